@@ -1,0 +1,47 @@
+# Set-up, build and test in one step each: `make run` starts the game, `make test` runs every test.
+# Both install the Debian packages that are missing first, so a fresh Debian 12 machine needs nothing else.
+
+BUILD_DIR := build
+PROGRAM   := $(BUILD_DIR)/sorakey/sorakey
+
+# Debian 12 packages the build, the program and the tests need.
+PACKAGES := cmake ninja-build g++ make pkg-config \
+            qt6-base-dev \
+            libgtest-dev libgmock-dev libbenchmark-dev
+
+# Release with assertions kept: -O2 without -DNDEBUG.
+CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -g"
+
+.PHONY: run test build deps configure bench clean
+
+run: build
+	cd $(BUILD_DIR)/sorakey && ./sorakey
+
+test: build
+	cd $(BUILD_DIR) && ctest --output-on-failure -j2
+
+# The matcher benchmark with enough repetitions for a stable median.
+bench: build
+	$(BUILD_DIR)/benchmarks/sorakey_benchmarks --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
+
+build: configure
+	cmake --build $(BUILD_DIR)
+
+configure: deps
+	@if [ ! -f $(BUILD_DIR)/build.ninja ]; then cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS); fi
+
+# Asks dpkg-query first so that nothing is installed (and no root is needed) when all is there.
+deps:
+	@missing=""; \
+	for p in $(PACKAGES); do \
+	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed$$' || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing missing packages:$$missing"; \
+	  if [ "$$(id -u)" -ne 0 ]; then sudo=sudo; else sudo=; fi; \
+	  $$sudo apt-get update && \
+	  DEBIAN_FRONTEND=noninteractive $$sudo apt-get install -y --no-install-recommends $$missing; \
+	fi
+
+clean:
+	rm -rf $(BUILD_DIR)

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// The state that the screens share for the whole run of the program. One instance
+// lives in the application (see app/), tests make a fresh one each. Everything is
+// zero or empty at start. The names and widths are the ones the rest of the game
+// and the saved files are built around: qint16 for the 16-bit counters and choices,
+// qint32 for the clock and the personal bests, float for the single-precision results.
+struct Globals
+{
+    // Course choice, written by the menu.
+    QString strCourse;   // "normal", "special", "apply", "mania" or "file"
+    QString strFilePath; // the player's own question file, for course "file"
+    QString strIniPath;  // program folder + "/setting.ini"
+
+    // Settings: spelling choices (0 first, 1 second, 2 third where a group has three).
+    qint16 intZi = 0;
+    qint16 intTi = 0;
+    qint16 intTu = 0;
+    qint16 intSi = 0;
+    qint16 intFu = 0;
+    qint16 intSya = 0;
+    qint16 intZya = 0;
+    qint16 intTya = 0;
+    qint16 intLa = 0;
+    qint16 intInputView = 0;  // 1: respell the guide to the choices above
+    qint16 intNetRanking = 0; // 1: personal bests and ranking registration on
+    QString strUserName;      // net-ranking nickname
+
+    // Personal bests of the built-in courses.
+    qint32 lngNormalHiScore = 0;
+    qint32 lngSpecialHiScore = 0;
+    qint32 lngApplyHiScore = 0;
+    qint32 lngManiaHiScore = 0;
+
+    // Course counters, reset when the play screen loads.
+    qint16 intAllType = 0;  // keys typed in the course
+    qint16 intDiffType = 0; // wrong keys of the course
+    qint32 lngTime = 0;     // play clock in hundredths of a second
+    qint16 intTimeChk = 0;  // time checks that came two or more seconds late
+    QString strTimeSec;     // two-digit wall-clock seconds at the last time check
+
+    // Course results, written by the evaluation.
+    float sngSpeed = 0.0f;   // keys per second
+    float sngPoint = 0.0f;   // points, may be negative
+    float sngParcent = 0.0f; // accuracy in percent
+    QString strRank;         // rank letters and plus marks
+    QString strResult;       // the nine-line result text
+
+    QString strComment; // the ranking comment last entered
+};

@@ -1,0 +1,22 @@
+#include "programfolder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace ProgramFolder {
+
+QString path()
+{
+    QString folder = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
+                                                  : QDir::currentPath();
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder;
+}
+
+QString file(const QString &relative)
+{
+    return path() + relative;
+}
+
+} // namespace ProgramFolder

@@ -1,0 +1,71 @@
+#include "shiftjis.h"
+
+#include <cerrno>
+#include <iconv.h>
+
+namespace ShiftJis {
+
+namespace {
+
+struct ConversionResult
+{
+    QByteArray output;
+    qsizetype errorOffset = -1;
+};
+
+// Runs iconv over the whole input in one go; stops at the first byte sequence that
+// cannot be converted.
+ConversionResult convert(const char *to, const char *from, QByteArrayView input)
+{
+    ConversionResult result;
+    iconv_t cd = iconv_open(to, from);
+    if (cd == iconv_t(-1)) {
+        result.errorOffset = 0;
+        return result;
+    }
+
+    // CP932 <-> UTF-8 never needs more than three output bytes per input byte.
+    result.output.resize(input.size() * 3 + 4);
+    char *in = const_cast<char *>(input.data());
+    size_t inLeft = size_t(input.size());
+    char *out = result.output.data();
+    size_t outLeft = size_t(result.output.size());
+
+    if (iconv(cd, &in, &inLeft, &out, &outLeft) == size_t(-1))
+        result.errorOffset = input.size() - qsizetype(inLeft);
+    else if (iconv(cd, nullptr, nullptr, &out, &outLeft) == size_t(-1))
+        result.errorOffset = input.size();
+    iconv_close(cd);
+
+    result.output.truncate(result.output.size() - qsizetype(outLeft));
+    return result;
+}
+
+} // namespace
+
+Decoded decode(QByteArrayView bytes)
+{
+    const ConversionResult converted = convert("UTF-8", "CP932", bytes);
+    Decoded decoded;
+    decoded.errorOffset = converted.errorOffset;
+    if (decoded.ok())
+        decoded.text = QString::fromUtf8(converted.output);
+    return decoded;
+}
+
+std::optional<QByteArray> encode(QStringView text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    ConversionResult converted = convert("CP932", "UTF-8", utf8);
+    if (converted.errorOffset >= 0)
+        return std::nullopt;
+    return converted.output;
+}
+
+QString errorText(qsizetype errorOffset)
+{
+    return QStringLiteral("Shift-JIS として読めないバイトがあります（%1 バイト目）。")
+        .arg(errorOffset + 1);
+}
+
+} // namespace ShiftJis

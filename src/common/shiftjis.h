@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+// Conversion between the Shift-JIS bytes of question and settings files and the
+// program's text. Uses the Windows code page 932 table ("CP932"): plain Shift-JIS
+// would turn the backslash into a yen sign, the tilde into an overline and lose the
+// circled digits and the wave dash of Windows-made files.
+namespace ShiftJis {
+
+struct Decoded
+{
+    QString text;
+    qsizetype errorOffset = -1; // offset of the first byte that is not valid CP932
+    bool ok() const { return errorOffset < 0; }
+};
+
+// Decodes the whole byte string; on invalid or truncated bytes, ok() is false and
+// errorOffset tells where the decoding stopped.
+Decoded decode(QByteArrayView bytes);
+
+// Encodes the text; std::nullopt when a character has no CP932 form.
+std::optional<QByteArray> encode(QStringView text);
+
+// A message for the player that names the offset of an invalid byte.
+QString errorText(qsizetype errorOffset);
+
+} // namespace ShiftJis

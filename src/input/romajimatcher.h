@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+#include <QStringView>
+#include <QtGlobal>
+
+// Judges the keys the player types against the romaji guide of one sentence.
+//
+// A key is accepted when it is the guide's next character, or when it begins another
+// accepted spelling of the kana at hand (ti/chi, tu/tsu, sya/sha, ja/zya/jya ...): the
+// guide is then rewritten to that spelling, so that it always shows, in the player's
+// own spelling, what is left to type. The typed text is always a prefix of the guide.
+//
+// The matcher plays nothing and shows nothing: it tells its caller what happened and
+// which effect belongs to it.
+class RomajiMatcher
+{
+public:
+    static constexpr qint16 kEscape = 27;
+
+    enum class Verdict {
+        Accepted, // the next character, directly or by an alternative spelling
+        Refused,  // an alternative spelling was possible here, but not with this key
+        Miss,     // nothing in the guide matches the key
+        Escape,   // Escape: the play screen closes; not judged, not counted
+    };
+
+    enum class Sound { None, Accept, Miss };
+
+    struct Outcome
+    {
+        Verdict verdict;
+        Sound sound;
+    };
+
+    // allTypeCounter is the course-wide key count, which every judged key raises.
+    explicit RomajiMatcher(qint16 &allTypeCounter);
+
+    // Judges one key, given as the character code the keyboard produced.
+    Outcome judgeKey(qint16 intKeyAscii);
+
+    // Makes romaji the guide of a new sentence and expects its first character.
+    // The typed text is left alone; clearTyped() empties it.
+    void loadSentence(const QString &romaji);
+    void clearTyped() { m_typed.clear(); }
+    void resetTypeCount() { m_typeCount = 0; }
+
+    const QString &guide() const { return m_guide; }
+    const QString &typed() const { return m_typed; }
+    // 1-based position in the guide of the next expected character; 0 before the
+    // first sentence is loaded.
+    qint16 intPos() const { return m_pos; }
+    // Keys judged since the last resetTypeCount(), accepted or not.
+    qint16 intTypeCount() const { return m_typeCount; }
+
+    // Tries a row whose window starts at the next expected character: if the key is
+    // strFirst, the intLng guide characters from there become strCase.
+    bool ChkChr(qint16 intKeyAscii, QStringView strFirst, QStringView strCase,
+                qint16 intLng);
+    // The same for a row whose window starts one character earlier, at the first
+    // letter of the syllable that the player has just typed.
+    bool ChkChr3(qint16 intKeyAscii, QStringView strSecond, QStringView strCase,
+                 qint16 intLng);
+
+private:
+    Verdict judge(qint16 intKeyAscii);
+    bool applyRewrite(qint16 intKeyAscii, QStringView trigger, QStringView replacement,
+                      qsizetype headLength, qsizetype replacedLength);
+    bool followsShOrCh() const;
+
+    QString m_guide;
+    QString m_typed;
+    qint16 m_pos = 0;
+    qint16 m_typeCount = 0;
+    qint16 &m_allType;
+};

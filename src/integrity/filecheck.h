@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// The check that a built-in course's question file is the one shipped with the game.
+
+struct FileCheckResult
+{
+    bool passed = true;
+    QString caption; // of the warning, when the check failed
+    QString text;
+};
+
+// Computes the CRC-32 of programFolder/data/<strCourse>.txt and compares it with the
+// value fixed for the four built-in courses. Any other course name passes. A missing
+// or unreadable built-in file fails like a changed one.
+FileCheckResult FileCheck(const QString &programFolder, const QString &strCourse);

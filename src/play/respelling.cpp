@@ -1,0 +1,114 @@
+#include "respelling.h"
+
+#include <QStringView>
+
+#include <array>
+#include <span>
+
+namespace {
+
+struct Replacement
+{
+    QStringView from;
+    QStringView to;
+};
+
+using Replacements = std::span<const Replacement>;
+
+constexpr std::array kZiToZi{Replacement{u"ji", u"zi"}};
+constexpr std::array kZiToJi{Replacement{u"zi", u"ji"}};
+constexpr std::array kTiToTi{Replacement{u"chi", u"ti"}};
+constexpr std::array kTiToChi{Replacement{u"ti", u"chi"}};
+constexpr std::array kTuToTu{Replacement{u"tsu", u"tu"}};
+constexpr std::array kTuToTsu{Replacement{u"tu", u"tsu"}};
+constexpr std::array kSiToSi{Replacement{u"shi", u"si"}};
+constexpr std::array kSiToShi{Replacement{u"si", u"shi"}};
+constexpr std::array kFuToHu{Replacement{u"fu", u"hu"}};
+constexpr std::array kLaToLa{Replacement{u"xa", u"la"}, Replacement{u"xi", u"li"},
+                             Replacement{u"xu", u"lu"}, Replacement{u"xe", u"le"},
+                             Replacement{u"xo", u"lo"}};
+constexpr std::array kLaToXa{Replacement{u"la", u"xa"}, Replacement{u"li", u"xi"},
+                             Replacement{u"lu", u"xu"}, Replacement{u"le", u"xe"},
+                             Replacement{u"lo", u"xo"}};
+constexpr std::array kZyaToZya{Replacement{u"jya", u"zya"}, Replacement{u"ja", u"zya"},
+                               Replacement{u"jyu", u"zyu"}, Replacement{u"ju", u"zyu"},
+                               Replacement{u"jyo", u"zyo"}, Replacement{u"jo", u"zyo"}};
+constexpr std::array kZyaToJya{Replacement{u"zya", u"jya"}, Replacement{u"ja", u"jya"},
+                               Replacement{u"zyu", u"jyu"}, Replacement{u"ju", u"jyu"},
+                               Replacement{u"zyo", u"jyo"}, Replacement{u"jo", u"jyo"}};
+constexpr std::array kZyaToJa{Replacement{u"zya", u"ja"}, Replacement{u"jya", u"ja"},
+                              Replacement{u"zyu", u"ju"}, Replacement{u"jyu", u"ju"},
+                              Replacement{u"zyo", u"jo"}, Replacement{u"jyo", u"jo"}};
+constexpr std::array kTyaToTya{Replacement{u"cha", u"tya"}, Replacement{u"cya", u"tya"},
+                               Replacement{u"chu", u"tyu"}, Replacement{u"cyu", u"tyu"},
+                               Replacement{u"cho", u"tyo"}, Replacement{u"cyo", u"tyo"}};
+constexpr std::array kTyaToCha{Replacement{u"tya", u"cha"}, Replacement{u"cya", u"cha"},
+                               Replacement{u"tyu", u"chu"}, Replacement{u"cyu", u"chu"},
+                               Replacement{u"tyo", u"cho"}, Replacement{u"cyo", u"cho"}};
+constexpr std::array kTyaToCya{Replacement{u"tya", u"cya"}, Replacement{u"cha", u"cya"},
+                               Replacement{u"tyu", u"cyu"}, Replacement{u"chu", u"cyu"},
+                               Replacement{u"tyo", u"cyo"}, Replacement{u"cho", u"cyo"}};
+
+void replaceAll(QString &text, Replacements replacements)
+{
+    for (const Replacement &r : replacements)
+        text.replace(r.from.data(), r.from.size(), r.to.data(), r.to.size());
+}
+
+// "hu" becomes "fu" everywhere except as the tail of "shu" and "chu", which would
+// otherwise turn into the meaningless "sfu" and "cfu".
+void huToFu(QString &text)
+{
+    qsizetype from = 0;
+    while ((from = text.indexOf(u"hu", from)) >= 0) {
+        const bool tailOfShuOrChu = from > 0 && (text.at(from - 1) == u's' || text.at(from - 1) == u'c');
+        if (!tailOfShuOrChu)
+            text[from] = u'f';
+        from += 2;
+    }
+}
+
+Replacements choose(qint16 choice, Replacements first, Replacements second)
+{
+    return choice == 0 ? first : second;
+}
+
+Replacements choose(qint16 choice, Replacements first, Replacements second, Replacements third)
+{
+    return choice == 0 ? first : choice == 1 ? second : third;
+}
+
+} // namespace
+
+bool respellingApplies(const Globals &g)
+{
+    return g.strCourse != QLatin1String("mania") && g.intInputView == 1;
+}
+
+QString respellGuide(const QString &romaji, const Globals &g)
+{
+    QString text = romaji;
+    replaceAll(text, choose(g.intZi, kZiToZi, kZiToJi));
+    replaceAll(text, choose(g.intTi, kTiToTi, kTiToChi));
+    replaceAll(text, choose(g.intTu, kTuToTu, kTuToTsu));
+    replaceAll(text, choose(g.intSi, kSiToSi, kSiToShi));
+    if (g.intFu == 0)
+        huToFu(text);
+    else
+        replaceAll(text, kFuToHu);
+    replaceAll(text, choose(g.intLa, kLaToLa, kLaToXa));
+    replaceAll(text, choose(g.intZya, kZyaToZya, kZyaToJya, kZyaToJa));
+    replaceAll(text, choose(g.intTya, kTyaToTya, kTyaToCha, kTyaToCya));
+    return text;
+}
+
+std::optional<QString> DataLoad(QuestionList &list, const Globals &g, RomajiMatcher &matcher)
+{
+    if (list.intQuestion < 0 || list.intQuestion >= QuestionList::kRows)
+        return std::nullopt;
+    auto &row = list.strQuestion[list.intQuestion];
+    if (respellingApplies(g))
+        row[1] = respellGuide(row[1], g);
+    matcher.loadSentence(row[1]);
+    return row[0];
+}

@@ -1,0 +1,154 @@
+#include "input/romajimatcher.h"
+#include "integrity/filecheck.h"
+#include "play/questionfile.h"
+#include "play/respelling.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+const QString kProgramFolder = QStringLiteral(SORAKEY_SOURCE_DATA_DIR "/..");
+
+struct Course
+{
+    const char *name;
+};
+
+void PrintTo(const Course &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ShippedCourse : public testing::TestWithParam<Course>
+{
+protected:
+    void SetUp() override
+    {
+        g.strCourse = QString::fromLatin1(GetParam().name);
+        const LoadResult result =
+            FileLoad(list, questionFilePath(kProgramFolder, g.strCourse, QString()));
+        ASSERT_TRUE(result.ok()) << result.message.toStdString();
+        ASSERT_EQ(list.strQuestion[list.intQuestionCount - 1][0], kEndMarker);
+        sentences = list.intQuestionCount - 1;
+        fileRomaji.clear();
+        for (int row = 0; row < sentences; ++row)
+            fileRomaji.append(list.strQuestion[row][1]);
+    }
+
+    // Plays every sentence with DataLoad as the course does and types the keys that
+    // keysFor gives for it; returns the keys that were not accepted.
+    int playThrough(const std::function<QString(int row)> &keysFor)
+    {
+        int notAccepted = 0;
+        RomajiMatcher matcher(g.intAllType);
+        for (list.intQuestion = 0; list.intQuestion < sentences; ++list.intQuestion) {
+            list.strQuestion[list.intQuestion][1] = fileRomaji.at(list.intQuestion);
+            matcher.clearTyped();
+            const std::optional<QString> sentence = DataLoad(list, g, matcher);
+            EXPECT_TRUE(sentence.has_value());
+            const QString keys = keysFor(list.intQuestion);
+            for (const QChar key : keys) {
+                if (matcher.judgeKey(qint16(key.unicode())).verdict != RomajiMatcher::Verdict::Accepted) {
+                    ADD_FAILURE() << "row " << list.intQuestion << " key '" << key.toLatin1() << "' in "
+                                  << keys.toStdString() << ", guide " << matcher.guide().toStdString();
+                    ++notAccepted;
+                    break;
+                }
+            }
+            EXPECT_EQ(matcher.typed(), matcher.guide()) << "row " << list.intQuestion;
+        }
+        return notAccepted;
+    }
+
+    Globals g;
+    QuestionList list;
+    int sentences = 0;
+    QStringList fileRomaji;
+};
+
+TEST_P(ShippedCourse, PassesTheBuiltInFileCheck)
+{
+    EXPECT_TRUE(FileCheck(kProgramFolder, g.strCourse).passed);
+}
+
+TEST_P(ShippedCourse, HoldsEnoughTypeableSentences)
+{
+    EXPECT_GE(sentences, 25);
+    EXPECT_LE(sentences, 40);
+    for (int row = 0; row < sentences; ++row) {
+        EXPECT_FALSE(list.strQuestion[row][0].isEmpty()) << "row " << row;
+        const QString &romaji = fileRomaji.at(row);
+        EXPECT_FALSE(romaji.isEmpty()) << "row " << row;
+        for (const QChar c : romaji)
+            EXPECT_TRUE(c.unicode() >= 0x20 && c.unicode() < 0x7F) << "row " << row << ": not on a keyboard";
+    }
+}
+
+// With the respelling off, the guide is the file's romaji, typed as it stands.
+TEST_P(ShippedCourse, TypesThroughAsWritten)
+{
+    g.intInputView = 0;
+    EXPECT_EQ(playThrough([this](int row) { return fileRomaji.at(row); }), 0);
+}
+
+// With the respelling on, the guide shows the player's spellings, and a player who
+// keeps typing the file's spelling is still accepted: the guide follows them back.
+TEST_P(ShippedCourse, FileSpellingIsAcceptedUnderEveryRespelling)
+{
+    g.intInputView = 1;
+    const std::function<void(Globals &)> choices[] = {
+        [](Globals &) {},
+        [](Globals &x) {
+            x.intZi = x.intTi = x.intTu = x.intSi = x.intFu = x.intLa = 1;
+            x.intZya = x.intTya = 2;
+        },
+        [](Globals &x) { x.intTi = x.intSi = 1; },
+    };
+    for (const auto &choose : choices) {
+        Globals fresh;
+        fresh.strCourse = g.strCourse;
+        fresh.intInputView = 1;
+        choose(fresh);
+        g = fresh;
+        EXPECT_EQ(playThrough([this](int row) { return fileRomaji.at(row); }), 0);
+    }
+}
+
+// With "jya" and "cha" chosen, "zya" and "tya" cannot be typed over them; the player
+// follows the guide, which must stay typeable.
+TEST_P(ShippedCourse, RespelledGuideIsTypeable)
+{
+    g.intInputView = 1;
+    g.intZi = g.intTi = g.intTu = g.intSi = g.intFu = g.intLa = g.intZya = g.intTya = 1;
+    EXPECT_EQ(playThrough([&](int row) {
+                  return respellingApplies(g) ? respellGuide(fileRomaji.at(row), g) : fileRomaji.at(row);
+              }),
+              0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Data, ShippedCourse,
+                         testing::Values(Course{"normal"}, Course{"special"}, Course{"apply"}, Course{"mania"}),
+                         [](const testing::TestParamInfo<Course> &info) { return std::string(info.param.name); });
+
+// The computer-terms course cannot be cleared without Shift and Space.
+TEST(ShippedCourses, ManiaNeedsShiftAndSpace)
+{
+    QuestionList list;
+    ASSERT_TRUE(FileLoad(list, questionFilePath(kProgramFolder, QStringLiteral("mania"), QString())).ok());
+    bool upperCase = false;
+    bool space = false;
+    for (int row = 0; row < list.intQuestionCount - 1; ++row) {
+        for (const QChar c : list.strQuestion[row][1]) {
+            upperCase = upperCase || (c >= u'A' && c <= u'Z');
+            space = space || c == u' ';
+        }
+    }
+    EXPECT_TRUE(upperCase);
+    EXPECT_TRUE(space);
+}
+
+} // namespace
