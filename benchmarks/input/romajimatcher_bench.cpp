@@ -29,7 +29,10 @@ void BM_JudgeKeyStream(benchmark::State &state)
         state.ResumeTiming();
         for (const QChar key : kKeys)
             benchmark::DoNotOptimize(matcher.judgeKey(qint16(key.unicode())));
-        benchmark::DoNotOptimize(matcher.guide().size());
+        if (matcher.typed() != kKeys) {
+            state.SkipWithError("the key stream was not accepted as a whole");
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations() * kKeys.size());
     state.counters["ns_per_key"] = benchmark::Counter(double(state.iterations() * kKeys.size()),
