@@ -50,4 +50,7 @@ struct Globals
     QString strResult;       // the nine-line result text
 
     QString strComment; // the ranking comment last entered
+
+    // Base address of the ranking server ("RankingServer" in setting.ini).
+    QString rankingServer;
 };

@@ -1,0 +1,86 @@
+#include "rankingrequest.h"
+
+#include "common/shiftjis.h"
+#include "common/version.h"
+#include "evaluation.h"
+#include "numbertext.h"
+#include "settings/settings.h"
+
+#include <QStringList>
+
+namespace RankingRequest {
+
+namespace {
+
+bool needsPercentEncoding(quint8 byte)
+{
+    if (byte < 0x20 || byte >= 0x7F)
+        return true;
+    return QByteArrayView(" \"#%<>\\^`{|}").contains(char(byte));
+}
+
+// Shift-JIS bytes of text; characters without a Shift-JIS form become "?".
+QByteArray shiftJisReplacing(const QString &text)
+{
+    if (const std::optional<QByteArray> whole = ShiftJis::encode(text))
+        return *whole;
+    QByteArray bytes;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype width = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        bytes += ShiftJis::encode(QStringView(text).mid(i, width)).value_or(QByteArrayLiteral("?"));
+        i += width;
+    }
+    return bytes;
+}
+
+} // namespace
+
+void prepareComment(Globals &g)
+{
+    if (g.strComment.isEmpty())
+        g.strComment = QStringLiteral(" ");
+}
+
+std::optional<QString> address(const Globals &g, bool newPersonalBest)
+{
+    const std::optional<QString> password = checkCode(g);
+    if (!password)
+        return std::nullopt;
+
+    const QStringList fields{
+        QStringLiteral("Name=") + g.strUserName,
+        QStringLiteral("Cource=") + g.strCourse,
+        QStringLiteral("AllType=%1").arg(g.intAllType),
+        QStringLiteral("TrueType=%1").arg(qint16(g.intAllType - g.intDiffType)),
+        QStringLiteral("DiffType=%1").arg(g.intDiffType),
+        QStringLiteral("Parcent=") + NumberText::single(g.sngParcent),
+        QStringLiteral("Speed=") + NumberText::single(g.sngSpeed),
+        QStringLiteral("Time=") + NumberText::dbl(double(g.lngTime) / 100.0),
+        QStringLiteral("Point=") + NumberText::single(g.sngPoint),
+        QStringLiteral("Password=") + *password,
+        QStringLiteral("Comment=") + (g.strComment.isEmpty() ? QStringLiteral(" ") : g.strComment),
+        QStringLiteral("HiScore=") + (newPersonalBest ? QLatin1Char('1') : QLatin1Char('0')),
+        QStringLiteral("TimeChk=%1").arg(g.intTimeChk),
+        QStringLiteral("Version=") + Version::number(),
+    };
+    return Settings::rankingServer(g) + kScriptPath + QLatin1Char('?') + fields.join(QLatin1Char('&'));
+}
+
+QByteArray transportForm(const QString &address)
+{
+    const QByteArray bytes = shiftJisReplacing(address);
+    QByteArray encoded;
+    encoded.reserve(bytes.size() * 2);
+    for (const char c : bytes) {
+        const quint8 byte = quint8(c);
+        if (needsPercentEncoding(byte)) {
+            encoded += '%';
+            encoded += QByteArray::number(byte, 16).toUpper().rightJustified(2, '0');
+        } else {
+            encoded += c;
+        }
+    }
+    return encoded;
+}
+
+} // namespace RankingRequest

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+// A reader and writer of single keys in the manner of the Windows profile functions,
+// used for the nickname: section and key are matched without regard to letter case
+// and to blanks around them, and the value is read without surrounding blanks. The
+// lines they write are ordinary "key=value" lines of the settings file.
+namespace Profile {
+
+// The longest value that a read hands back, in Shift-JIS bytes.
+inline constexpr int kMaxValueBytes = 1023;
+
+// The value of key in section, cut to its first kMaxValueBytes bytes of Shift-JIS;
+// defaultValue when the file, the section or the key is missing or cannot be read.
+QString readString(const QString &path, const QString &section, const QString &key,
+                   const QString &defaultValue);
+
+// Sets key in section to value: replaces the key's line within the section, or adds
+// key=value after the section's last non-blank line, or adds the section at the end of
+// the file, or creates the file. Atomic like the settings writer; false when the file
+// could not be read or written.
+bool writeString(const QString &path, const QString &section, const QString &key, const QString &value);
+
+} // namespace Profile

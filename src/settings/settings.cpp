@@ -1,0 +1,156 @@
+#include "settings.h"
+
+#include "inifile.h"
+#include "profile.h"
+
+#include <QRegularExpression>
+
+#include <array>
+#include <cmath>
+#include <functional>
+
+namespace Settings {
+
+namespace {
+
+struct NumberKey
+{
+    QStringView key;
+    qint16 Globals::*field;
+};
+
+// The spelling choices, in the order in which they are read and written.
+constexpr std::array kSpellingKeys{
+    NumberKey{u"zi", &Globals::intZi},   NumberKey{u"ti", &Globals::intTi},   NumberKey{u"tu", &Globals::intTu},
+    NumberKey{u"si", &Globals::intSi},   NumberKey{u"fu", &Globals::intFu},   NumberKey{u"sya", &Globals::intSya},
+    NumberKey{u"zya", &Globals::intZya}, NumberKey{u"tya", &Globals::intTya}, NumberKey{u"la", &Globals::intLa},
+};
+
+struct PersonalBestKey
+{
+    QStringView course;
+    QStringView key;
+    qint32 Globals::*field;
+};
+
+constexpr std::array kPersonalBestKeys{
+    PersonalBestKey{u"normal", u"NormalHiScore", &Globals::lngNormalHiScore},
+    PersonalBestKey{u"special", u"SpecialHiScore", &Globals::lngSpecialHiScore},
+    PersonalBestKey{u"apply", u"ApplyHiScore", &Globals::lngApplyHiScore},
+    PersonalBestKey{u"mania", u"ManiaHiScore", &Globals::lngManiaHiScore},
+};
+
+// Reads key and hands its number to store; a missing file or key gives defaultText,
+// and an unreadable file or a value that is not a 16-bit number leaves store uncalled.
+void readNumber(const Globals &g, QStringView key, const QString &defaultText,
+                const std::function<void(qint16)> &store)
+{
+    const std::optional<QString> text = ReadIni(g.strIniPath, kSection, key.toString(), defaultText);
+    if (!text)
+        return;
+    if (const std::optional<qint16> value = parseNumber(*text))
+        store(*value);
+}
+
+QString withoutTrailingSlash(QString address)
+{
+    while (address.endsWith(QLatin1Char('/')))
+        address.chop(1);
+    return address;
+}
+
+} // namespace
+
+std::optional<qint16> parseNumber(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
+    const QString trimmed = text.trimmed();
+    if (!number.match(trimmed).hasMatch())
+        return std::nullopt;
+
+    bool ok = false;
+    const double value = trimmed.toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    const double rounded = std::nearbyint(value); // the default rounding mode: halves to even
+    if (rounded < -32768.0 || rounded > 32767.0)
+        return std::nullopt;
+    return qint16(rounded);
+}
+
+void load(Globals &g)
+{
+    const QString zero = QStringLiteral("0");
+    const QString one = QStringLiteral("1");
+
+    for (const NumberKey &k : kSpellingKeys)
+        readNumber(g, k.key, zero, [&](qint16 v) { g.*k.field = v; });
+    readNumber(g, u"NetRanking", one, [&](qint16 v) { g.intNetRanking = v; });
+    // The personal bests are read as 16-bit numbers and widened.
+    for (const PersonalBestKey &k : kPersonalBestKeys)
+        readNumber(g, k.key, zero, [&](qint16 v) { g.*k.field = v; });
+
+    const QString userName = Profile::readString(g.strIniPath, kSection, QStringLiteral("username"),
+                                                 kDefaultUserName);
+    if (!userName.isEmpty())
+        g.strUserName = userName;
+
+    readNumber(g, u"InputView", one, [&](qint16 v) { g.intInputView = v; });
+
+    if (const std::optional<QString> server =
+            ReadIni(g.strIniPath, kSection, QStringLiteral("RankingServer"), kDefaultRankingServer)) {
+        g.rankingServer = server->trimmed();
+    }
+}
+
+bool save(const Globals &g)
+{
+    bool ok = true;
+    const auto write = [&](QStringView key, qint16 value) {
+        ok = WriteIni(g.strIniPath, kSection, key.toString(), QString::number(value)) && ok;
+    };
+    for (const NumberKey &k : kSpellingKeys)
+        write(k.key, g.*k.field);
+    write(u"InputView", g.intInputView);
+    write(u"NetRanking", g.intNetRanking);
+    ok = Profile::writeString(g.strIniPath, kSection, QStringLiteral("username"), g.strUserName) && ok;
+    return ok;
+}
+
+std::optional<QString> personalBestKey(const QString &strCourse)
+{
+    for (const PersonalBestKey &k : kPersonalBestKeys) {
+        if (strCourse == k.course)
+            return k.key.toString();
+    }
+    return std::nullopt;
+}
+
+bool writePersonalBest(const QString &path, const QString &strCourse, qint32 points)
+{
+    const std::optional<QString> key = personalBestKey(strCourse);
+    return key && WriteIni(path, kSection, *key, QString::number(points));
+}
+
+QString rankingServer(const Globals &g)
+{
+    const QString base = withoutTrailingSlash(g.rankingServer.trimmed());
+    return base.isEmpty() ? kDefaultRankingServer : base;
+}
+
+QString rankingPageUrl(const Globals &g)
+{
+    return rankingServer(g) + QStringLiteral("/ranking");
+}
+
+QString manualRegistrationUrl(const Globals &g)
+{
+    return rankingServer(g) + QStringLiteral("/regist");
+}
+
+QString homePageUrl(const Globals &g)
+{
+    return rankingServer(g) + QStringLiteral("/");
+}
+
+} // namespace Settings

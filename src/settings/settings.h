@@ -1,0 +1,46 @@
+#pragma once
+
+#include "common/globals.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+// The settings of setting.ini and the globals they fill.
+namespace Settings {
+
+inline const QString kSection = QStringLiteral("Setting");
+inline const QString kDefaultUserName = QStringLiteral("guest");
+inline const QString kDefaultRankingServer = QStringLiteral("http://localhost:8765");
+
+// The number of a settings value: decimal text with optional blanks around it, a
+// fraction rounded to the nearest integer with halves to even. std::nullopt for text
+// that is not a number or lies outside the 16-bit range.
+std::optional<qint16> parseNumber(const QString &text);
+
+// Fills the settings globals of g from the file at g.strIniPath. Keys that are
+// missing take their defaults; a value that is not a number or does not fit, and a
+// file that cannot be read, leave that global as it was. An empty nickname keeps the
+// previous one.
+void load(Globals &g);
+
+// Writes the spelling choices, the two switches and the nickname of g into the file
+// at g.strIniPath. False when any of them could not be written.
+bool save(const Globals &g);
+
+// The key of a built-in course's personal best ("NormalHiScore" ...); std::nullopt for
+// other courses.
+std::optional<QString> personalBestKey(const QString &strCourse);
+
+// Writes points as the personal best of strCourse into the file at path. False when
+// the course keeps no personal best or the file could not be written.
+bool writePersonalBest(const QString &path, const QString &strCourse, qint32 points);
+
+// Addresses on the ranking server of g (its base address when none is configured).
+QString rankingServer(const Globals &g);
+QString rankingPageUrl(const Globals &g);
+QString manualRegistrationUrl(const Globals &g);
+QString homePageUrl(const Globals &g);
+
+} // namespace Settings

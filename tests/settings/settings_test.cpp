@@ -1,0 +1,134 @@
+#include "common/shiftjis.h"
+#include "settings/settings.h"
+#include "settingsfile.h"
+
+namespace {
+
+class SettingsTest : public SettingsFileTest
+{
+protected:
+    void SetUp() override { g.strIniPath = path; }
+
+    void putText(const char *text) { put(ShiftJis::encode(QString::fromUtf8(text)).value()); }
+
+    Globals g;
+};
+
+TEST_F(SettingsTest, NoFileGivesTheDefaults)
+{
+    Settings::load(g);
+    for (const qint16 choice : {g.intZi, g.intTi, g.intTu, g.intSi, g.intFu, g.intSya, g.intZya, g.intTya, g.intLa})
+        EXPECT_EQ(choice, 0);
+    EXPECT_EQ(g.intInputView, 1);
+    EXPECT_EQ(g.intNetRanking, 1);
+    EXPECT_EQ(g.lngNormalHiScore, 0);
+    EXPECT_EQ(g.lngManiaHiScore, 0);
+    EXPECT_EQ(g.strUserName, QStringLiteral("guest"));
+    EXPECT_EQ(Settings::rankingServer(g), QStringLiteral("http://localhost:8765"));
+}
+
+TEST_F(SettingsTest, LoadsEveryKey)
+{
+    putText("[Setting]\r\nzi=1\r\nti=1\r\ntu=1\r\nsi=1\r\nfu=1\r\nsya=1\r\nzya=2\r\ntya=2\r\nla=1\r\n"
+            "InputView=0\r\nNetRanking=0\r\nusername=そら\r\nNormalHiScore=1200\r\nSpecialHiScore=-5\r\n"
+            "ApplyHiScore=32767\r\nManiaHiScore=7\r\nRankingServer=http://rank.example:8080/\r\n");
+    Settings::load(g);
+    EXPECT_EQ(g.intZi, 1);
+    EXPECT_EQ(g.intSya, 1);
+    EXPECT_EQ(g.intZya, 2);
+    EXPECT_EQ(g.intTya, 2);
+    EXPECT_EQ(g.intLa, 1);
+    EXPECT_EQ(g.intInputView, 0);
+    EXPECT_EQ(g.intNetRanking, 0);
+    EXPECT_EQ(g.strUserName, QStringLiteral("そら"));
+    EXPECT_EQ(g.lngNormalHiScore, 1200);
+    EXPECT_EQ(g.lngSpecialHiScore, -5);
+    EXPECT_EQ(g.lngApplyHiScore, 32767);
+    EXPECT_EQ(g.lngManiaHiScore, 7);
+    EXPECT_EQ(Settings::rankingPageUrl(g), QStringLiteral("http://rank.example:8080/ranking"));
+    EXPECT_EQ(Settings::manualRegistrationUrl(g), QStringLiteral("http://rank.example:8080/regist"));
+    EXPECT_EQ(Settings::homePageUrl(g), QStringLiteral("http://rank.example:8080/"));
+}
+
+// A value that is not a 16-bit number is skipped: the global keeps what it had, which
+// is not the key's default.
+TEST_F(SettingsTest, ValuesThatAreNoNumberAreSkipped)
+{
+    putText("[Setting]\r\nNetRanking=abc\r\nzi=2\r\nti=\r\nNormalHiScore=40000\r\nInputView=1e3\r\nusername=\r\n");
+    g.intTi = 1;
+    g.lngNormalHiScore = 900;
+    g.strUserName = QStringLiteral("before");
+    Settings::load(g);
+    EXPECT_EQ(g.intNetRanking, 0);
+    EXPECT_EQ(g.intZi, 2);
+    EXPECT_EQ(g.intTi, 1);
+    EXPECT_EQ(g.lngNormalHiScore, 900);
+    EXPECT_EQ(g.intInputView, 0);
+    EXPECT_EQ(g.strUserName, QStringLiteral("before"));
+}
+
+TEST_F(SettingsTest, UnreadableFileSkipsEveryKey)
+{
+    put(QByteArray("[Setting]\r\nzi=1\x82\x20\r\n", 17));
+    g.intInputView = 0;
+    g.intNetRanking = 0;
+    Settings::load(g);
+    EXPECT_EQ(g.intZi, 0);
+    EXPECT_EQ(g.intInputView, 0);
+    EXPECT_EQ(g.intNetRanking, 0);
+    EXPECT_EQ(g.strUserName, QStringLiteral("guest"));
+}
+
+TEST(SettingsNumber, Conversion)
+{
+    const std::pair<const char *, std::optional<qint16>> cases[] = {
+        {"0", 0},          {"2", 2},           {" 1 ", 1},         {"-3", -3},          {"+4", 4},
+        {"1.5", 2},        {"2.5", 2},         {"-2.5", -2},       {"0.4", 0},          {".5", 0},
+        {"32767", 32767},  {"-32768", -32768}, {"32767.4", 32767}, {"32767.5", std::nullopt},
+        {"40000", std::nullopt}, {"-32769", std::nullopt}, {"abc", std::nullopt}, {"", std::nullopt},
+        {"1e3", std::nullopt},   {"1 2", std::nullopt},    {"１", std::nullopt},  {"0x10", std::nullopt},
+    };
+    for (const auto &[text, expected] : cases)
+        EXPECT_EQ(Settings::parseNumber(QString::fromUtf8(text)), expected) << text;
+}
+
+TEST_F(SettingsTest, SaveWritesTheDialogsKeysInOrder)
+{
+    g.intZya = 2;
+    g.intTya = 1;
+    g.intInputView = 1;
+    g.intNetRanking = 1;
+    g.strUserName = QStringLiteral("guest");
+    ASSERT_TRUE(Settings::save(g));
+    EXPECT_EQ(bytes(), QByteArray("[Setting]\r\nzi=0\r\nti=0\r\ntu=0\r\nsi=0\r\nfu=0\r\nsya=0\r\nzya=2\r\ntya=1\r\n"
+                                  "la=0\r\nInputView=1\r\nNetRanking=1\r\nusername=guest\r\n"));
+}
+
+TEST_F(SettingsTest, SaveKeepsPersonalBestsAndOurOwnKeys)
+{
+    putText("[Setting]\r\nzi=1\r\nNormalHiScore=500\r\nRankingServer=http://rank.example\r\nusername=old\r\n");
+    g.strUserName = QStringLiteral("そら");
+    ASSERT_TRUE(Settings::save(g));
+
+    Globals reloaded;
+    reloaded.strIniPath = path;
+    Settings::load(reloaded);
+    EXPECT_EQ(reloaded.intZi, 0);
+    EXPECT_EQ(reloaded.lngNormalHiScore, 500);
+    EXPECT_EQ(reloaded.strUserName, QStringLiteral("そら"));
+    EXPECT_EQ(Settings::rankingServer(reloaded), QStringLiteral("http://rank.example"));
+}
+
+TEST_F(SettingsTest, PersonalBestGoesToItsCoursesKey)
+{
+    putText("[Setting]\r\nzi=0\r\nusername=guest\r\n");
+    EXPECT_TRUE(Settings::writePersonalBest(path, QStringLiteral("special"), 1234));
+    EXPECT_TRUE(Settings::writePersonalBest(path, QStringLiteral("special"), 1500));
+    EXPECT_TRUE(Settings::writePersonalBest(path, QStringLiteral("mania"), -20));
+    EXPECT_FALSE(Settings::writePersonalBest(path, QStringLiteral("file"), 99));
+    EXPECT_EQ(bytes(), QByteArray("[Setting]\r\nzi=0\r\nusername=guest\r\nSpecialHiScore=1500\r\nManiaHiScore=-20\r\n"));
+    EXPECT_EQ(Settings::personalBestKey(QStringLiteral("normal")), QStringLiteral("NormalHiScore"));
+    EXPECT_EQ(Settings::personalBestKey(QStringLiteral("Normal")), std::nullopt);
+}
+
+} // namespace
