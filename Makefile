@@ -6,7 +6,8 @@ PROGRAM   := $(BUILD_DIR)/sorakey/sorakey
 
 # Debian 12 packages the build, the program and the tests need.
 PACKAGES := cmake ninja-build g++ make pkg-config \
-            qt6-base-dev \
+            qt6-base-dev fonts-ipafont-gothic \
+            libfluidsynth-dev timgm6mb-soundfont libsdl2-mixer-dev \
             libgtest-dev libgmock-dev libbenchmark-dev
 
 # Release with assertions kept: -O2 without -DNDEBUG.

@@ -1,0 +1,10 @@
+#include "effects.h"
+
+namespace Effects {
+
+bool PlaySound(const QString &, quint32)
+{
+    return false;
+}
+
+} // namespace Effects
