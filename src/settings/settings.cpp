@@ -126,6 +126,15 @@ std::optional<QString> personalBestKey(const QString &strCourse)
     return std::nullopt;
 }
 
+qint32 *personalBest(Globals &g, const QString &strCourse)
+{
+    for (const PersonalBestKey &k : kPersonalBestKeys) {
+        if (strCourse == k.course)
+            return &(g.*k.field);
+    }
+    return nullptr;
+}
+
 bool writePersonalBest(const QString &path, const QString &strCourse, qint32 points)
 {
     const std::optional<QString> key = personalBestKey(strCourse);

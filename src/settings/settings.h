@@ -33,6 +33,9 @@ bool save(const Globals &g);
 // other courses.
 std::optional<QString> personalBestKey(const QString &strCourse);
 
+// The global that holds a built-in course's personal best; nullptr for other courses.
+qint32 *personalBest(Globals &g, const QString &strCourse);
+
 // Writes points as the personal best of strCourse into the file at path. False when
 // the course keeps no personal best or the file could not be written.
 bool writePersonalBest(const QString &path, const QString &strCourse, qint32 points);

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+
+// Fetches an address and saves the answer to a file, blocking the caller until it is
+// done. Window events keep being painted meanwhile; user input waits.
+namespace Download {
+
+inline constexpr std::chrono::milliseconds kTimeout{10000};
+
+// GETs the address, given already percent-encoded, and writes the answer's body to
+// path, whole or not at all. True only for an HTTP 2xx answer that was saved; false
+// for no connection, an HTTP error, a timeout or a file that could not be written.
+bool toFile(const QByteArray &encodedAddress, const QString &path,
+            std::chrono::milliseconds timeout = kTimeout);
+
+} // namespace Download

@@ -1,0 +1,9 @@
+#include "openurl.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+void OpenURL(const QString &address)
+{
+    QDesktopServices::openUrl(QUrl::fromUserInput(address));
+}

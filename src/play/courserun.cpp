@@ -1,0 +1,116 @@
+#include "courserun.h"
+
+#include "common/counters.h"
+#include "questionfile.h"
+#include "respelling.h"
+
+#include <limits>
+
+CourseRun::CourseRun(Globals &g, QString programFolder, Clock clock)
+    : m_g(g)
+    , m_programFolder(std::move(programFolder))
+    , m_clock(std::move(clock))
+    , m_matcher(g.intAllType)
+{
+    m_g.intAllType = 0;
+    m_g.intDiffType = 0;
+    m_g.lngTime = 0;
+    m_g.intTimeChk = 0;
+    m_questions.intQuestion = 0;
+}
+
+void CourseRun::start()
+{
+    if (m_stage == Stage::Waiting)
+        m_stage = Stage::CountDown;
+}
+
+CourseRun::CountDownStep CourseRun::countDownTick(const QTime &now)
+{
+    if (m_intCountDown == 0) {
+        const LoadResult loaded =
+            FileLoad(m_questions, questionFilePath(m_programFolder, m_g.strCourse, m_g.strFilePath));
+        if (loaded.status == LoadResult::Status::NoEndMarker)
+            return {CountDownStep::Kind::EndProgram, loaded.message};
+        if (!loaded.ok())
+            return {CountDownStep::Kind::LoadFailed, loaded.message};
+        // The end marker is only noticed after a finished sentence, so a course that
+        // starts with it would play the marker as a sentence.
+        if (m_questions.strQuestion[0][0] == kEndMarker) {
+            return {CountDownStep::Kind::LoadFailed,
+                    QStringLiteral("問題がありません。\r\n最初の問題が「終わり」になっています。")};
+        }
+        m_stage = Stage::Ready;
+        m_intCountDown = 1;
+        return {CountDownStep::Kind::Ready, QString()};
+    }
+
+    m_matcher.clearTyped();
+    m_questions.intQuestion = 0;
+    m_sentence = DataLoad(m_questions, m_g, m_matcher).value_or(QString());
+    m_goAt = m_clock();
+    m_g.strTimeSec = now.toString(QStringLiteral("ss"));
+    m_stage = Stage::Playing;
+    m_intCountDown = 0;
+    return {CountDownStep::Kind::Go, QString()};
+}
+
+RomajiMatcher::Outcome CourseRun::key(qint16 intKeyAscii)
+{
+    return m_matcher.judgeKey(intKeyAscii);
+}
+
+void CourseRun::updateClock()
+{
+    if (m_stage != Stage::Playing && m_stage != Stage::Finished)
+        return;
+    const qint64 hundredths = (m_clock() - m_goAt) / kClockTickMs;
+    m_g.lngTime = qint32(std::min<qint64>(hundredths, std::numeric_limits<qint32>::max()));
+}
+
+bool CourseRun::sentenceCheck()
+{
+    if (m_stage != Stage::Playing || m_matcher.typed() != m_matcher.guide())
+        return false;
+
+    const qsizetype typedLength = m_matcher.typed().size();
+    if (typedLength != m_matcher.intTypeCount())
+        addToCounter(m_g.intDiffType, m_matcher.intTypeCount() - int(typedLength));
+    ++m_questions.intQuestion;
+    m_matcher.resetTypeCount();
+    m_sentence = DataLoad(m_questions, m_g, m_matcher).value_or(QString());
+    m_matcher.clearTyped();
+
+    if (m_sentence == kEndMarker) {
+        finish();
+        return true;
+    }
+    return false;
+}
+
+void CourseRun::finish()
+{
+    updateClock();
+    m_evaluation = evaluateCourse(m_g);
+    m_g.strIniPath = m_programFolder + QStringLiteral("/setting.ini");
+    m_stage = Stage::Finished;
+}
+
+void CourseRun::timeCheck(const QTime &now)
+{
+    const QString seconds = now.toString(QStringLiteral("ss"));
+    if (seconds.toInt() - m_g.strTimeSec.toInt() > 1)
+        addToCounter(m_g.intTimeChk, 1);
+    m_g.strTimeSec = seconds;
+}
+
+int CourseRun::sentenceCount() const
+{
+    const int count = m_questions.intQuestionCount;
+    return count > 0 && m_questions.strQuestion[count - 1][0] == kEndMarker ? count - 1 : count;
+}
+
+QString CourseRun::title() const
+{
+    return QStringLiteral("Sorakey - %1/%2").arg(m_questions.intQuestion + 1).arg(sentenceCount());
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "common/globals.h"
+#include "input/romajimatcher.h"
+#include "questionlist.h"
+#include "results/evaluation.h"
+
+#include <QString>
+#include <QTime>
+
+#include <functional>
+
+// One course from the start button to the end marker, without the window: the
+// count-down that loads the question file, the sentences one after another with their
+// wrong-key count, the play clock and the time check. The play screen turns its
+// button, keys and timers into calls on this and shows its state.
+class CourseRun
+{
+public:
+    // Monotonic milliseconds; tests hand in their own.
+    using Clock = std::function<qint64()>;
+
+    enum class Stage {
+        Waiting,   // the start button is shown
+        CountDown, // clicked: the question file loads in a second
+        Ready,     // "Ready!?": play starts in a second
+        Playing,   // "GO!!": sentences, clock and checks running
+        Finished,  // the end marker came up and the course was evaluated
+    };
+
+    struct CountDownStep
+    {
+        enum class Kind {
+            Ready,      // the question file is loaded: show "Ready!?"
+            Go,         // the first sentence is up: start the music and the timers
+            LoadFailed, // show message and leave the course
+            EndProgram, // show message and end the program: the file lacks its end marker
+        };
+        Kind kind;
+        QString message;
+    };
+
+    static constexpr int kCountDownMs = 1000;
+    static constexpr int kSentenceCheckMs = 100;
+    static constexpr int kClockTickMs = 10;
+    static constexpr int kMusicCheckMs = 1000;
+
+    // Sets the course counters of g to 0, as the play screen does when it loads.
+    CourseRun(Globals &g, QString programFolder, Clock clock);
+
+    Stage stage() const { return m_stage; }
+
+    // The start button was clicked.
+    void start();
+
+    // One tick of the count-down: loads the file and then starts play, taking the
+    // seconds of the wall clock for the time check.
+    CountDownStep countDownTick(const QTime &now = QTime::currentTime());
+
+    // Judges a typed key; before "GO!!" it is a counted miss.
+    RomajiMatcher::Outcome key(qint16 intKeyAscii);
+
+    // Sets lngTime from the clock: hundredths of a second since "GO!!". A late tick
+    // catches up instead of losing the time it missed.
+    void updateClock();
+
+    // The sentence check: when the typed text equals the guide, counts the sentence's
+    // wrong keys and shows the next sentence; at the end marker the course is
+    // evaluated and true is returned. Does nothing once the course is finished.
+    bool sentenceCheck();
+
+    // The time check of the once-a-second tick: counts a tick that came two or more
+    // seconds after the last one (by the seconds of the wall clock).
+    void timeCheck(const QTime &now);
+
+    // "Sorakey - 3/20": the current sentence and the course's sentence count.
+    QString title() const;
+
+    QString sentence() const { return m_sentence; }
+    const QString &guide() const { return m_matcher.guide(); }
+    const QString &typed() const { return m_matcher.typed(); }
+    const RomajiMatcher &matcher() const { return m_matcher; }
+    const QuestionList &questions() const { return m_questions; }
+    const EvaluationResult &evaluation() const { return m_evaluation; }
+
+    // The sentences of the course: the records read, without the end marker.
+    int sentenceCount() const;
+
+private:
+    void finish();
+
+    Globals &m_g;
+    QString m_programFolder;
+    Clock m_clock;
+    Stage m_stage = Stage::Waiting;
+    qint16 m_intCountDown = 0;
+    qint64 m_goAt = 0;
+    QuestionList m_questions;
+    RomajiMatcher m_matcher;
+    QString m_sentence;
+    EvaluationResult m_evaluation;
+};

@@ -1,0 +1,214 @@
+#include "common/shiftjis.h"
+#include "play/courserun.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A program folder of its own with a question file for the course, and a clock the
+// test moves by hand.
+class CourseRunTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("data")));
+        g.strCourse = QStringLiteral("normal");
+    }
+
+    void writeCourse(const QString &text)
+    {
+        QFile file(folder.filePath(QStringLiteral("data/normal.txt")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(ShiftJis::encode(text).value());
+    }
+
+    CourseRun &run()
+    {
+        if (!m_run)
+            m_run = std::make_unique<CourseRun>(g, folder.path(), [this] { return nowMs; });
+        return *m_run;
+    }
+
+    // From the start button to the first sentence.
+    void startPlaying()
+    {
+        run().start();
+        ASSERT_EQ(run().countDownTick(QTime(12, 0, 5)).kind, CourseRun::CountDownStep::Kind::Ready);
+        ASSERT_EQ(run().countDownTick(QTime(12, 0, 6)).kind, CourseRun::CountDownStep::Kind::Go);
+    }
+
+    void type(const char *keys)
+    {
+        for (const char *k = keys; *k; ++k)
+            run().key(qint16(static_cast<unsigned char>(*k)));
+    }
+
+    QTemporaryDir folder;
+    Globals g;
+    qint64 nowMs = 1000;
+
+private:
+    std::unique_ptr<CourseRun> m_run;
+};
+
+TEST_F(CourseRunTest, LoadingTheScreenResetsTheCourseCounters)
+{
+    g.intAllType = 5;
+    g.intDiffType = 2;
+    g.lngTime = 300;
+    g.intTimeChk = 1;
+    g.strTimeSec = QStringLiteral("42");
+    run();
+    EXPECT_EQ(g.intAllType, 0);
+    EXPECT_EQ(g.intDiffType, 0);
+    EXPECT_EQ(g.lngTime, 0);
+    EXPECT_EQ(g.intTimeChk, 0);
+    EXPECT_EQ(g.strTimeSec, QStringLiteral("42")); // kept until "GO!!"
+    EXPECT_EQ(run().stage(), CourseRun::Stage::Waiting);
+}
+
+TEST_F(CourseRunTest, WholeCourse)
+{
+    writeCourse(QStringLiteral("月,tuki\r\n地図,tizu\r\n終わり,owari\r\n"));
+    run().start();
+    type("xy"); // during the count-down: counted, and wrong keys of the first sentence
+    EXPECT_EQ(run().countDownTick(QTime(12, 0, 5)).kind, CourseRun::CountDownStep::Kind::Ready);
+    EXPECT_EQ(run().stage(), CourseRun::Stage::Ready);
+    EXPECT_EQ(run().countDownTick(QTime(12, 0, 6)).kind, CourseRun::CountDownStep::Kind::Go);
+    EXPECT_EQ(g.strTimeSec, QStringLiteral("06"));
+    EXPECT_EQ(run().sentence(), QStringLiteral("月"));
+    EXPECT_EQ(run().guide(), QStringLiteral("tuki"));
+    EXPECT_TRUE(run().typed().isEmpty());
+    EXPECT_EQ(run().title(), QStringLiteral("Sorakey - 1/2"));
+
+    type("tsuki"); // another spelling: no wrong key
+    EXPECT_EQ(run().guide(), QStringLiteral("tsuki"));
+    nowMs += 2000;
+    EXPECT_FALSE(run().sentenceCheck());
+    EXPECT_EQ(g.intDiffType, 2);
+    EXPECT_EQ(run().sentence(), QStringLiteral("地図"));
+    EXPECT_EQ(run().title(), QStringLiteral("Sorakey - 2/2"));
+
+    type("chiq"); // one wrong key
+    EXPECT_FALSE(run().sentenceCheck()); // "chi" of "chizu": nothing yet
+    EXPECT_EQ(run().sentence(), QStringLiteral("地図"));
+    nowMs += 1500;
+    type("zu");
+    EXPECT_EQ(run().typed(), QStringLiteral("chizu"));
+    EXPECT_TRUE(run().sentenceCheck());
+    EXPECT_EQ(run().stage(), CourseRun::Stage::Finished);
+    EXPECT_EQ(g.intAllType, 13);
+    EXPECT_EQ(g.intDiffType, 3);
+    EXPECT_EQ(g.lngTime, 350);
+    EXPECT_EQ(g.strIniPath, folder.path() + QStringLiteral("/setting.ini"));
+    EXPECT_TRUE(g.strResult.startsWith(QStringLiteral("タイプ総数：13打\n正打数：10打\n誤打数：3打")));
+    EXPECT_TRUE(run().evaluation().checkCode.has_value());
+
+    // The check stops with the course.
+    EXPECT_FALSE(run().sentenceCheck());
+    EXPECT_EQ(run().questions().intQuestion, 2);
+}
+
+TEST_F(CourseRunTest, TitleCountsTheSentencesWithEitherEndLine)
+{
+    for (const QString &end : {QStringLiteral("終わり,owari\r\n"), QStringLiteral("終わり\r\n")}) {
+        writeCourse(QStringLiteral("一,a\r\n二,b\r\n三,c\r\n") + end);
+        CourseRun course(g, folder.path(), [] { return 0; });
+        course.start();
+        course.countDownTick();
+        course.countDownTick();
+        EXPECT_EQ(course.title(), QStringLiteral("Sorakey - 1/3"));
+    }
+}
+
+TEST_F(CourseRunTest, EmptyRomajiCountsAsCompleted)
+{
+    writeCourse(QStringLiteral("空,\r\n月,tuki\r\n終わり\r\n"));
+    startPlaying();
+    EXPECT_FALSE(run().sentenceCheck());
+    EXPECT_EQ(run().sentence(), QStringLiteral("月"));
+    EXPECT_EQ(g.intDiffType, 0);
+}
+
+TEST_F(CourseRunTest, CountDownFailures)
+{
+    const struct
+    {
+        const char *name;
+        const char *text; // nullptr: no file
+        CourseRun::CountDownStep::Kind kind;
+    } cases[] = {
+        {"no end marker", "月,tuki\r\n", CourseRun::CountDownStep::Kind::EndProgram},
+        {"no file", nullptr, CourseRun::CountDownStep::Kind::LoadFailed},
+        {"empty file", "", CourseRun::CountDownStep::Kind::LoadFailed},
+        {"end marker first", "終わり,owari\r\n月,tuki\r\n終わり\r\n", CourseRun::CountDownStep::Kind::LoadFailed},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(folder.filePath(QStringLiteral("data/normal.txt")));
+        if (c.text)
+            writeCourse(QString::fromUtf8(c.text));
+        CourseRun course(g, folder.path(), [] { return 0; });
+        course.start();
+        const CourseRun::CountDownStep step = course.countDownTick();
+        EXPECT_EQ(step.kind, c.kind);
+        EXPECT_FALSE(step.message.isEmpty());
+        EXPECT_EQ(course.stage(), CourseRun::Stage::CountDown);
+    }
+}
+
+// The clock counts hundredths since "GO!!" by the monotonic clock, so a tick that
+// comes late catches up.
+TEST_F(CourseRunTest, ClockFollowsTheMonotonicClock)
+{
+    writeCourse(QStringLiteral("月,tuki\r\n終わり\r\n"));
+    run().updateClock();
+    EXPECT_EQ(g.lngTime, 0); // not before "GO!!"
+    startPlaying();
+    nowMs += 9;
+    run().updateClock();
+    EXPECT_EQ(g.lngTime, 0);
+    nowMs += 1;
+    run().updateClock();
+    EXPECT_EQ(g.lngTime, 1);
+    nowMs += 300; // the event loop was blocked
+    run().updateClock();
+    EXPECT_EQ(g.lngTime, 31);
+}
+
+TEST_F(CourseRunTest, TimeCheckCountsLateTicks)
+{
+    writeCourse(QStringLiteral("月,tuki\r\n終わり\r\n"));
+    startPlaying(); // at second 06
+    const struct
+    {
+        int second;
+        qint16 count;
+    } ticks[] = {{7, 0}, {8, 0}, {10, 1}, {11, 1}, {14, 2}, {15, 2}, {59, 3}, {0, 3}, {1, 3}, {3, 4}};
+    for (const auto &t : ticks) {
+        run().timeCheck(QTime(12, 1, t.second));
+        EXPECT_EQ(g.intTimeChk, t.count) << t.second;
+        EXPECT_EQ(g.strTimeSec, QTime(12, 1, t.second).toString(QStringLiteral("ss")));
+    }
+}
+
+TEST_F(CourseRunTest, WrongKeysAddUpOverSentences)
+{
+    writeCourse(QStringLiteral("あ,a\r\nい,i\r\nう,u\r\n終わり\r\n"));
+    startPlaying();
+    type("xxxa");
+    run().sentenceCheck();
+    type("i");
+    run().sentenceCheck();
+    type("qqu");
+    EXPECT_TRUE(run().sentenceCheck());
+    EXPECT_EQ(g.intDiffType, 5);
+    EXPECT_EQ(g.intAllType, 8);
+}
+
+} // namespace

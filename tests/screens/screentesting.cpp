@@ -1,0 +1,126 @@
+#include "screentesting.h"
+
+#include "common/shiftjis.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTcpSocket>
+
+namespace ScreenTesting {
+
+ProgramFolder::ProgramFolder()
+{
+    QDir(m_dir.path()).mkpath(QStringLiteral("data"));
+}
+
+void ProgramFolder::writeCourse(const QString &course, const QString &text)
+{
+    QFile file(m_dir.filePath(QStringLiteral("data/") + course + QStringLiteral(".txt")));
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(ShiftJis::encode(text).value());
+}
+
+void ProgramFolder::writeSettings(const QString &text)
+{
+    QFile file(m_dir.filePath(QStringLiteral("setting.ini")));
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(ShiftJis::encode(text).value());
+}
+
+QByteArray ProgramFolder::read(const QString &relative) const
+{
+    QFile file(m_dir.filePath(relative));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool ProgramFolder::exists(const QString &relative) const
+{
+    return QFile::exists(m_dir.filePath(relative));
+}
+
+const QByteArray RankingServer::kAnswer = QByteArrayLiteral("<html><body>registered</body></html>\n");
+
+RankingServer::RankingServer()
+{
+    m_server.listen(QHostAddress::LocalHost, 0);
+    connect(&m_server, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+                QByteArray &buffer = m_buffers[socket];
+                buffer += socket->readAll();
+                if (!buffer.contains("\r\n\r\n"))
+                    return;
+                m_requestLines.append(buffer.left(buffer.indexOf("\r\n")));
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: "
+                              + QByteArray::number(kAnswer.size()) + "\r\n\r\n" + kAnswer);
+                socket->disconnectFromHost();
+            });
+            connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+                m_buffers.remove(socket);
+                socket->deleteLater();
+            });
+        }
+    });
+}
+
+QString RankingServer::address() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(port());
+}
+
+UrlCatcher::UrlCatcher()
+{
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "openUrl");
+}
+
+UrlCatcher::~UrlCatcher()
+{
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+}
+
+void UrlCatcher::openUrl(const QUrl &url)
+{
+    m_opened.append(url);
+}
+
+ModalDriver::ModalDriver(QString comment)
+    : m_comment(std::move(comment))
+{
+    m_timer.setInterval(10);
+    connect(&m_timer, &QTimer::timeout, this, &ModalDriver::poll);
+    m_timer.start();
+}
+
+void ModalDriver::poll()
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!modal)
+        return;
+    if (auto *prompt = qobject_cast<QInputDialog *>(modal)) {
+        promptsSeen.append(prompt->windowTitle() + QLatin1Char('|') + prompt->labelText());
+        prompt->setTextValue(m_comment);
+        prompt->accept();
+    } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+        messagesSeen.append(box->text());
+        box->accept();
+    } else if (modal->objectName() == QLatin1String("Result")) {
+        auto *ok = modal->findChild<QPushButton *>(QStringLiteral("OkBtn"));
+        if (!ok || !ok->isEnabled())
+            return;
+        auto *status = modal->findChild<QLabel *>(QStringLiteral("Label2"));
+        results.append({modal->findChild<QLabel *>(QStringLiteral("Label1"))->text(),
+                        modal->findChild<QLabel *>(QStringLiteral("RankLbl"))->text(), status->text(),
+                        status->isVisible(), modal->findChild<QPushButton *>(QStringLiteral("RegistBtn"))->isVisible()});
+        if (onResult)
+            onResult(modal);
+        ok->click();
+    }
+}
+
+} // namespace ScreenTesting

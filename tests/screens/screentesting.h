@@ -1,0 +1,107 @@
+#pragma once
+
+#include "common/globals.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+
+#include <functional>
+
+// What the screen tests share: a program folder of their own, a ranking server on the
+// loopback interface, and a driver that answers the modal windows as they come up.
+namespace ScreenTesting {
+
+// A program folder with data/ and, when asked, a question file and a settings file.
+class ProgramFolder
+{
+public:
+    ProgramFolder();
+    QString path() const { return m_dir.path(); }
+    void writeCourse(const QString &course, const QString &text);
+    void writeSettings(const QString &text);
+    QByteArray read(const QString &relative) const;
+    bool exists(const QString &relative) const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// An HTTP server on 127.0.0.1 that records the request line of every request and
+// answers with a small page.
+class RankingServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    static const QByteArray kAnswer;
+
+    RankingServer();
+    quint16 port() const { return m_server.serverPort(); }
+    QString address() const;
+    const QList<QByteArray> &requestLines() const { return m_requestLines; }
+
+private:
+    QTcpServer m_server;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+    QList<QByteArray> m_requestLines;
+};
+
+// Receives the pages the game asks the desktop to open.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    UrlCatcher();
+    ~UrlCatcher() override;
+    const QList<QUrl> &opened() const { return m_opened; }
+
+public slots:
+    void openUrl(const QUrl &url);
+
+private:
+    QList<QUrl> m_opened;
+};
+
+// Polls for modal windows and answers them: the comment prompt with a given comment,
+// message boxes with OK, and the result screen, once its sequence has ended, with OK
+// after recording what it showed.
+class ModalDriver : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct ResultSeen
+    {
+        QString text;
+        QString rank;
+        QString status;
+        bool statusVisible = false;
+        bool registVisible = false;
+    };
+
+    explicit ModalDriver(QString comment = QString());
+
+    // Called with the result screen, before OK is clicked.
+    std::function<void(QWidget *result)> onResult;
+
+    QStringList promptsSeen;   // title + "|" + label of each comment prompt
+    QStringList messagesSeen;  // the text of each message box
+    QList<ResultSeen> results; // what each result screen showed at its end
+
+private:
+    void poll();
+
+    QString m_comment;
+    QTimer m_timer;
+};
+
+} // namespace ScreenTesting

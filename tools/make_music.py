@@ -1,0 +1,590 @@
+#!/usr/bin/env python3
+"""Write the background music data/5thSunshine.mid ("5th Sunshine").
+
+Usage:
+    python3 tools/make_music.py              # writes data/5thSunshine.mid
+    python3 tools/make_music.py OUT.mid      # writes OUT.mid instead
+
+A bright, looping pop tune in D major, 132 BPM, 4/4, 40 bars (about 73 s).
+Standard MIDI File, format 1, 480 ticks per quarter note, General MIDI:
+
+    track 0  tempo, time and key signature, section markers
+    track 1  melody      ch 1   Lead 1 (square)
+    track 2  chords      ch 2   Electric Piano 1
+    track 3  pad         ch 3   Pad 2 (warm)
+    track 4  bass        ch 4   Electric Bass (finger)
+    track 5  arpeggio    ch 5   Vibraphone
+    track 6  drums       ch 10  GM percussion
+
+Form: Intro (4) - A (8) - A2 (8) - B (8) - A3 (8) - Turnaround (4). The
+turnaround ends on A7 with a drum fill, so when the player jumps back to the
+start the intro's D chord resolves it. Every track stops at the same tick,
+right where the last notes end, so the loop has no silent tail.
+
+All notes are written out below; the script only turns them into bytes. It
+then reads the file back and checks it (header, tracks, End of Track, notes
+balanced, duration), and prints the duration. Output is deterministic.
+"""
+import struct
+import sys
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+OUT_FILE = ROOT / "data" / "5thSunshine.mid"
+
+PPQ = 480               # ticks per quarter note
+BPM = 132
+BEATS_PER_BAR = 4
+BAR = PPQ * BEATS_PER_BAR
+
+# ---------------------------------------------------------------------------
+# Score
+#
+# Chords: one string per bar; two chord names in a string split the bar in
+# halves. Melody lines: "pitch/beats" tokens, "r" is a rest; each bar must add
+# up to four beats (checked when the score is built).
+# ---------------------------------------------------------------------------
+
+SECTIONS = [
+    {
+        "name": "Intro",
+        "chords": ["D", "Gmaj7", "Em7", "A7"],
+        "melody": None,
+        "comp": "pulse",      # chord rhythm of the electric piano
+        "bass": "pulse",
+        "drums": "intro",
+        "pad": False,
+        "arp": True,
+    },
+    {
+        "name": "A",
+        "chords": ["D", "F#m", "Gmaj7", "A", "D", "Bm", "Em7", "A7"],
+        "melody": [
+            "A4/0.5 D5/0.5 F#5/1 E5/0.5 D5/0.5 F#5/1",
+            "A5/1.5 F#5/0.5 E5/1 C#5/1",
+            "D5/0.5 E5/0.5 G5/1 F#5/0.5 E5/0.5 D5/1",
+            "E5/1.5 C#5/0.5 A4/2",
+            "A4/0.5 D5/0.5 F#5/1 A5/1 F#5/1",
+            "B5/1.5 A5/0.5 F#5/1 D5/1",
+            "E5/0.5 F#5/0.5 G5/1 B5/1 A5/0.5 G5/0.5",
+            "E5/1.5 G5/0.5 F#5/0.5 E5/0.5 C#5/1",
+        ],
+        "comp": "pop",
+        "bass": "drive",
+        "drums": "groove",
+        "pad": False,
+        "arp": False,
+    },
+    {
+        "name": "A2",
+        "chords": ["D", "F#m", "Gmaj7", "A", "D", "Bm", "Em7", "A7"],
+        "melody": [
+            "A4/0.5 D5/0.5 F#5/1 E5/0.5 D5/0.5 A5/1",
+            "A5/1 C#6/0.5 A5/0.5 F#5/1 E5/1",
+            "D5/0.5 E5/0.5 G5/1 B5/1 A5/0.5 G5/0.5",
+            "A5/2 E5/1 C#5/1",
+            "F#5/0.5 E5/0.5 D5/1 F#5/0.5 A5/0.5 D6/1",
+            "B5/1 A5/0.5 F#5/0.5 D5/1 F#5/1",
+            "G5/1 F#5/0.5 E5/0.5 D5/1 E5/1",
+            "E5/2 r/1 A4/0.5 B4/0.5",
+        ],
+        "comp": "pop",
+        "bass": "drive",
+        "drums": "groove",
+        "pad": False,
+        "arp": True,
+    },
+    {
+        "name": "B",
+        "chords": ["Gmaj7", "A", "F#m7", "Bm7", "Em7", "F#m7", "G", "A7sus4 A7"],
+        "melody": [
+            "D5/1.5 B4/0.5 D5/1 G5/1",
+            "E5/1.5 C#5/0.5 E5/1 A5/1",
+            "C#6/1.5 A5/0.5 F#5/2",
+            "F#5/1.5 E5/0.5 D5/1 B4/1",
+            "G5/1.5 F#5/0.5 E5/1 B4/1",
+            "A5/1.5 F#5/0.5 E5/1 C#5/1",
+            "B5/1 A5/0.5 G5/0.5 F#5/0.5 G5/0.5 A5/1",
+            "A5/1 G5/1 E5/1 C#5/0.5 E5/0.5",
+        ],
+        "comp": "long",
+        "bass": "walk",
+        "drums": "ride",
+        "pad": True,
+        "arp": False,
+    },
+    {
+        "name": "A3",
+        "chords": ["D", "F#m", "Gmaj7", "A", "D", "Bm", "Em7 A7", "D"],
+        "melody": [
+            "A4/0.5 D5/0.5 F#5/1 E5/0.5 D5/0.5 F#5/0.5 A5/0.5",
+            "C#6/1 A5/0.5 F#5/0.5 E5/1 C#5/1",
+            "D5/0.5 E5/0.5 G5/1 B5/0.5 A5/0.5 G5/1",
+            "A5/1.5 E5/0.5 C#5/1 E5/1",
+            "F#5/0.5 A5/0.5 D6/1 C#6/0.5 B5/0.5 A5/1",
+            "B5/1 A5/0.5 F#5/0.5 D5/1 F#5/1",
+            "G5/1 B5/0.5 G5/0.5 A5/1 G5/0.5 E5/0.5",
+            "F#5/1.5 E5/0.5 D5/2",
+        ],
+        "comp": "pop",
+        "bass": "drive",
+        "drums": "groove_tamb",
+        "pad": True,
+        "arp": True,
+    },
+    {
+        "name": "Turnaround",
+        "chords": ["Gmaj7", "A", "Bm", "A7"],
+        "melody": [
+            "r/1 B4/0.5 D5/0.5 G5/1 F#5/1",
+            "E5/2 C#5/1 A4/1",
+            "D5/0.5 F#5/0.5 B5/1 A5/1 F#5/1",
+            "E5/2 r/2",
+        ],
+        "comp": "pulse",
+        "bass": "drive",
+        # the walk-up A1 B1 C#2 leads into the intro's D
+        "bass_last_bar": "A1/2 B1/1 C#2/1",
+        "drums": "groove",
+        "pad": True,
+        "arp": True,
+    },
+]
+
+# Fills on the last bar of these sections (the last one leads into the loop).
+FILL_SECTIONS = {"Intro": "short", "A2": "short", "B": "toms", "Turnaround": "toms"}
+# Crash cymbal on the first beat of these sections.
+CRASH_SECTIONS = {"Intro", "A", "B", "A3", "Turnaround"}
+
+# Rhythms: (start beat, length in beats) within a bar.
+COMP_RHYTHMS = {
+    "pulse": [(0, 1.5), (1.5, 1.5), (3, 1)],
+    "pop":   [(0, 1), (1.5, 0.5), (2.5, 1), (3.5, 0.5)],
+    "long":  [(0, 2), (2, 1.5), (3.5, 0.5)],
+}
+# Bass: (start beat, length, interval above the chord's bass note).
+BASS_RHYTHMS = {
+    "pulse": [(0, 1.5, 0), (1.5, 1.5, 0), (3, 1, 12)],
+    "drive": [(0, 0.5, 0), (0.5, 0.5, 0), (1, 0.5, 12), (1.5, 0.5, 0),
+              (2, 0.5, 0), (2.5, 0.5, 0), (3, 0.5, 12), (3.5, 0.5, 7)],
+    "walk":  [(0, 1, 0), (1, 0.5, 7), (1.5, 0.5, 12), (2, 1, 0), (3, 1, 7)],
+}
+
+# GM percussion keys.
+KICK, SNARE, HAT, OPEN_HAT, CRASH, RIDE, TAMB = 36, 38, 42, 46, 49, 51, 54
+TOM_LOW, TOM_MID, TOM_HIGH = 45, 47, 50
+
+# Channels (0-based; 9 is the GM drum channel) and instruments (0-based GM).
+CH_MELODY, CH_COMP, CH_PAD, CH_BASS, CH_ARP, CH_DRUMS = 0, 1, 2, 3, 4, 9
+TRACK_SETUP = [
+    # name, channel, program, volume (CC7), pan (CC10), reverb (CC91), chorus (CC93)
+    ("Melody",   CH_MELODY, 80, 84, 64, 40, 10),
+    ("Chords",   CH_COMP,    4, 84, 44, 40, 20),
+    ("Pad",      CH_PAD,    89, 86, 84, 60, 30),
+    ("Bass",     CH_BASS,   33, 100, 64, 10, 0),
+    ("Arpeggio", CH_ARP,    11, 90, 90, 50, 10),
+    ("Drums",    CH_DRUMS,   0, 96, 64, 30, 0),
+]
+
+# ---------------------------------------------------------------------------
+# Notes and chords
+# ---------------------------------------------------------------------------
+
+NOTE_BASE = {"C": 0, "D": 2, "E": 4, "F": 5, "G": 7, "A": 9, "B": 11}
+CHORD_KINDS = {
+    "":     (0, 4, 7),
+    "m":    (0, 3, 7),
+    "7":    (0, 4, 7, 10),
+    "m7":   (0, 3, 7, 10),
+    "maj7": (0, 4, 7, 11),
+    "sus4": (0, 5, 7),
+    "7sus4": (0, 5, 7, 10),
+}
+
+
+def pitch_class(name):
+    pc = NOTE_BASE[name[0]]
+    for accidental in name[1:]:
+        pc += {"#": 1, "b": -1}[accidental]
+    return pc % 12
+
+
+def midi_note(name):
+    """'C4' is 60, 'F#5' is 78."""
+    letters = name.rstrip("0123456789")
+    octave = int(name[len(letters):])
+    return 12 * (octave + 1) + NOTE_BASE[letters[0]] + sum(
+        {"#": 1, "b": -1}[a] for a in letters[1:])
+
+
+def parse_chord(symbol):
+    """'F#m7' -> (root pitch class, intervals)."""
+    root = symbol[0] + (symbol[1] if len(symbol) > 1 and symbol[1] in "#b" else "")
+    kind = symbol[len(root):]
+    return pitch_class(root), CHORD_KINDS[kind]
+
+
+def voicing(symbol, low):
+    """Chord tones in close position inside the octave [low, low + 12)."""
+    root, intervals = parse_chord(symbol)
+    return sorted(low + (root + i - low) % 12 for i in intervals)
+
+
+def parse_line(line):
+    """'A4/0.5 r/1 ...' -> [(midi note or None, beats), ...]; must fill 4 beats."""
+    notes = []
+    for token in line.split():
+        name, beats = token.split("/")
+        notes.append((None if name == "r" else midi_note(name), float(beats)))
+    total = sum(b for _, b in notes)
+    if abs(total - BEATS_PER_BAR) > 1e-9:
+        raise ValueError(f"bar '{line}' lasts {total} beats, not {BEATS_PER_BAR}")
+    return notes
+
+
+def chord_at(bar_chords, beat):
+    """The chord sounding at a beat of a bar ('Em7 A7' splits the bar in halves)."""
+    names = bar_chords.split()
+    return names[min(int(beat * len(names) / BEATS_PER_BAR), len(names) - 1)]
+
+
+def ticks(beats):
+    return round(beats * PPQ)
+
+# ---------------------------------------------------------------------------
+# Building the parts: each part is a list of (start tick, length ticks,
+# channel, key, velocity)
+# ---------------------------------------------------------------------------
+
+
+def build_parts():
+    parts = {name: [] for name, *_ in TRACK_SETUP}
+    markers = []
+    bar_index = 0
+    for section in SECTIONS:
+        markers.append((bar_index * BAR, section["name"]))
+        n_bars = len(section["chords"])
+        if section["melody"] is not None and len(section["melody"]) != n_bars:
+            raise ValueError(f"{section['name']}: melody and chords differ in length")
+        for i, bar_chords in enumerate(section["chords"]):
+            bar_start = (bar_index + i) * BAR
+            last_bar = i == n_bars - 1
+
+            # Melody: slightly detached so repeated notes are heard.
+            if section["melody"] is not None:
+                beat = 0.0
+                for key, beats in parse_line(section["melody"][i]):
+                    if key is not None:
+                        on_beat = beat == int(beat)
+                        parts["Melody"].append((bar_start + ticks(beat),
+                                                ticks(beats) - 30, CH_MELODY, key,
+                                                86 if on_beat else 78))
+                    beat += beats
+
+            # Electric piano chords.
+            for n, (beat, beats) in enumerate(COMP_RHYTHMS[section["comp"]]):
+                symbol = chord_at(bar_chords, beat)
+                length = ticks(beats) - (0 if last_bar and beat + beats == 4 else 20)
+                for key in voicing(symbol, 55):
+                    parts["Chords"].append((bar_start + ticks(beat), length, CH_COMP,
+                                            key, 62 if n == 0 else 54))
+
+            # Pad: held chords, one per chord change.
+            if section["pad"]:
+                names = bar_chords.split()
+                span = BEATS_PER_BAR / len(names)
+                for n, symbol in enumerate(names):
+                    for key in voicing(symbol, 62):
+                        parts["Pad"].append((bar_start + ticks(n * span), ticks(span),
+                                             CH_PAD, key, 44))
+
+            # Bass.
+            if last_bar and "bass_last_bar" in section:
+                beat = 0.0
+                for key, beats in parse_line(section["bass_last_bar"]):
+                    parts["Bass"].append((bar_start + ticks(beat), ticks(beats),
+                                          CH_BASS, key, 84))
+                    beat += beats
+            else:
+                for beat, beats, interval in BASS_RHYTHMS[section["bass"]]:
+                    root, _ = parse_chord(chord_at(bar_chords, beat))
+                    key = 38 + (root - 38) % 12 + interval   # root in D2..C#3
+                    parts["Bass"].append((bar_start + ticks(beat), ticks(beats) - 24,
+                                          CH_BASS, key, 84 if beat == int(beat) else 72))
+
+            # Arpeggio: up and down the chord in eighth notes.
+            if section["arp"]:
+                for step in range(8):
+                    beat = step * 0.5
+                    tones = voicing(chord_at(bar_chords, beat), 67)
+                    order = tones + [t + 12 for t in tones[:1]]
+                    walk = order + order[-2:0:-1]
+                    key = walk[step % len(walk)]
+                    parts["Arpeggio"].append((bar_start + ticks(beat), ticks(0.5) - 40,
+                                              CH_ARP, key, 60 if step % 2 == 0 else 48))
+
+            # Drums.
+            fill = FILL_SECTIONS.get(section["name"]) if last_bar else None
+            first = i == 0 and section["name"] in CRASH_SECTIONS
+            parts["Drums"].extend(drum_bar(bar_start, section["drums"], fill, first, i))
+        bar_index += n_bars
+    return parts, markers, bar_index
+
+
+def drum_bar(bar_start, style, fill, crash, bar_in_section):
+    hits = []   # (beat, key, velocity)
+    if crash:
+        hits.append((0, CRASH, 78))
+    fill_from = {"short": 3.0, "toms": 2.0}.get(fill, 4.0)
+
+    if style == "intro":
+        hits += [(0, KICK, 88), (2, KICK, 80)]
+        if bar_in_section >= 2:
+            hits += [(1, SNARE, 70), (3, SNARE, 70)]
+        for step in range(8):
+            hits.append((step * 0.5, HAT, 58 if step % 2 == 0 else 44))
+    else:
+        hits += [(0, KICK, 92), (1, SNARE, 82), (2, KICK, 86), (3, SNARE, 82)]
+        if style != "ride":
+            hits.append((2.5, KICK, 74))        # the push before beat 3
+        for step in range(8):
+            beat = step * 0.5
+            if style == "ride":
+                hits.append((beat, RIDE, 56 if step % 2 == 0 else 42))
+            elif step == 7 and bar_in_section % 2 == 1:
+                hits.append((beat, OPEN_HAT, 52))
+            else:
+                hits.append((beat, HAT, 62 if step % 2 == 0 else 46))
+        if style == "groove_tamb":
+            hits += [(1, TAMB, 40), (3, TAMB, 40)]
+
+    hits = [h for h in hits if h[0] < fill_from]
+    if fill == "short":
+        hits += [(3, SNARE, 70), (3.25, SNARE, 60), (3.5, SNARE, 76), (3.75, SNARE, 84),
+                 (3, KICK, 80)]
+    elif fill == "toms":
+        hits += [(2, TOM_HIGH, 74), (2.25, TOM_HIGH, 66), (2.5, TOM_MID, 76),
+                 (2.75, TOM_MID, 68), (3, TOM_LOW, 80), (3.25, TOM_LOW, 72),
+                 (3.5, SNARE, 82), (3.75, SNARE, 88), (2, KICK, 84), (3.5, KICK, 84)]
+    return [(bar_start + ticks(b), ticks(0.25), CH_DRUMS, k, v) for b, k, v in hits]
+
+# ---------------------------------------------------------------------------
+# Writing the file
+# ---------------------------------------------------------------------------
+
+
+def vlq(value):
+    """MIDI variable-length quantity: 7 bits a byte, high bit set on all but the last."""
+    out = [value & 0x7F]
+    value >>= 7
+    while value:
+        out.append(0x80 | (value & 0x7F))
+        value >>= 7
+    return bytes(reversed(out))
+
+
+def meta(kind, data):
+    return bytes([0xFF, kind]) + vlq(len(data)) + data
+
+
+def track_chunk(events, end_tick):
+    """events: (tick, order, bytes). Note-offs sort before note-ons at the same tick."""
+    body = bytearray()
+    now = 0
+    for tick, _, data in sorted(events, key=lambda e: (e[0], e[1])):
+        body += vlq(tick - now) + data
+        now = tick
+    body += vlq(end_tick - now) + meta(0x2F, b"")
+    return b"MTrk" + struct.pack(">I", len(body)) + bytes(body)
+
+
+def conductor_track(markers, end_tick):
+    tempo = round(60_000_000 / BPM)     # microseconds per quarter note
+    events = [
+        (0, 0, meta(0x03, b"5th Sunshine")),
+        (0, 0, meta(0x58, bytes([4, 2, 24, 8]))),          # 4/4
+        (0, 0, meta(0x59, bytes([2, 0]))),                  # D major (2 sharps)
+        (0, 0, meta(0x51, tempo.to_bytes(3, "big"))),
+    ]
+    events += [(tick, 1, meta(0x06, name.encode("ascii"))) for tick, name in markers]
+    return track_chunk(events, end_tick)
+
+
+def instrument_track(name, channel, program, volume, pan, reverb, chorus, notes, end_tick):
+    events = [
+        (0, 0, meta(0x03, name.encode("ascii"))),
+        (0, 0, bytes([0xC0 | channel, program])),
+        (0, 0, bytes([0xB0 | channel, 7, volume])),
+        (0, 0, bytes([0xB0 | channel, 10, pan])),
+        (0, 0, bytes([0xB0 | channel, 91, reverb])),
+        (0, 0, bytes([0xB0 | channel, 93, chorus])),
+    ]
+    if channel == CH_DRUMS:
+        events.pop(1)       # the drum channel keeps the standard kit
+    for start, length, ch, key, velocity in notes:
+        if start + length > end_tick:
+            raise ValueError(f"{name}: note {key} at tick {start} runs past the end")
+        events.append((start, 2, bytes([0x90 | ch, key, velocity])))
+        events.append((start + length, 1, bytes([0x80 | ch, key, 0])))
+    return track_chunk(events, end_tick)
+
+
+def build_midi():
+    parts, markers, n_bars = build_parts()
+    end_tick = n_bars * BAR
+    chunks = [conductor_track(markers, end_tick)]
+    for name, channel, program, volume, pan, reverb, chorus in TRACK_SETUP:
+        chunks.append(instrument_track(name, channel, program, volume, pan, reverb, chorus,
+                                       parts[name], end_tick))
+    header = b"MThd" + struct.pack(">IHHH", 6, 1, len(chunks), PPQ)
+    return header + b"".join(chunks)
+
+# ---------------------------------------------------------------------------
+# Reading it back
+# ---------------------------------------------------------------------------
+
+
+def read_vlq(data, pos):
+    value = 0
+    for _ in range(4):
+        byte = data[pos]
+        pos += 1
+        value = (value << 7) | (byte & 0x7F)
+        if not byte & 0x80:
+            return value, pos
+    raise ValueError("variable-length quantity longer than 4 bytes")
+
+
+def read_midi(data):
+    """Parse a Standard MIDI File; returns (format, division, tracks).
+
+    Each track is a list of (absolute tick, event) where event is
+    ('meta', type, bytes) / ('sysex', bytes) / ('midi', status, data bytes).
+    """
+    if data[:4] != b"MThd":
+        raise ValueError("no MThd header")
+    length, fmt, n_tracks, division = struct.unpack(">IHHH", data[4:14])
+    if length != 6 or division & 0x8000:
+        raise ValueError("unexpected header")
+    pos = 8 + length
+    tracks = []
+    for _ in range(n_tracks):
+        if data[pos:pos + 4] != b"MTrk":
+            raise ValueError(f"expected MTrk at byte {pos}")
+        (size,) = struct.unpack(">I", data[pos + 4:pos + 8])
+        pos += 8
+        end = pos + size
+        if end > len(data):
+            raise ValueError("track chunk runs past the end of the file")
+        tick, status, events = 0, None, []
+        while pos < end:
+            delta, pos = read_vlq(data, pos)
+            tick += delta
+            byte = data[pos]
+            if byte == 0xFF:
+                kind = data[pos + 1]
+                n, pos = read_vlq(data, pos + 2)
+                events.append((tick, ("meta", kind, data[pos:pos + n])))
+                pos += n
+            elif byte in (0xF0, 0xF7):
+                n, pos = read_vlq(data, pos + 1)
+                events.append((tick, ("sysex", data[pos:pos + n])))
+                pos += n
+            else:
+                if byte & 0x80:
+                    status = byte
+                    pos += 1
+                elif status is None:
+                    raise ValueError("running status without a status byte")
+                n = 1 if status & 0xF0 in (0xC0, 0xD0) else 2
+                events.append((tick, ("midi", status, data[pos:pos + n])))
+                pos += n
+        if pos != end:
+            raise ValueError("track chunk length does not match its events")
+        tracks.append(events)
+    if pos != len(data):
+        raise ValueError("trailing bytes after the last track")
+    return fmt, division, tracks
+
+
+def check_midi(data):
+    """Checks the file and returns a summary dict; raises ValueError on a problem."""
+    fmt, division, tracks = read_midi(data)
+    tempos = []
+    end_ticks, last_note_off, programs = [], 0, {}
+    notes_per_channel, max_velocity = {}, 0
+    for index, events in enumerate(tracks):
+        if not events or events[-1][1][:2] != ("meta", 0x2F):
+            raise ValueError(f"track {index} does not end with End of Track")
+        if any(e[1][:2] == ("meta", 0x2F) for e in events[:-1]):
+            raise ValueError(f"track {index} has End of Track before its end")
+        end_ticks.append(events[-1][0])
+        sounding = {}
+        for tick, event in events:
+            if event[0] == "meta" and event[1] == 0x51:
+                tempos.append((tick, int.from_bytes(event[2], "big")))
+            if event[0] != "midi":
+                continue
+            status, body = event[1], event[2]
+            channel, kind = status & 0x0F, status & 0xF0
+            if kind == 0xC0:
+                programs[channel] = body[0]
+            elif kind == 0x90 and body[1] > 0:
+                key = (channel, body[0])
+                if sounding.get(key):
+                    raise ValueError(f"track {index}: note {key} struck again while on")
+                sounding[key] = True
+                notes_per_channel[channel] = notes_per_channel.get(channel, 0) + 1
+                max_velocity = max(max_velocity, body[1])
+            elif kind in (0x80, 0x90):
+                key = (channel, body[0])
+                if not sounding.get(key):
+                    raise ValueError(f"track {index}: note-off for {key} that is not on")
+                sounding[key] = False
+                last_note_off = max(last_note_off, tick)
+        if any(sounding.values()):
+            raise ValueError(f"track {index} leaves notes hanging")
+    if not tempos:
+        raise ValueError("no tempo event")
+    end_tick = max(end_ticks)
+    # Seconds from the tempo map.
+    seconds, now, tempo = 0.0, 0, 500_000
+    for tick, value in sorted(tempos) + [(end_tick, None)]:
+        seconds += (tick - now) * tempo / division / 1e6
+        now = tick
+        if value is not None:
+            tempo = value
+    return {
+        "format": fmt, "division": division, "tracks": len(tracks),
+        "end_ticks": end_ticks, "last_note_off": last_note_off,
+        "seconds": seconds, "programs": programs,
+        "notes_per_channel": notes_per_channel, "max_velocity": max_velocity,
+    }
+
+
+def main():
+    out = Path(sys.argv[1]) if len(sys.argv) > 1 else OUT_FILE
+    data = build_midi()
+    info = check_midi(data)
+    if len(set(info["end_ticks"])) != 1:
+        raise SystemExit(f"tracks end at different ticks: {info['end_ticks']}")
+    if info["end_ticks"][0] - info["last_note_off"] > PPQ // 4:
+        raise SystemExit("silent tail before the end of the tracks")
+    if not 60 <= info["seconds"] <= 120:
+        raise SystemExit(f"duration {info['seconds']:.1f} s is outside 60-120 s")
+    out.parent.mkdir(parents=True, exist_ok=True)
+    out.write_bytes(data)
+    print(f"wrote {out} ({len(data)} bytes)")
+    print(f"format {info['format']}, {info['tracks']} tracks, {info['division']} ticks/quarter,"
+          f" {BPM} BPM, {info['end_ticks'][0] // BAR} bars")
+    print(f"notes per channel (1-based): "
+          + ", ".join(f"ch{c + 1}={n}" for c, n in sorted(info["notes_per_channel"].items())))
+    print(f"programs (0-based GM): "
+          + ", ".join(f"ch{c + 1}={p}" for c, p in sorted(info["programs"].items())))
+    print(f"max velocity {info['max_velocity']}, last note-off at tick {info['last_note_off']},"
+          f" End of Track at tick {info['end_ticks'][0]}")
+    print(f"duration {info['seconds']:.2f} s")
+
+
+if __name__ == "__main__":
+    main()
