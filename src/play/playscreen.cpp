@@ -56,6 +56,9 @@ Main::Main(Globals &g, const QString &programFolder, QWidget *parent)
     setObjectName(QStringLiteral("Main"));
     setWindowTitle(kTitle);
     setFixedSize(Twips::toPixels(8355, this), Twips::toPixels(1500, this));
+    QFont controlFont(Fonts::kProportionalGothic);
+    controlFont.setPointSizeF(9);
+    setFont(controlFont);
     setFocusPolicy(Qt::StrongFocus);
     // A Japanese input method left on would swallow the romaji keys.
     setAttribute(Qt::WA_InputMethodEnabled, false);

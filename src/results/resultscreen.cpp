@@ -51,6 +51,7 @@ Result::Result(Globals &g, const QString &programFolder, QWidget *parent)
     setObjectName(QStringLiteral("Result"));
     setWindowTitle(QStringLiteral("成績"));
     setFixedSize(Twips::toPixels(9705, this), Twips::toPixels(4650, this));
+    setFont(makeFont(Fonts::kProportionalGothic, 9));
 
     // The rank stands large behind the result text, in a light colour that leaves the
     // text readable.
@@ -123,6 +124,7 @@ void Result::runSequence()
         m_registBtn->show();
     }
     m_okBtn->setEnabled(true);
+    m_okBtn->setDefault(true);
     m_okBtn->setFocus();
 }
 
