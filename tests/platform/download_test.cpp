@@ -1,0 +1,116 @@
+#include "platform/download.h"
+
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A server that answers every request with a fixed reply, or not at all.
+class FixedServer : public QObject
+{
+public:
+    explicit FixedServer(QByteArray reply)
+        : m_reply(std::move(reply))
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    m_received += socket->readAll();
+                    if (!m_reply.isEmpty() && m_received.contains("\r\n\r\n")) {
+                        socket->write(m_reply);
+                        socket->disconnectFromHost();
+                    }
+                });
+            }
+        });
+    }
+
+    QByteArray address(const char *path) const
+    {
+        return "http://127.0.0.1:" + QByteArray::number(m_server.serverPort()) + path;
+    }
+    QByteArray requestLine() const { return m_received.left(m_received.indexOf("\r\n")); }
+
+private:
+    QTcpServer m_server;
+    QByteArray m_reply;
+    QByteArray m_received;
+};
+
+QByteArray httpReply(const char *status, const QByteArray &body)
+{
+    return QByteArray("HTTP/1.1 ") + status + "\r\nConnection: close\r\nContent-Length: "
+           + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+class DownloadTest : public testing::Test
+{
+protected:
+    QString answerPath() const { return dir.filePath(QStringLiteral("Score.htm")); }
+
+    QByteArray answer() const
+    {
+        QFile file(answerPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+    }
+
+    void keepOldAnswer()
+    {
+        QFile file(answerPath());
+        file.open(QIODevice::WriteOnly);
+        file.write("old");
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(DownloadTest, SuccessfulAnswerIsSavedWhole)
+{
+    const QByteArray body(100000, 'x');
+    FixedServer server(httpReply("200 OK", body));
+    keepOldAnswer();
+    EXPECT_TRUE(Download::toFile(server.address("/cgi-bin/a.cgi?Name=A&B=%82%E6%20%23x"), answerPath()));
+    EXPECT_EQ(answer(), body);
+    // The encoded address arrives as it was given: "#" and the Shift-JIS bytes intact.
+    EXPECT_EQ(server.requestLine(), QByteArray("GET /cgi-bin/a.cgi?Name=A&B=%82%E6%20%23x HTTP/1.1"));
+}
+
+TEST_F(DownloadTest, FailuresLeaveTheOldAnswer)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray reply; // empty: the server never answers
+    } cases[] = {
+        {"not found", httpReply("404 Not Found", "missing")},
+        {"server error", httpReply("500 Internal Server Error", "broken")},
+        {"no answer in time", QByteArray()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FixedServer server(c.reply);
+        keepOldAnswer();
+        EXPECT_FALSE(Download::toFile(server.address("/x"), answerPath(), 300ms));
+        EXPECT_EQ(answer(), QByteArray("old"));
+    }
+}
+
+TEST_F(DownloadTest, NoServerOrNoAddress)
+{
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost, 0);
+    const QByteArray address = "http://127.0.0.1:" + QByteArray::number(closed.serverPort()) + "/x";
+    closed.close();
+    EXPECT_FALSE(Download::toFile(address, answerPath()));
+    EXPECT_FALSE(Download::toFile("not an address", answerPath()));
+    EXPECT_FALSE(QFile::exists(answerPath()));
+}
+
+} // namespace
