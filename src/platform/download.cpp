@@ -1,10 +1,11 @@
 #include "download.h"
 
+#include "common/atomicfile.h"
+
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
 #include <QTimer>
 #include <QUrl>
 
@@ -38,14 +39,7 @@ bool toFile(const QByteArray &encodedAddress, const QString &path, std::chrono::
     if (!answered)
         return false;
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    if (file.write(body) != body.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return writeFileAtomically(path, body);
 }
 
 } // namespace Download

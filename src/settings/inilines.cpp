@@ -1,9 +1,9 @@
 #include "inilines.h"
 
+#include "common/atomicfile.h"
 #include "common/shiftjis.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace IniLines {
 
@@ -41,17 +41,7 @@ bool write(const QString &path, const QStringList &lines)
         bytes += *encoded + "\r\n";
     }
 
-    // Unbuffered, so that a write the file system refuses (a full disk, a size limit)
-    // shows here: a buffered QSaveFile would flush inside commit() and put the cut-off
-    // file in place all the same.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return writeFileAtomically(path, bytes);
 }
 
 } // namespace IniLines

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Replaces the file at path by bytes, whole or not at all: the bytes go to a temporary
+// file in the same folder that then takes the old file's place. False when anything
+// failed; the old file is then left as it was.
+bool writeFileAtomically(const QString &path, const QByteArray &bytes);
