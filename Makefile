@@ -21,9 +21,10 @@ run: build
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j2
 
-# The matcher benchmark with enough repetitions for a stable median.
+# The benchmarks with enough repetitions for stable medians.
 bench: build
 	$(BUILD_DIR)/benchmarks/sorakey_benchmarks --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
+	$(BUILD_DIR)/benchmarks/platform/sorakey_audio_benchmarks --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 build: configure
 	cmake --build $(BUILD_DIR)

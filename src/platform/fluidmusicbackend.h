@@ -1,0 +1,78 @@
+#pragma once
+
+#include "miditimeline.h"
+#include "musicbackend.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <fluidsynth.h>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class AudioDevice;
+
+// Plays a MIDI piece with FluidSynth into the shared audio device.
+//
+// The synthesizer renders in the mixer's music hook on SDL's audio thread, and the MIDI
+// player advances with the rendered samples, so the music, its position and "the piece
+// has ended" all follow the sound that is actually produced. SDL2_mixer's own MIDI music
+// is not used: it cannot seek or rewind, and it reports "playing" for seconds after the
+// last note.
+//
+// seek() replaces the FluidSynth player with a new one on the same bytes rather than
+// moving the old one, whose state after the end of the piece differs between FluidSynth
+// versions; a new player is cheap, the file is parsed again when it starts.
+class FluidMusicBackend final : public MusicBackend
+{
+public:
+    // The General MIDI SoundFont of the Debian package timgm6mb-soundfont.
+    static constexpr const char *kDefaultSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+
+    explicit FluidMusicBackend(AudioDevice &device, const QString &soundFontPath = QString::fromUtf8(kDefaultSoundFont));
+    ~FluidMusicBackend() override;
+
+    FluidMusicBackend(const FluidMusicBackend &) = delete;
+    FluidMusicBackend &operator=(const FluidMusicBackend &) = delete;
+
+    MusicOpenResult open(const QString &path) override;
+    bool play() override;
+    bool stop() override;
+    bool seek(qint64 positionMs) override;
+    MusicMode mode() override;
+    qint64 position() override;
+    void close() override;
+
+    // Writes the next stretch of music into stream: 16-bit stereo, AudioDevice's format.
+    // The mixer calls it on the audio thread; it is public so that a benchmark can time it.
+    void render(quint8 *stream, int bytes);
+
+private:
+    using SettingsPtr = std::unique_ptr<fluid_settings_t, decltype(&delete_fluid_settings)>;
+    using SynthPtr = std::unique_ptr<fluid_synth_t, decltype(&delete_fluid_synth)>;
+    using PlayerPtr = std::unique_ptr<fluid_player_t, decltype(&delete_fluid_player)>;
+
+    static void renderHook(void *self, quint8 *stream, int bytes);
+    PlayerPtr newPlayer(fluid_synth_t *synth, qint64 tick) const;
+
+    AudioDevice &m_device;
+    const QString m_soundFontPath;
+
+    // Guards everything below against the audio thread. Never held while calling into
+    // SDL: the audio thread holds SDL's device lock while it waits for this one.
+    std::mutex m_mutex;
+    SettingsPtr m_settings{nullptr, delete_fluid_settings};
+    SynthPtr m_synth{nullptr, delete_fluid_synth};
+    PlayerPtr m_player{nullptr, delete_fluid_player};
+    QByteArray m_midi;
+    std::optional<MidiTimeline> m_timeline;
+    // The tick a seek went to, reported as the position until the player has played from it.
+    std::optional<qint64> m_seekTick;
+    // The player has reached the last event and was stopped there.
+    bool m_atEnd = false;
+
+    // Whether render() is the mixer's music hook; used on the calling thread only.
+    bool m_hooked = false;
+};

@@ -1,0 +1,183 @@
+#include "platform/audiodevice.h"
+#include "platform/effectplayer.h"
+#include "platform/effects.h"
+
+#include "diskoutput.h"
+#include "mediafiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Two effects told apart by their level in the output: square waves at 44.1 kHz, as the
+// device plays them, so their samples come out unchanged.
+constexpr int kLoudLevel = 12000;
+constexpr int kSoftLevel = 4000;
+constexpr int kPeriodFrames = 100;
+constexpr int kTolerance = 50; // dither of the (silent) music and rounding
+constexpr int kSilence = 100;
+
+QByteArray effect(int level, int ms)
+{
+    return makeWav(squareWave(level, kPeriodFrames, int(DiskOutput::framesIn(ms))));
+}
+
+// The frames of samples whose level is about level.
+qint64 framesAtLevel(const QList<qint16> &samples, int level)
+{
+    qint64 count = 0;
+    for (qsizetype i = 0; i + 1 < samples.size(); i += DiskOutput::kChannels) {
+        if (std::abs(std::abs(int(samples[i])) - level) <= kTolerance)
+            ++count;
+    }
+    return count;
+}
+
+class EffectPlayerTest : public testing::Test
+{
+protected:
+    QString write(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        return path;
+    }
+
+    // The output from mark on, once ms of it have been written.
+    QList<qint16> outputAfter(qint64 mark, int ms)
+    {
+        EXPECT_TRUE(output.waitForFrame(mark + DiskOutput::framesIn(ms)));
+        return output.samples(mark);
+    }
+
+    DiskOutput &output = DiskOutput::use();
+    QTemporaryDir dir;
+    EffectPlayer effects{AudioDevice::shared()};
+};
+
+// A loud effect of 600 ms is cut off after 100 ms by a soft one of 150 ms, or by a stop.
+struct CutCase
+{
+    const char *name;
+    bool playSoft; // otherwise stop
+};
+
+void PrintTo(const CutCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class EffectCutTest : public EffectPlayerTest, public testing::WithParamInterface<CutCase>
+{
+};
+
+TEST_P(EffectCutTest, ANewEffectOrAStopCutsOffTheOnePlaying)
+{
+    const QString loud = write(QStringLiteral("loud.wav"), effect(kLoudLevel, 600));
+    const QString soft = write(QStringLiteral("soft.wav"), effect(kSoftLevel, 150));
+    const qint64 mark = output.frames();
+    ASSERT_TRUE(effects.play(loud));
+    ASSERT_TRUE(output.waitForFrame(mark + DiskOutput::framesIn(100)));
+    if (GetParam().playSoft)
+        ASSERT_TRUE(effects.play(soft));
+    else
+        effects.stop();
+
+    // Long enough for the loud effect to have played out had it not been cut.
+    const QList<qint16> sound = outputAfter(mark, 700);
+    EXPECT_GT(framesAtLevel(sound, kLoudLevel), 0);
+    EXPECT_LT(DiskOutput::msOf(framesAtLevel(sound, kLoudLevel)), 400);
+    EXPECT_LE(peakOf(sound), kLoudLevel + kTolerance); // never both at once
+    const qint64 loudEnd = lastLoudFrame(sound, kLoudLevel - kTolerance) + 1;
+    EXPECT_LE(peakOf(sound.mid(loudEnd * DiskOutput::kChannels)), kSoftLevel + kTolerance);
+    EXPECT_NEAR(DiskOutput::msOf(framesAtLevel(sound, kSoftLevel)), GetParam().playSoft ? 150 : 0, 1);
+    EXPECT_LT(DiskOutput::msOf(lastLoudFrame(sound, kSilence)), 450) << "still sounding after the cut";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EffectCutTest,
+                         testing::Values(CutCase{"NextEffect", true}, CutCase{"Stop", false}),
+                         [](const testing::TestParamInfo<CutCase> &info) { return info.param.name; });
+
+TEST_F(EffectPlayerTest, KeepsTheDecodedSoundUntilTheFileChanges)
+{
+    struct Case
+    {
+        const char *name;
+        int ms;         // of the replacement
+        bool keepTime;  // the replacement gets the old modification time back
+        int expected;   // level heard after the replacement
+    };
+    const Case cases[] = {
+        {"same size and time", 100, true, kLoudLevel},
+        {"other size", 120, true, kSoftLevel},
+        {"other time", 100, false, kSoftLevel},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = write(QString::fromLatin1(c.name) + QStringLiteral(".wav"), effect(kLoudLevel, 100));
+        ASSERT_TRUE(effects.play(path));
+        const QDateTime written = QFileInfo(path).lastModified();
+
+        write(QString::fromLatin1(c.name) + QStringLiteral(".wav"), effect(kSoftLevel, c.ms));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(c.keepTime ? written : written.addSecs(-60), QFileDevice::FileModificationTime));
+        file.close();
+
+        const qint64 mark = output.frames();
+        ASSERT_TRUE(effects.play(path));
+        const QList<qint16> sound = outputAfter(mark, 150);
+        EXPECT_GT(framesAtLevel(sound, c.expected), DiskOutput::framesIn(90));
+    }
+    EXPECT_EQ(effects.cachedCount(), 3);
+}
+
+TEST_F(EffectPlayerTest, AMissingOrBrokenFilePlaysNothing)
+{
+    const QByteArray good = effect(kLoudLevel, 100);
+    const std::pair<const char *, std::function<QString()>> cases[] = {
+        {"missing", [&] { return dir.filePath(QStringLiteral("none.wav")); }},
+        {"empty path", [] { return QString(); }},
+        {"a folder", [&] { return dir.path(); }},
+        {"empty file", [&] { return write(QStringLiteral("empty.wav"), QByteArray()); }},
+        {"text", [&] { return write(QStringLiteral("text.wav"), QByteArray("not a sound at all")); }},
+        {"header cut short", [&] { return write(QStringLiteral("short.wav"), good.left(30)); }},
+        {"RIFF of another kind", [&] { return write(QStringLiteral("avi.wav"), QByteArray(good).replace(8, 4, "AVI ")); }},
+    };
+    for (const auto &[name, path] : cases) {
+        SCOPED_TRACE(name);
+        const qint64 mark = output.frames();
+        EXPECT_FALSE(effects.play(path()));
+        EXPECT_FALSE(effects.play(path())); // the second time from the cache
+        EXPECT_LE(peakOf(outputAfter(mark, 30)), kSilence);
+    }
+
+    // A file that was broken and has been mended plays.
+    const QString mended = write(QStringLiteral("text.wav"), good);
+    QFile(mended).setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
+    EXPECT_TRUE(effects.play(mended));
+}
+
+TEST_F(EffectPlayerTest, PlaySoundPlaysAndStopsTheGameEffects)
+{
+    const QString path = write(QStringLiteral("pa.wav"), effect(kLoudLevel, 500));
+    const qint64 mark = output.frames();
+    ASSERT_TRUE(Effects::PlaySound(path, Effects::kSndAsync));
+    ASSERT_TRUE(output.waitForFrame(mark + DiskOutput::framesIn(100)));
+    EXPECT_TRUE(Effects::PlaySound(QString(), 0));
+
+    const QList<qint16> sound = outputAfter(mark, 600);
+    EXPECT_GT(framesAtLevel(sound, kLoudLevel), 0);
+    EXPECT_LT(DiskOutput::msOf(lastLoudFrame(sound, kSilence)), 400);
+    EXPECT_FALSE(Effects::PlaySound(dir.filePath(QStringLiteral("missing.wav")), Effects::kSndAsync));
+}
+
+} // namespace

@@ -1,0 +1,247 @@
+#include "platform/audiodevice.h"
+#include "platform/fluidmusicbackend.h"
+#include "platform/mci.h"
+
+#include "diskoutput.h"
+#include "mediafiles.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Louder than the synthesizer's dither and the fading reverb of a note long gone, far
+// below a note: a single note of the test pieces peaks at well over 1000.
+constexpr int kAudible = 300;
+constexpr int kWaitMs = 5000; // for what should take a second at most; only reached on failure
+constexpr int kPollMs = 2;
+
+// A piece of one short, loud note at its beginning and silence after it, up to lengthMs.
+// One tick is one millisecond.
+QByteArray noteThenSilence(qint64 lengthMs)
+{
+    constexpr int kMiddleC = 60;
+    constexpr int kLoud = 120;
+    constexpr int kNoteMs = 100;
+    return MidiBuilder().program(0, 0, 0).note(0, kNoteMs, 0, kMiddleC, kLoud).endAt(lengthMs).build();
+}
+
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs = kWaitMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(kPollMs);
+    }
+    return true;
+}
+
+class FluidMusicBackendTest : public testing::Test
+{
+protected:
+    QString write(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        return path;
+    }
+
+    void openPiece(qint64 lengthMs)
+    {
+        ASSERT_EQ(music.open(write(QStringLiteral("piece.mid"), noteThenSilence(lengthMs))), MusicOpenResult::Opened);
+    }
+
+    bool waitForPosition(qint64 ms)
+    {
+        return waitUntil([&] { return music.position() >= ms; });
+    }
+
+    DiskOutput &output = DiskOutput::use();
+    QTemporaryDir dir;
+    FluidMusicBackend music{AudioDevice::shared()};
+};
+
+TEST_F(FluidMusicBackendTest, PlaysThePieceIntoTheOutput)
+{
+    openPiece(400);
+    EXPECT_EQ(music.mode(), MusicMode::Stopped);
+    EXPECT_EQ(music.position(), 0);
+
+    const qint64 start = output.frames();
+    ASSERT_TRUE(music.play());
+    EXPECT_EQ(music.mode(), MusicMode::Playing);
+    ASSERT_TRUE(waitUntil([&] { return music.mode() == MusicMode::Stopped; }));
+
+    ASSERT_TRUE(output.waitForFrame(start + DiskOutput::framesIn(400)));
+    const QList<qint16> sound = output.samples(start);
+    EXPECT_GT(peakOf(sound), 4 * kAudible);
+    EXPECT_GE(firstLoudFrame(sound, kAudible), 0);
+}
+
+TEST_F(FluidMusicBackendTest, TurnsStoppedAtTheEndOfThePiece)
+{
+    constexpr qint64 kLengthMs = 600;
+    openPiece(kLengthMs);
+    const qint64 start = output.frames();
+    ASSERT_TRUE(music.play());
+    ASSERT_TRUE(waitUntil([&] { return music.mode() != MusicMode::Playing; }));
+    const double playedMs = DiskOutput::msOf(output.frames() - start);
+
+    EXPECT_EQ(music.mode(), MusicMode::Stopped);
+    EXPECT_EQ(music.position(), kLengthMs);
+    // Measured in rendered sound rather than wall-clock time, so a busy machine does not
+    // matter; the output file trails the mixer by a few buffers.
+    EXPECT_GT(playedMs, kLengthMs - 100);
+    EXPECT_LT(playedMs, kLengthMs + 1000);
+
+    // At the end a play without a seek has nothing to play ...
+    EXPECT_TRUE(music.play());
+    EXPECT_EQ(music.mode(), MusicMode::Stopped);
+    // ... and the game's restart plays it again from the beginning.
+    EXPECT_TRUE(music.stop());
+    EXPECT_TRUE(music.seek(0));
+    EXPECT_EQ(music.position(), 0);
+    EXPECT_TRUE(music.play());
+    EXPECT_EQ(music.mode(), MusicMode::Playing);
+    ASSERT_TRUE(waitUntil([&] { return music.mode() == MusicMode::Stopped; }));
+}
+
+// The note sounds at the beginning only: stopped at 500 ms and played on, the piece
+// stays quiet; sent back to the beginning first, it sounds the note again.
+struct StopAndGoCase
+{
+    const char *name;
+    std::optional<qint64> seekTo;
+    bool noteAgain;
+};
+
+void PrintTo(const StopAndGoCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class StopAndGoTest : public FluidMusicBackendTest, public testing::WithParamInterface<StopAndGoCase>
+{
+};
+
+TEST_P(StopAndGoTest, StopKeepsThePositionAndSeekMovesIt)
+{
+    const StopAndGoCase &c = GetParam();
+    openPiece(1500);
+    ASSERT_TRUE(music.play());
+    ASSERT_TRUE(waitForPosition(500));
+    ASSERT_TRUE(music.stop());
+    const qint64 stoppedAt = music.position();
+    QThread::msleep(30);
+    EXPECT_EQ(music.position(), stoppedAt);
+    EXPECT_EQ(music.mode(), MusicMode::Stopped);
+
+    if (c.seekTo) {
+        ASSERT_TRUE(music.seek(*c.seekTo));
+        EXPECT_EQ(music.position(), *c.seekTo);
+        EXPECT_EQ(music.mode(), MusicMode::Stopped);
+    }
+    const qint64 from = music.position();
+    const qint64 mark = output.frames();
+    ASSERT_TRUE(music.play());
+    ASSERT_TRUE(waitForPosition(from + 250));
+    ASSERT_TRUE(music.stop());
+    EXPECT_LT(music.position(), from + 500); // went on from where it was, not from elsewhere
+    ASSERT_TRUE(output.waitForFrame(mark + DiskOutput::framesIn(300)));
+    const int peak = peakOf(output.samples(mark));
+    EXPECT_EQ(peak > kAudible, c.noteAgain) << "peak " << peak;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StopAndGoTest,
+                         testing::Values(StopAndGoCase{"PlayOn", std::nullopt, false},
+                                         StopAndGoCase{"SeekTo0", 0, true},
+                                         StopAndGoCase{"SeekTo400", 400, false}),
+                         [](const testing::TestParamInfo<StopAndGoCase> &info) { return info.param.name; });
+
+TEST_F(FluidMusicBackendTest, SeekPastTheEndGoesToTheEnd)
+{
+    openPiece(500);
+    ASSERT_TRUE(music.seek(60000));
+    EXPECT_EQ(music.position(), 500);
+    ASSERT_TRUE(music.play());
+    EXPECT_TRUE(waitUntil([&] { return music.mode() == MusicMode::Stopped; }));
+    EXPECT_FALSE(music.seek(-1));
+}
+
+TEST_F(FluidMusicBackendTest, RefusesWhatItCannotPlay)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<QString()> path;
+        QString soundFont;
+        MusicOpenResult result;
+    };
+    const QString soundFont = QString::fromUtf8(FluidMusicBackend::kDefaultSoundFont);
+    const Case cases[] = {
+        {"missing file", [&] { return dir.filePath(QStringLiteral("none.mid")); }, soundFont,
+         MusicOpenResult::FileNotReadable},
+        {"a folder", [&] { return dir.path(); }, soundFont, MusicOpenResult::FileNotReadable},
+        {"a WAV file", [&] { return write(QStringLiteral("a.mid"), makeWav(squareWave(1000, 100, 100))); }, soundFont,
+         MusicOpenResult::NotAMidiFile},
+        {"cut short", [&] { return write(QStringLiteral("b.mid"), noteThenSilence(500).left(30)); }, soundFont,
+         MusicOpenResult::NotAMidiFile},
+        {"no SoundFont", [&] { return write(QStringLiteral("c.mid"), noteThenSilence(500)); },
+         dir.filePath(QStringLiteral("missing.sf2")), MusicOpenResult::NoAudioOutput},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FluidMusicBackend backend(AudioDevice::shared(), c.soundFont);
+        EXPECT_EQ(backend.open(c.path()), c.result);
+        EXPECT_EQ(backend.mode(), MusicMode::NotReady);
+        EXPECT_FALSE(backend.play());
+        EXPECT_FALSE(backend.seek(0));
+        EXPECT_EQ(backend.position(), 0);
+    }
+}
+
+// The game's own command strings, through the program's music device, from a folder
+// whose path holds blanks.
+TEST_F(FluidMusicBackendTest, RunsTheGameCommands)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("my game/data")));
+    const QString path = write(QStringLiteral("my game/data/bgm.mid"), noteThenSilence(400));
+    QString answer;
+    const auto status = [&] {
+        EXPECT_EQ(Mci::mciSendString(QStringLiteral("status midi mode"), &answer, Mci::kAnswerCapacity), 0);
+        return answer;
+    };
+
+    ASSERT_EQ(Mci::mciSendString(QStringLiteral("open ") + path + QStringLiteral(" alias MIDI")), 0);
+    EXPECT_EQ(Mci::mciSendString(QStringLiteral("seek midi to -1")), 0);
+    EXPECT_EQ(status(), QStringLiteral("stopped"));
+    EXPECT_EQ(Mci::mciSendString(QStringLiteral("play midi ")), 0);
+    EXPECT_EQ(status(), QStringLiteral("playing"));
+    ASSERT_TRUE(waitUntil([&] { return status() != QStringLiteral("playing"); }));
+    EXPECT_EQ(answer, QStringLiteral("stopped"));
+
+    // The once-a-second check of the game restarts the music.
+    const qint64 mark = output.frames();
+    EXPECT_EQ(Mci::mciSendString(QStringLiteral("stop midi ")), 0);
+    EXPECT_EQ(Mci::mciSendString(QStringLiteral("seek midi to 0")), 0);
+    EXPECT_EQ(Mci::mciSendString(QStringLiteral("play midi ")), 0);
+    EXPECT_EQ(status(), QStringLiteral("playing"));
+    ASSERT_TRUE(output.waitForFrame(mark + DiskOutput::framesIn(250)));
+    EXPECT_GT(peakOf(output.samples(mark)), kAudible);
+
+    EXPECT_EQ(Mci::mciSendString(QStringLiteral("Close MIDI notify")), 0);
+    EXPECT_NE(Mci::mciSendString(QStringLiteral("status midi mode"), &answer), 0);
+}
+
+} // namespace
