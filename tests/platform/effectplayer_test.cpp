@@ -42,14 +42,7 @@ qint64 framesAtLevel(const QList<qint16> &samples, int level)
 class EffectPlayerTest : public testing::Test
 {
 protected:
-    QString write(const QString &name, const QByteArray &bytes)
-    {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-        return path;
-    }
+    QString write(const QString &name, const QByteArray &bytes) { return writeMediaFile(dir, name, bytes); }
 
     // The output from mark on, once ms of it have been written.
     QList<qint16> outputAfter(qint64 mark, int ms)

@@ -48,14 +48,7 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs = kWaitMs)
 class FluidMusicBackendTest : public testing::Test
 {
 protected:
-    QString write(const QString &name, const QByteArray &bytes)
-    {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-        return path;
-    }
+    QString write(const QString &name, const QByteArray &bytes) { return writeMediaFile(dir, name, bytes); }
 
     void openPiece(qint64 lengthMs)
     {

@@ -1,5 +1,7 @@
 #include "mediafiles.h"
 
+#include <QFile>
+
 #include <algorithm>
 
 namespace {
@@ -131,4 +133,13 @@ QList<qint16> squareWave(int amplitude, int periodFrames, int frames)
     for (int i = 0; i < frames; ++i)
         samples[i] = qint16((i % periodFrames) < periodFrames / 2 ? amplitude : -amplitude);
     return samples;
+}
+
+QString writeMediaFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(bytes);
+    return path;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
 #include <QList>
 #include <QtGlobal>
 
@@ -58,3 +60,6 @@ QByteArray makeWav(const QList<qint16> &samples, int sampleRate = 44100, int cha
 
 // frames samples of a square wave between +amplitude and -amplitude.
 QList<qint16> squareWave(int amplitude, int periodFrames, int frames);
+
+// Writes bytes to the file name in dir and returns its path.
+QString writeMediaFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes);

@@ -26,14 +26,7 @@ class SilentTest : public testing::Test
 protected:
     static void SetUpTestSuite() { qputenv("SDL_AUDIODRIVER", "sorakey-no-such-driver"); }
 
-    QString write(const QString &name, const QByteArray &bytes)
-    {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-        return path;
-    }
+    QString write(const QString &name, const QByteArray &bytes) { return writeMediaFile(dir, name, bytes); }
 
     QTemporaryDir dir;
 };
