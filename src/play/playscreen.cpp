@@ -81,7 +81,7 @@ Main::Main(Globals &g, const QString &programFolder, QWidget *parent)
     m_startBtn = new QPushButton(QStringLiteral("Start"), this);
     m_startBtn->setObjectName(QStringLiteral("StartBtn"));
     m_startBtn->setGeometry(Twips::rect(3480, 480, 1215, 495, this));
-    m_startBtn->setAutoDefault(false);
+    m_startBtn->setDefault(true);
     m_startBtn->setFocus();
     connect(m_startBtn, &QPushButton::clicked, this, &Main::startClicked);
 
@@ -166,8 +166,11 @@ bool Main::event(QEvent *event)
 void Main::keyPressEvent(QKeyEvent *event)
 {
     if (m_run.stage() == CourseRun::Stage::Waiting) {
+        // Escape leaves; Enter presses the start button, as any dialog's default button.
         if (event->key() == Qt::Key_Escape)
             reject();
+        else
+            QDialog::keyPressEvent(event);
         return;
     }
     if (event->key() == Qt::Key_Escape) {

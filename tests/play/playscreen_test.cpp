@@ -219,6 +219,20 @@ TEST_F(PlayScreenTest, EscapeLeavesWithoutEvaluation)
     }
 }
 
+TEST_F(PlayScreenTest, EnterOrSpaceOnTheStartButtonStarts)
+{
+    folder.writeCourse(QStringLiteral("normal"), kCourse);
+    useSettings(false, QStringLiteral("http://127.0.0.1:1"));
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+        Main &play = open();
+        QTest::keyClick(key == Qt::Key_Space ? static_cast<QWidget *>(child<QPushButton>("StartBtn")) : &play, key);
+        EXPECT_EQ(play.course().stage(), CourseRun::Stage::CountDown) << key;
+        EXPECT_FALSE(child<QPushButton>("StartBtn")->isVisible());
+        QTest::keyClick(&play, Qt::Key_Escape);
+    }
+    EXPECT_EQ(g.intAllType, 0); // neither key is typed into the course
+}
+
 TEST_F(PlayScreenTest, BareEndLineCountsLikeAnEndRecord)
 {
     folder.writeCourse(QStringLiteral("normal"), QStringLiteral("あ,a\r\nい,i\r\n終わり\r\n"));
@@ -250,14 +264,23 @@ TEST_F(PlayScreenTest, ClockKeepsTimeWhileTheEventLoopIsBlocked)
     open();
     start();
     ASSERT_TRUE(waitForPlay());
-    QTest::qWait(50);
-    const qint32 before = g.lngTime;
+
+    // Read the clock at each of its ticks, next to a clock of the test's own.
     QElapsedTimer elapsed;
     elapsed.start();
+    QList<std::pair<qint32, qint64>> ticks;
+    QObject::connect(child<QTimer>("Timer2"), &QTimer::timeout, screen.get(),
+                     [&] { ticks.append({g.lngTime, elapsed.elapsed()}); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ticks.isEmpty(); }, 1000));
+    const auto [timeBefore, msBefore] = ticks.back();
+
     QThread::msleep(300);
-    QTest::qWait(20);
-    const qint64 expected = elapsed.elapsed() / 10;
-    EXPECT_NEAR(double(g.lngTime - before), double(expected), 2.0);
+    const qsizetype ticksBefore = ticks.size();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks.size() > ticksBefore; }, 1000));
+    const auto [timeAfter, msAfter] = ticks.back();
+
+    EXPECT_GE(msAfter - msBefore, 300);
+    EXPECT_NEAR(double(timeAfter - timeBefore), double(msAfter - msBefore) / 10.0, 2.0);
     QTest::keyClick(screen.get(), Qt::Key_Escape);
 }
 
