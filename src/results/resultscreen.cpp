@@ -9,6 +9,7 @@
 #include "settings/settings.h"
 
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QInputDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -41,6 +42,16 @@ QPushButton *makeButton(QWidget *parent, const char *name, const QString &captio
     return button;
 }
 
+// A long rank ("SSSS+32") would not fit the label at its full size: it is drawn
+// smaller until it does.
+void fitToWidth(QLabel *label)
+{
+    QFont font = label->font();
+    while (font.pointSizeF() > 12 && QFontMetricsF(font).horizontalAdvance(label->text()) > label->width())
+        font.setPointSizeF(font.pointSizeF() * 0.9);
+    label->setFont(font);
+}
+
 } // namespace
 
 Result::Result(Globals &g, const QString &programFolder, QWidget *parent)
@@ -60,6 +71,7 @@ Result::Result(Globals &g, const QString &programFolder, QWidget *parent)
     m_rankLbl->setGeometry(Twips::rect(120, 1200, 9135, 2775, this));
     m_rankLbl->setFont(makeFont(Fonts::kProportionalGothic, 99.75));
     m_rankLbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    fitToWidth(m_rankLbl);
     QPalette rankPalette = m_rankLbl->palette();
     rankPalette.setColor(QPalette::WindowText, QColor(255, 140, 0, 110));
     m_rankLbl->setPalette(rankPalette);
@@ -75,6 +87,7 @@ Result::Result(Globals &g, const QString &programFolder, QWidget *parent)
     m_label2->setObjectName(QStringLiteral("Label2"));
     m_label2->setGeometry(Twips::rect(2040, 4200, 7455, 615, this));
     m_label2->setWordWrap(true);
+    m_label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_label2->setVisible(m_g.intNetRanking != 0);
 
     m_image1 = new QLabel(this);
