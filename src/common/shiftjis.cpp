@@ -62,6 +62,30 @@ std::optional<QByteArray> encode(QStringView text)
     return converted.output;
 }
 
+QList<EncodedCharacter> encodeCharacters(QStringView text, char replacement)
+{
+    QList<EncodedCharacter> characters;
+    iconv_t cd = iconv_open("CP932", "UTF-8");
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        QByteArray utf8 = text.mid(i, length).toUtf8();
+        char out[8];
+        char *in = utf8.data();
+        size_t inLeft = size_t(utf8.size());
+        char *outPtr = out;
+        size_t outLeft = sizeof out;
+        const bool converted = cd != iconv_t(-1) && iconv(cd, &in, &inLeft, &outPtr, &outLeft) != size_t(-1);
+        if (cd != iconv_t(-1))
+            iconv(cd, nullptr, nullptr, nullptr, nullptr); // back to the initial state
+        characters.append({length, converted ? QByteArray(out, qsizetype(sizeof out - outLeft))
+                                             : QByteArray(1, replacement)});
+        i += length;
+    }
+    if (cd != iconv_t(-1))
+        iconv_close(cd);
+    return characters;
+}
+
 QString errorText(qsizetype errorOffset)
 {
     return QStringLiteral("Shift-JIS として読めないバイトがあります（%1 バイト目）。")

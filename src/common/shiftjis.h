@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <QStringView>
 
@@ -26,6 +27,15 @@ Decoded decode(QByteArrayView bytes);
 
 // Encodes the text; std::nullopt when a character has no CP932 form.
 std::optional<QByteArray> encode(QStringView text);
+
+// The text split into characters (a UTF-16 code unit, or a surrogate pair) with each
+// one's Shift-JIS bytes; a character without a Shift-JIS form gets replacement.
+struct EncodedCharacter
+{
+    qsizetype length; // UTF-16 code units of the character
+    QByteArray bytes;
+};
+QList<EncodedCharacter> encodeCharacters(QStringView text, char replacement = '?');
 
 // A message for the player that names the offset of an invalid byte.
 QString errorText(qsizetype errorOffset);

@@ -25,11 +25,8 @@ QByteArray shiftJisReplacing(const QString &text)
     if (const std::optional<QByteArray> whole = ShiftJis::encode(text))
         return *whole;
     QByteArray bytes;
-    for (qsizetype i = 0; i < text.size();) {
-        const qsizetype width = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        bytes += ShiftJis::encode(QStringView(text).mid(i, width)).value_or(QByteArrayLiteral("?"));
-        i += width;
-    }
+    for (const ShiftJis::EncodedCharacter &c : ShiftJis::encodeCharacters(text))
+        bytes += c.bytes;
     return bytes;
 }
 

@@ -35,14 +35,11 @@ QString cutToShiftJisBytes(const QString &text, int maxBytes)
 {
     qsizetype bytes = 0;
     qsizetype end = 0;
-    while (end < text.size()) {
-        const qsizetype width = text.at(end).isHighSurrogate() && end + 1 < text.size() ? 2 : 1;
-        const std::optional<QByteArray> encoded = ShiftJis::encode(QStringView(text).mid(end, width));
-        const qsizetype charBytes = encoded ? encoded->size() : 1;
-        if (bytes + charBytes > maxBytes)
+    for (const ShiftJis::EncodedCharacter &c : ShiftJis::encodeCharacters(text)) {
+        if (bytes + c.bytes.size() > maxBytes)
             break;
-        bytes += charBytes;
-        end += width;
+        bytes += c.bytes.size();
+        end += c.length;
     }
     return text.left(end);
 }
