@@ -89,15 +89,15 @@ TEST_F(MciInterpreterTest, CarriesOutTheGameCommandsAsSent)
         const char *answer;
     };
     const Step steps[] = {
-        {"open /game/data/5thSunshine.mid alias MIDI", MusicMode::Stopped, {"open /game/data/5thSunshine.mid"}, ""},
+        {"open /game/data/5thSunshine.mid alias MIDI", MusicMode::Stopped, {QStringLiteral("open /game/data/5thSunshine.mid")}, ""},
         {"seek midi to -1", MusicMode::Stopped, {}, ""},
-        {"play midi ", MusicMode::Playing, {"play"}, ""},
-        {"status midi mode", MusicMode::Playing, {"mode"}, "playing"},
-        {"status midi mode", MusicMode::Stopped, {"mode"}, "stopped"},
-        {"stop midi ", MusicMode::Stopped, {"stop"}, ""},
-        {"seek midi to 0", MusicMode::Stopped, {"seek 0"}, ""},
-        {"play midi ", MusicMode::Playing, {"play"}, ""},
-        {"Close MIDI notify", MusicMode::Playing, {"close"}, ""},
+        {"play midi ", MusicMode::Playing, {QStringLiteral("play")}, ""},
+        {"status midi mode", MusicMode::Playing, {QStringLiteral("mode")}, "playing"},
+        {"status midi mode", MusicMode::Stopped, {QStringLiteral("mode")}, "stopped"},
+        {"stop midi ", MusicMode::Stopped, {QStringLiteral("stop")}, ""},
+        {"seek midi to 0", MusicMode::Stopped, {QStringLiteral("seek 0")}, ""},
+        {"play midi ", MusicMode::Playing, {QStringLiteral("play")}, ""},
+        {"Close MIDI notify", MusicMode::Playing, {QStringLiteral("close")}, ""},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.command);
@@ -238,9 +238,9 @@ TEST_F(MciInterpreterTest, SeeksToTheGivenPosition)
 {
     openAsTheGame();
     const std::pair<const char *, QStringList> cases[] = {
-        {"seek midi to 0", {"seek 0"}},
-        {"seek midi to 1500", {"seek 1500"}},
-        {"seek midi to start", {"seek 0"}},
+        {"seek midi to 0", {QStringLiteral("seek 0")}},
+        {"seek midi to 1500", {QStringLiteral("seek 1500")}},
+        {"seek midi to start", {QStringLiteral("seek 0")}},
         {"seek midi to -1", {}},
         {"seek midi to -250 notify", {}},
     };

@@ -64,7 +64,7 @@ public:
     ~UrlCatcher() override;
     const QList<QUrl> &opened() const { return m_opened; }
 
-public slots:
+public Q_SLOTS:
     void openUrl(const QUrl &url);
 
 private:
