@@ -6,7 +6,7 @@ PROGRAM   := $(BUILD_DIR)/sorakey/sorakey
 
 # Debian 12 packages the build, the program and the tests need.
 PACKAGES := cmake ninja-build g++ make pkg-config \
-            qt6-base-dev qt6-svg-dev fonts-ipafont-gothic \
+            qt6-base-dev qt6-base-private-dev qt6-svg-dev qt6-translations-l10n fonts-ipafont-gothic \
             libfluidsynth-dev timgm6mb-soundfont libsdl2-mixer-dev \
             libgtest-dev libgmock-dev libbenchmark-dev
 

@@ -1,39 +1,60 @@
+#include "common/gamefiles.h"
 #include "common/globals.h"
 #include "common/programfolder.h"
 #include "integrity/filecheck.h"
 #include "play/musiccommands.h"
 #include "play/playscreen.h"
+#include "platform/audio.h"
+#include "platform/effects.h"
 #include "platform/fonts.h"
 #include "platform/mci.h"
+#include "platform/translations.h"
 #include "settings/settings.h"
 
 #include <QApplication>
 #include <QMessageBox>
+
+namespace {
+
+class ProcessAudio final : public Audio
+{
+public:
+    int sendMusicCommand(const QString &command, QString *answer, int answerCapacity) override
+    {
+        return Mci::mciSendString(command, answer, answerCapacity);
+    }
+    bool playSound(const QString &path, quint32 flags) override { return Effects::PlaySound(path, flags); }
+};
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sorakey"));
     Fonts::installSubstitutes();
+    Translations::installJapanese(app);
 
+    ProcessAudio processAudio;
+    Audio &audio = processAudio;
     Globals g;
-    const QString folder = ProgramFolder::path();
-    g.strIniPath = folder + QStringLiteral("/setting.ini");
+    const GameFiles files(ProgramFolder::path());
+    g.strIniPath = files.settings();
     Settings::load(g);
-    Mci::mciSendString(MusicCommands::open(folder));
+    audio.sendMusicCommand(MusicCommands::open(files.music()));
 
     // Until the menu is there, the game starts straight into the "normal" course.
     g.strCourse = QStringLiteral("normal");
-    const FileCheckResult check = FileCheck(folder, g.strCourse);
+    const FileCheckResult check = FileCheck(files, g.strCourse);
     int exitCode = 0;
     if (check.passed) {
-        Main play(g, folder);
+        PlayScreen play(g, files, audio);
         play.exec();
     } else {
         QMessageBox::critical(nullptr, check.caption, check.text);
         exitCode = 1;
     }
 
-    Mci::mciSendString(MusicCommands::kClose);
+    audio.sendMusicCommand(MusicCommands::kClose);
     return exitCode;
 }

@@ -14,9 +14,4 @@ QString path()
     return folder;
 }
 
-QString file(const QString &relative)
-{
-    return path() + relative;
-}
-
 } // namespace ProgramFolder

@@ -54,6 +54,7 @@ public:
     // Keys judged since the last resetTypeCount(), accepted or not.
     qint16 intTypeCount() const { return m_typeCount; }
 
+private:
     // Tries a row whose window starts at the next expected character: if the key is
     // strFirst, the intLng guide characters from there become strCase.
     bool ChkChr(qint16 intKeyAscii, QStringView strFirst, QStringView strCase,
@@ -62,8 +63,6 @@ public:
     // letter of the syllable that the player has just typed.
     bool ChkChr3(qint16 intKeyAscii, QStringView strSecond, QStringView strCase,
                  qint16 intLng);
-
-private:
     Verdict judge(qint16 intKeyAscii);
     bool applyRewrite(qint16 intKeyAscii, QStringView trigger, QStringView replacement,
                       qsizetype headLength, qsizetype replacedLength);

@@ -11,11 +11,26 @@
 // initial value and final XOR 0xFFFFFFFF). Checksums are handed around as 8 upper-case
 // hexadecimal digits with leading zeros kept.
 
-// The lookup table: empty until the first checksum fills it, then kept.
-const std::array<quint32, 256> &CRCTable();
+// Entry n of the lookup table: what eight shift-and-XOR steps of the polynomial make of n.
+constexpr quint32 crcTableEntry(quint32 n)
+{
+    quint32 c = n;
+    for (int bit = 0; bit < 8; ++bit)
+        c = (c & 1u) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+    return c;
+}
 
-// Fills the lookup table.
-void CRCTableMake();
+constexpr std::array<quint32, 256> makeCrcTable()
+{
+    std::array<quint32, 256> table{};
+    for (quint32 n = 0; n < table.size(); ++n)
+        table[n] = crcTableEntry(n);
+    return table;
+}
+
+// The lookup table, built by the compiler.
+inline constexpr std::array<quint32, 256> CRCTable = makeCrcTable();
+static_assert(CRCTable[1] == 0x77073096u && CRCTable[128] == 0xEDB88320u && CRCTable[255] == 0x2D02EF8Du);
 
 // The CRC-32 of bytes, as 8 hexadecimal digits.
 QString CRCCalc(QByteArrayView bytes);

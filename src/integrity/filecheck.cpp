@@ -21,10 +21,9 @@ constexpr std::array kBuiltInFiles{
 
 } // namespace
 
-FileCheckResult FileCheck(const QString &programFolder, const QString &strCourse)
+FileCheckResult FileCheck(const GameFiles &files, const QString &strCourse)
 {
-    const std::optional<QString> crc =
-        FileCRC(programFolder + QStringLiteral("/data/") + strCourse + QStringLiteral(".txt"));
+    const std::optional<QString> crc = FileCRC(files.builtInCourse(strCourse));
 
     for (const BuiltInFile &file : kBuiltInFiles) {
         if (strCourse == file.course) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/gamefiles.h"
+
 #include <QString>
 
 // The check that a built-in course's question file is the one shipped with the game.
@@ -11,7 +13,7 @@ struct FileCheckResult
     QString text;
 };
 
-// Computes the CRC-32 of programFolder/data/<strCourse>.txt and compares it with the
-// value fixed for the four built-in courses. Any other course name passes. A missing
-// or unreadable built-in file fails like a changed one.
-FileCheckResult FileCheck(const QString &programFolder, const QString &strCourse);
+// Computes the CRC-32 of the built-in question file named after strCourse and compares
+// it with the value fixed for the four built-in courses. Any other course name passes.
+// A missing or unreadable built-in file fails like a changed one.
+FileCheckResult FileCheck(const GameFiles &files, const QString &strCourse);

@@ -30,7 +30,7 @@ bool toFile(const QByteArray &encodedAddress, const QString &path, std::chrono::
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     timer.start(timeout);
     if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        loop.exec();
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const bool answered = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;

@@ -6,7 +6,9 @@
 #include <chrono>
 
 // Fetches an address and saves the answer to a file, blocking the caller until it is
-// done. Window events keep being painted meanwhile; user input waits.
+// done. Events keep flowing meanwhile, input included: a caller that must not react to
+// the player's keys in the meantime filters them (input that merely waited would be
+// handled all at once afterwards).
 namespace Download {
 
 inline constexpr std::chrono::milliseconds kTimeout{10000};

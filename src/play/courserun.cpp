@@ -6,10 +6,11 @@
 
 #include <limits>
 
-CourseRun::CourseRun(Globals &g, QString programFolder, Clock clock)
+CourseRun::CourseRun(Globals &g, GameFiles files, Clock clock, WallClock wallClock)
     : m_g(g)
-    , m_programFolder(std::move(programFolder))
+    , m_files(std::move(files))
     , m_clock(std::move(clock))
+    , m_wallClock(std::move(wallClock))
     , m_matcher(g.intAllType)
 {
     m_g.intAllType = 0;
@@ -25,11 +26,11 @@ void CourseRun::start()
         m_stage = Stage::CountDown;
 }
 
-CourseRun::CountDownStep CourseRun::countDownTick(const QTime &now)
+CourseRun::CountDownStep CourseRun::countDownTick()
 {
     if (m_intCountDown == 0) {
         const LoadResult loaded =
-            FileLoad(m_questions, questionFilePath(m_programFolder, m_g.strCourse, m_g.strFilePath));
+            FileLoad(m_questions, m_files.questionFile(m_g.strCourse, m_g.strFilePath));
         if (loaded.status == LoadResult::Status::NoEndMarker)
             return {CountDownStep::Kind::EndProgram, loaded.message};
         if (!loaded.ok())
@@ -47,17 +48,20 @@ CourseRun::CountDownStep CourseRun::countDownTick(const QTime &now)
 
     m_matcher.clearTyped();
     m_questions.intQuestion = 0;
-    m_sentence = DataLoad(m_questions, m_g, m_matcher).value_or(QString());
+    m_sentence = DataLoad(m_questions, respellingFor(m_g), m_matcher).value_or(QString());
     m_goAt = m_clock();
-    m_g.strTimeSec = now.toString(QStringLiteral("ss"));
+    m_g.strTimeSec = m_wallClock().toString(QStringLiteral("ss"));
     m_stage = Stage::Playing;
     m_intCountDown = 0;
     return {CountDownStep::Kind::Go, QString()};
 }
 
-RomajiMatcher::Outcome CourseRun::key(qint16 intKeyAscii)
+CourseRun::KeyStep CourseRun::key(qint16 intKeyAscii)
 {
-    return m_matcher.judgeKey(intKeyAscii);
+    KeyStep step{m_matcher.judgeKey(intKeyAscii)};
+    if (step.outcome.verdict == RomajiMatcher::Verdict::Accepted && m_matcher.typed() == m_matcher.guide())
+        step.courseFinished = sentenceCheck();
+    return step;
 }
 
 void CourseRun::updateClock()
@@ -78,7 +82,7 @@ bool CourseRun::sentenceCheck()
         addToCounter(m_g.intDiffType, m_matcher.intTypeCount() - int(typedLength));
     ++m_questions.intQuestion;
     m_matcher.resetTypeCount();
-    m_sentence = DataLoad(m_questions, m_g, m_matcher).value_or(QString());
+    m_sentence = DataLoad(m_questions, respellingFor(m_g), m_matcher).value_or(QString());
     m_matcher.clearTyped();
 
     if (m_sentence == kEndMarker) {
@@ -92,13 +96,13 @@ void CourseRun::finish()
 {
     updateClock();
     m_evaluation = evaluateCourse(m_g);
-    m_g.strIniPath = m_programFolder + QStringLiteral("/setting.ini");
+    m_g.strIniPath = m_files.settings();
     m_stage = Stage::Finished;
 }
 
-void CourseRun::timeCheck(const QTime &now)
+void CourseRun::timeCheck()
 {
-    const QString seconds = now.toString(QStringLiteral("ss"));
+    const QString seconds = m_wallClock().toString(QStringLiteral("ss"));
     if (seconds.toInt() - m_g.strTimeSec.toInt() > 1)
         addToCounter(m_g.intTimeChk, 1);
     m_g.strTimeSec = seconds;

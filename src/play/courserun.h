@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/gamefiles.h"
 #include "common/globals.h"
 #include "input/romajimatcher.h"
 #include "questionlist.h"
@@ -17,8 +18,10 @@
 class CourseRun
 {
 public:
-    // Monotonic milliseconds; tests hand in their own.
+    // Monotonic milliseconds, for the play clock; tests hand in their own.
     using Clock = std::function<qint64()>;
+    // The time of day, whose seconds the time check compares; tests hand in their own.
+    using WallClock = std::function<QTime()>;
 
     enum class Stage {
         Waiting,   // the start button is shown
@@ -45,8 +48,16 @@ public:
     static constexpr int kClockTickMs = 10;
     static constexpr int kMusicCheckMs = 1000;
 
+    // What a typed key did: the matcher's outcome and, when the key completed the last
+    // sentence, that the course has finished.
+    struct KeyStep
+    {
+        RomajiMatcher::Outcome outcome;
+        bool courseFinished = false;
+    };
+
     // Sets the course counters of g to 0, as the play screen does when it loads.
-    CourseRun(Globals &g, QString programFolder, Clock clock);
+    CourseRun(Globals &g, GameFiles files, Clock clock, WallClock wallClock = &QTime::currentTime);
 
     Stage stage() const { return m_stage; }
 
@@ -55,10 +66,12 @@ public:
 
     // One tick of the count-down: loads the file and then starts play, taking the
     // seconds of the wall clock for the time check.
-    CountDownStep countDownTick(const QTime &now = QTime::currentTime());
+    CountDownStep countDownTick();
 
-    // Judges a typed key; before "GO!!" it is a counted miss.
-    RomajiMatcher::Outcome key(qint16 intKeyAscii);
+    // Judges a typed key; before "GO!!" it is a counted miss. A key that completes the
+    // sentence moves on to the next one at once, so that the keys that follow are
+    // judged against it and not against the finished sentence.
+    KeyStep key(qint16 intKeyAscii);
 
     // Sets lngTime from the clock: hundredths of a second since "GO!!". A late tick
     // catches up instead of losing the time it missed.
@@ -71,7 +84,7 @@ public:
 
     // The time check of the once-a-second tick: counts a tick that came two or more
     // seconds after the last one (by the seconds of the wall clock).
-    void timeCheck(const QTime &now);
+    void timeCheck();
 
     // "Sorakey - 3/20": the current sentence and the course's sentence count.
     QString title() const;
@@ -81,7 +94,7 @@ public:
     const QString &typed() const { return m_matcher.typed(); }
     const RomajiMatcher &matcher() const { return m_matcher; }
     const QuestionList &questions() const { return m_questions; }
-    const EvaluationResult &evaluation() const { return m_evaluation; }
+    const CourseResult &evaluation() const { return m_evaluation; }
 
     // The sentences of the course: the records read, without the end marker.
     int sentenceCount() const;
@@ -90,13 +103,14 @@ private:
     void finish();
 
     Globals &m_g;
-    QString m_programFolder;
+    GameFiles m_files;
     Clock m_clock;
+    WallClock m_wallClock;
     Stage m_stage = Stage::Waiting;
     qint16 m_intCountDown = 0;
     qint64 m_goAt = 0;
     QuestionList m_questions;
     RomajiMatcher m_matcher;
     QString m_sentence;
-    EvaluationResult m_evaluation;
+    CourseResult m_evaluation;
 };

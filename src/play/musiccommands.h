@@ -6,9 +6,11 @@
 // (the trailing blank of "play midi " and "stop midi " included).
 namespace MusicCommands {
 
-inline QString open(const QString &programFolder)
+// Opens the piece at path under the alias the other commands name; the path goes in
+// as it is, without quotes.
+inline QString open(const QString &path)
 {
-    return QStringLiteral("open ") + programFolder + QStringLiteral("/data/5thSunshine.mid alias MIDI");
+    return QStringLiteral("open ") + path + QStringLiteral(" alias MIDI");
 }
 
 inline const QString kSeekCurrent = QStringLiteral("seek midi to -1");

@@ -1,9 +1,9 @@
 #include "playscreen.h"
 
 #include "musiccommands.h"
-#include "platform/effects.h"
+#include "platform/audio.h"
 #include "platform/fonts.h"
-#include "platform/mci.h"
+#include "platform/textfit.h"
 #include "platform/twips.h"
 #include "results/resultscreen.h"
 
@@ -18,15 +18,20 @@ namespace {
 
 const QString kTitle = QStringLiteral("Sorakey");
 
-QLabel *makeLabel(QWidget *parent, const char *name, double pointSize)
+QLabel *makeLabel(QWidget *parent, const char *name, const QFont &font)
 {
     auto *label = new QLabel(parent);
     label->setObjectName(QLatin1String(name));
-    QFont font(Fonts::kProportionalGothic);
-    font.setPointSizeF(pointSize);
     label->setFont(font);
     label->hide();
     return label;
+}
+
+QFont gothic(double pointSize)
+{
+    QFont font(Fonts::kProportionalGothic);
+    font.setPointSizeF(pointSize);
+    return font;
 }
 
 QTimer *makeTimer(QObject *parent, const char *name, int intervalMs)
@@ -38,6 +43,13 @@ QTimer *makeTimer(QObject *parent, const char *name, int intervalMs)
     return timer;
 }
 
+void setTextColour(QLabel *label, const QColor &colour)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
 void showMessage(QWidget *parent, const QString &text)
 {
     QMessageBox box(QMessageBox::NoIcon, kTitle, text, QMessageBox::Ok, parent);
@@ -46,81 +58,96 @@ void showMessage(QWidget *parent, const QString &text)
 
 } // namespace
 
-Main::Main(Globals &g, const QString &programFolder, QWidget *parent)
+PlayScreen::PlayScreen(Globals &g, const GameFiles &files, Audio &audio, QWidget *parent, Services services)
     : QDialog(parent)
     , m_g(g)
-    , m_programFolder(programFolder)
-    , m_run(g, programFolder, [this] { return m_monotonic.elapsed(); })
+    , m_files(files)
+    , m_audio(audio)
+    , m_transport(std::move(services.transport))
+    , m_run(g, files,
+            services.clock ? std::move(services.clock) : CourseRun::Clock([this] { return m_monotonic.elapsed(); }),
+            services.wallClock ? std::move(services.wallClock) : CourseRun::WallClock(&QTime::currentTime))
+    , m_sentenceFont(gothic(15.75))
+    , m_guideFont(gothic(18))
 {
     m_monotonic.start();
     setObjectName(QStringLiteral("Main"));
     setWindowTitle(kTitle);
     setFixedSize(Twips::toPixels(8355, this), Twips::toPixels(1500, this));
-    QFont controlFont(Fonts::kProportionalGothic);
-    controlFont.setPointSizeF(9);
-    setFont(controlFont);
-    setFocusPolicy(Qt::StrongFocus);
+    setFont(gothic(9));
+    // The keys go to the screen itself once the course runs (it takes the focus when
+    // Start is pressed), but a click on its empty background must not take the focus
+    // from the start button.
+    setFocusPolicy(Qt::NoFocus);
     // A Japanese input method left on would swallow the romaji keys.
     setAttribute(Qt::WA_InputMethodEnabled, false);
 
-    m_label1 = makeLabel(this, "Label1", 15.75);
-    m_label1->setGeometry(Twips::rect(120, 120, 8175, 495, this));
-    m_label2 = makeLabel(this, "Label2", 18);
-    m_label2->setGeometry(Twips::rect(120, 720, 8175, 495, this));
-    m_label3 = makeLabel(this, "Label3", 9);
+    m_sentenceLabel = makeLabel(this, "Label1", m_sentenceFont);
+    m_sentenceLabel->setGeometry(Twips::rect(120, 120, 8175, 495, this));
+    m_guideLabel = makeLabel(this, "Label2", m_guideFont);
+    m_guideLabel->setGeometry(Twips::rect(120, 720, 8175, 495, this));
+    m_unusedLabel = makeLabel(this, "Label3", gothic(9));
     // The typed text lies over the guide in blue: the typed part of the guide shows
     // blue, the rest keeps the ordinary colour.
-    m_label4 = makeLabel(this, "Label4", 18);
-    m_label4->setGeometry(m_label2->geometry());
-    m_label4->setAttribute(Qt::WA_TranslucentBackground);
-    QPalette blue = m_label4->palette();
-    blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
-    m_label4->setPalette(blue);
-    m_label4->raise();
+    m_typedLabel = makeLabel(this, "Label4", m_guideFont);
+    m_typedLabel->setGeometry(m_guideLabel->geometry());
+    m_typedLabel->setAttribute(Qt::WA_TranslucentBackground);
+    setTextColour(m_typedLabel, QColor(0, 0, 255));
+    m_typedLabel->raise();
+    // After a wrong key the next expected character shows red for a moment, a sign
+    // that also works with the sound off.
+    m_missFlash = makeLabel(this, "MissFlash", m_guideFont);
+    m_missFlash->setAttribute(Qt::WA_TranslucentBackground);
+    setTextColour(m_missFlash, QColor(255, 0, 0));
+    m_missFlash->raise();
+    m_missFlashTimer = new QTimer(this);
+    m_missFlashTimer->setSingleShot(true);
+    m_missFlashTimer->setInterval(kMissFlashMs);
+    connect(m_missFlashTimer, &QTimer::timeout, m_missFlash, &QWidget::hide);
 
-    m_startBtn = new QPushButton(QStringLiteral("Start"), this);
-    m_startBtn->setObjectName(QStringLiteral("StartBtn"));
-    m_startBtn->setGeometry(Twips::rect(3480, 480, 1215, 495, this));
-    m_startBtn->setDefault(true);
-    m_startBtn->setFocus();
-    connect(m_startBtn, &QPushButton::clicked, this, &Main::startClicked);
+    m_startButton = new QPushButton(QStringLiteral("Start"), this);
+    m_startButton->setObjectName(QStringLiteral("StartBtn"));
+    m_startButton->setGeometry(Twips::rect(3480, 480, 1215, 495, this));
+    m_startButton->setDefault(true);
+    m_startButton->setFocus();
+    connect(m_startButton, &QPushButton::clicked, this, &PlayScreen::startClicked);
 
-    m_timer1 = makeTimer(this, "Timer1", CourseRun::kSentenceCheckMs);
-    m_timer2 = makeTimer(this, "Timer2", CourseRun::kClockTickMs);
-    m_timer3 = makeTimer(this, "Timer3", CourseRun::kCountDownMs);
-    m_timer4 = makeTimer(this, "Timer4", CourseRun::kMusicCheckMs);
-    connect(m_timer1, &QTimer::timeout, this, &Main::sentenceCheckTick);
-    connect(m_timer2, &QTimer::timeout, this, [this] { m_run.updateClock(); });
-    connect(m_timer3, &QTimer::timeout, this, &Main::countDownTick);
-    connect(m_timer4, &QTimer::timeout, this, &Main::musicTick);
+    m_sentenceCheckTimer = makeTimer(this, "Timer1", CourseRun::kSentenceCheckMs);
+    m_clockTimer = makeTimer(this, "Timer2", CourseRun::kClockTickMs);
+    m_countDownTimer = makeTimer(this, "Timer3", CourseRun::kCountDownMs);
+    m_musicTimer = makeTimer(this, "Timer4", CourseRun::kMusicCheckMs);
+    connect(m_sentenceCheckTimer, &QTimer::timeout, this, &PlayScreen::sentenceCheckTick);
+    connect(m_clockTimer, &QTimer::timeout, this, [this] { m_run.updateClock(); });
+    connect(m_countDownTimer, &QTimer::timeout, this, &PlayScreen::countDownTick);
+    connect(m_musicTimer, &QTimer::timeout, this, &PlayScreen::musicTick);
 }
 
-Main::~Main() = default;
+PlayScreen::~PlayScreen() = default;
 
-void Main::startClicked()
+void PlayScreen::startClicked()
 {
-    m_startBtn->hide();
+    m_startButton->hide();
     setFocus();
     m_run.start();
-    m_timer3->start();
+    m_countDownTimer->start();
 }
 
-void Main::countDownTick()
+void PlayScreen::countDownTick()
 {
     const CourseRun::CountDownStep step = m_run.countDownTick();
     switch (step.kind) {
     case CourseRun::CountDownStep::Kind::Ready:
-        m_label1->setText(QStringLiteral("Ready!?"));
-        m_label1->show();
+        m_sentenceLabel->setText(QStringLiteral("Ready!?"));
+        m_sentenceLabel->show();
         return;
     case CourseRun::CountDownStep::Kind::LoadFailed:
-        m_timer3->stop();
+        m_countDownTimer->stop();
         showMessage(this, step.message);
         reject();
         return;
     case CourseRun::CountDownStep::Kind::EndProgram:
         // A question file without its end marker ends the whole program.
-        m_timer3->stop();
+        m_countDownTimer->stop();
         showMessage(this, step.message);
         reject();
         QCoreApplication::exit(0);
@@ -129,28 +156,39 @@ void Main::countDownTick()
         break;
     }
 
-    Mci::mciSendString(MusicCommands::kSeekCurrent);
-    Mci::mciSendString(MusicCommands::kPlay);
-    m_label1->setText(QStringLiteral("GO!!"));
-    m_label1->show();
-    m_label2->show();
-    m_label4->clear();
-    m_label4->show();
-    m_timer1->start();
-    m_timer2->start();
+    m_audio.sendMusicCommand(MusicCommands::kSeekCurrent);
+    m_audio.sendMusicCommand(MusicCommands::kPlay);
+    m_sentenceLabel->setText(QStringLiteral("GO!!"));
+    m_sentenceLabel->show();
+    m_guideLabel->show();
+    m_typedLabel->clear();
+    m_typedLabel->show();
+    m_sentenceCheckTimer->start();
+    m_clockTimer->start();
     showSentence();
-    m_timer3->stop();
-    m_timer4->start();
+    m_countDownTimer->stop();
+    m_musicTimer->start();
 }
 
-void Main::showSentence()
+void PlayScreen::showSentence()
 {
-    m_label1->setText(m_run.sentence());
-    m_label2->setText(m_run.guide());
-    m_label4->setText(m_run.typed());
+    m_sentenceLabel->setFont(TextFit::fittingFont(m_sentenceFont, m_run.sentence(), m_sentenceLabel->width()));
+    m_sentenceLabel->setText(m_run.sentence());
+    showGuide();
 }
 
-bool Main::event(QEvent *event)
+void PlayScreen::showGuide()
+{
+    // The guide and the typed text must share one font so that they line up; the
+    // guide is the longer of the two.
+    const QFont font = TextFit::fittingFont(m_guideFont, m_run.guide(), m_guideLabel->width());
+    m_guideLabel->setFont(font);
+    m_typedLabel->setFont(font);
+    m_guideLabel->setText(m_run.guide());
+    m_typedLabel->setText(m_run.typed());
+}
+
+bool PlayScreen::event(QEvent *event)
 {
     // Tab is a key like any other once the course runs, not a move of the focus.
     if (event->type() == QEvent::KeyPress && m_run.stage() != CourseRun::Stage::Waiting) {
@@ -163,7 +201,7 @@ bool Main::event(QEvent *event)
     return QDialog::event(event);
 }
 
-void Main::keyPressEvent(QKeyEvent *event)
+void PlayScreen::keyPressEvent(QKeyEvent *event)
 {
     if (m_run.stage() == CourseRun::Stage::Waiting) {
         // Escape leaves; Enter presses the start button, as any dialog's default button.
@@ -177,69 +215,108 @@ void Main::keyPressEvent(QKeyEvent *event)
         reject();
         return;
     }
+    const qint16 sentenceBefore = m_run.questions().intQuestion;
+    bool finished = false;
     for (const QChar c : event->text()) {
-        const RomajiMatcher::Outcome outcome = m_run.key(qint16(c.unicode()));
-        if (outcome.verdict == RomajiMatcher::Verdict::Escape) {
+        const CourseRun::KeyStep step = m_run.key(qint16(c.unicode()));
+        if (step.outcome.verdict == RomajiMatcher::Verdict::Escape) {
             reject();
             return;
         }
-        playEffect(outcome.sound);
+        playEffect(step.outcome.sound);
+        if (step.outcome.verdict != RomajiMatcher::Verdict::Accepted)
+            flashNextCharacter();
+        if (step.courseFinished) {
+            finished = true;
+            break;
+        }
     }
-    m_label2->setText(m_run.guide());
-    m_label4->setText(m_run.typed());
+    if (finished) {
+        m_sentenceCheckTimer->stop();
+        showSentence();
+        showResult();
+        return;
+    }
+    if (m_run.questions().intQuestion != sentenceBefore) {
+        // The key finished a sentence and the next one is up.
+        showSentence();
+        setWindowTitle(m_run.title());
+    } else {
+        showGuide();
+    }
 }
 
-void Main::playEffect(RomajiMatcher::Sound sound)
+void PlayScreen::playEffect(RomajiMatcher::Sound sound)
 {
     if (sound == RomajiMatcher::Sound::Accept)
-        Effects::PlaySound(m_programFolder + QStringLiteral("/data/pa.wav"), Effects::kSndAsync);
+        m_audio.playSound(m_files.acceptSound(), Audio::kSndAsync);
     else if (sound == RomajiMatcher::Sound::Miss)
-        Effects::PlaySound(m_programFolder + QStringLiteral("/data/bu.wav"), Effects::kSndAsync);
+        m_audio.playSound(m_files.missSound(), Audio::kSndAsync);
 }
 
-void Main::sentenceCheckTick()
+void PlayScreen::flashNextCharacter()
+{
+    const QString &guide = m_run.guide();
+    const QString &typed = m_run.typed();
+    if (m_run.stage() != CourseRun::Stage::Playing || typed.size() >= guide.size())
+        return;
+    const QFont font = m_guideLabel->font();
+    const QFontMetrics metrics(font);
+    const QString next = guide.mid(typed.size(), 1);
+    const int left = metrics.horizontalAdvance(typed);
+    m_missFlash->setFont(font);
+    m_missFlash->setText(next);
+    m_missFlash->setGeometry(m_guideLabel->x() + left, m_guideLabel->y(), metrics.horizontalAdvance(next) + 2,
+                             m_guideLabel->height());
+    m_missFlash->show();
+    m_missFlash->raise();
+    m_missFlashTimer->start();
+}
+
+void PlayScreen::sentenceCheckTick()
 {
     const bool finished = m_run.sentenceCheck();
     showSentence();
     if (finished) {
         // The check stops with the course: it never moves past the end marker.
-        m_timer1->stop();
+        m_sentenceCheckTimer->stop();
         showResult();
         return;
     }
     setWindowTitle(m_run.title());
 }
 
-void Main::showResult()
+void PlayScreen::showResult()
 {
-    Result result(m_g, m_programFolder, this);
+    m_missFlash->hide();
+    ResultScreen result(m_g, m_files, this, m_transport);
     if (result.exec() == QDialog::Accepted && !m_closing)
         accept();
 }
 
-void Main::musicTick()
+void PlayScreen::musicTick()
 {
     QString mode;
-    Mci::mciSendString(MusicCommands::kStatusMode, &mode);
+    m_audio.sendMusicCommand(MusicCommands::kStatusMode, &mode);
     if (mode != MusicCommands::kPlaying) {
-        Mci::mciSendString(MusicCommands::kStop);
-        Mci::mciSendString(MusicCommands::kRewind);
-        Mci::mciSendString(MusicCommands::kPlay);
+        m_audio.sendMusicCommand(MusicCommands::kStop);
+        m_audio.sendMusicCommand(MusicCommands::kRewind);
+        m_audio.sendMusicCommand(MusicCommands::kPlay);
     }
-    m_run.timeCheck(QTime::currentTime());
+    m_run.timeCheck();
 }
 
-void Main::done(int result)
+void PlayScreen::done(int result)
 {
     if (!m_closing) {
         m_closing = true;
-        m_timer1->stop();
-        m_timer2->stop();
-        m_timer3->stop();
-        m_timer4->stop();
-        Effects::PlaySound(QString(), 0);
-        Mci::mciSendString(MusicCommands::kStop);
-        Mci::mciSendString(MusicCommands::kRewind);
+        m_sentenceCheckTimer->stop();
+        m_clockTimer->stop();
+        m_countDownTimer->stop();
+        m_musicTimer->stop();
+        m_audio.playSound(QString(), 0);
+        m_audio.sendMusicCommand(MusicCommands::kStop);
+        m_audio.sendMusicCommand(MusicCommands::kRewind);
     }
     QDialog::done(result);
 }

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "common/gamefiles.h"
 #include "common/globals.h"
 #include "courserun.h"
+#include "results/registration.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
 
+class Audio;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -13,13 +16,26 @@ class QTimer;
 // The play screen: one course from the start button through "Ready!?" and "GO!!" to
 // the result screen. Keys go to the course's matcher; the four timers drive the
 // sentence check, the play clock, the count-down and the music loop.
-class Main : public QDialog
+class PlayScreen : public QDialog
 {
     Q_OBJECT
 
 public:
-    Main(Globals &g, const QString &programFolder, QWidget *parent = nullptr);
-    ~Main() override;
+    // What the screen needs besides the shared state; tests give their own clocks and
+    // a transport for the registration.
+    struct Services
+    {
+        CourseRun::Clock clock;         // monotonic milliseconds; the screen's own when empty
+        CourseRun::WallClock wallClock; // the time of day; the system's when empty
+        Registration::Transport transport; // the blocking download when empty
+    };
+
+    // How long the next expected character shows red after a wrong key.
+    static constexpr int kMissFlashMs = 150;
+
+    PlayScreen(Globals &g, const GameFiles &files, Audio &audio, QWidget *parent = nullptr,
+               Services services = {});
+    ~PlayScreen() override;
 
     const CourseRun &course() const { return m_run; }
 
@@ -36,22 +52,30 @@ private:
     void sentenceCheckTick();
     void musicTick();
     void showSentence();
+    void showGuide();
     void playEffect(RomajiMatcher::Sound sound);
+    void flashNextCharacter();
     void showResult();
 
     Globals &m_g;
-    QString m_programFolder;
+    GameFiles m_files;
+    Audio &m_audio;
+    Registration::Transport m_transport;
     QElapsedTimer m_monotonic;
     CourseRun m_run;
     bool m_closing = false;
 
-    QPushButton *m_startBtn;
-    QLabel *m_label1;
-    QLabel *m_label2;
-    QLabel *m_label3;
-    QLabel *m_label4;
-    QTimer *m_timer1;
-    QTimer *m_timer2;
-    QTimer *m_timer3;
-    QTimer *m_timer4;
+    QPushButton *m_startButton;
+    QLabel *m_sentenceLabel;
+    QLabel *m_guideLabel;
+    QLabel *m_unusedLabel;
+    QLabel *m_typedLabel;
+    QLabel *m_missFlash;
+    QFont m_sentenceFont;
+    QFont m_guideFont;
+    QTimer *m_sentenceCheckTimer;
+    QTimer *m_clockTimer;
+    QTimer *m_countDownTimer;
+    QTimer *m_musicTimer;
+    QTimer *m_missFlashTimer;
 };

@@ -80,35 +80,38 @@ Replacements choose(qint16 choice, Replacements first, Replacements second, Repl
 
 } // namespace
 
-bool respellingApplies(const Globals &g)
+std::optional<SpellingChoices> respellingFor(const Globals &g)
 {
-    return g.strCourse != QLatin1String("mania") && g.intInputView == 1;
+    if (g.strCourse == QLatin1String("mania") || g.intInputView != 1)
+        return std::nullopt;
+    return SpellingChoices{g.intZi, g.intTi, g.intTu, g.intSi, g.intFu, g.intLa, g.intZya, g.intTya};
 }
 
-QString respellGuide(const QString &romaji, const Globals &g)
+QString respellGuide(const QString &romaji, const SpellingChoices &c)
 {
     QString text = romaji;
-    replaceAll(text, choose(g.intZi, kZiToZi, kZiToJi));
-    replaceAll(text, choose(g.intTi, kTiToTi, kTiToChi));
-    replaceAll(text, choose(g.intTu, kTuToTu, kTuToTsu));
-    replaceAll(text, choose(g.intSi, kSiToSi, kSiToShi));
-    if (g.intFu == 0)
+    replaceAll(text, choose(c.intZi, kZiToZi, kZiToJi));
+    replaceAll(text, choose(c.intTi, kTiToTi, kTiToChi));
+    replaceAll(text, choose(c.intTu, kTuToTu, kTuToTsu));
+    replaceAll(text, choose(c.intSi, kSiToSi, kSiToShi));
+    if (c.intFu == 0)
         huToFu(text);
     else
         replaceAll(text, kFuToHu);
-    replaceAll(text, choose(g.intLa, kLaToLa, kLaToXa));
-    replaceAll(text, choose(g.intZya, kZyaToZya, kZyaToJya, kZyaToJa));
-    replaceAll(text, choose(g.intTya, kTyaToTya, kTyaToCha, kTyaToCya));
+    replaceAll(text, choose(c.intLa, kLaToLa, kLaToXa));
+    replaceAll(text, choose(c.intZya, kZyaToZya, kZyaToJya, kZyaToJa));
+    replaceAll(text, choose(c.intTya, kTyaToTya, kTyaToCha, kTyaToCya));
     return text;
 }
 
-std::optional<QString> DataLoad(QuestionList &list, const Globals &g, RomajiMatcher &matcher)
+std::optional<QString> DataLoad(QuestionList &list, const std::optional<SpellingChoices> &choices,
+                                RomajiMatcher &matcher)
 {
     if (list.intQuestion < 0 || list.intQuestion >= QuestionList::kRows)
         return std::nullopt;
     auto &row = list.strQuestion[list.intQuestion];
-    if (respellingApplies(g))
-        row[1] = respellGuide(row[1], g);
+    if (choices)
+        row[1] = respellGuide(row[1], *choices);
     matcher.loadSentence(row[1]);
     return row[0];
 }

@@ -8,16 +8,32 @@
 
 #include <optional>
 
-// Whether the guide is respelled for the course and settings in g: every course but
-// "mania", when the player has turned the respelling on.
-bool respellingApplies(const Globals &g);
+// The spellings the player chose for the guide: 0 the first choice of a group, 1 the
+// second, 2 the third where a group has three (zya/jya/ja, tya/cha/cya).
+struct SpellingChoices
+{
+    qint16 intZi = 0;
+    qint16 intTi = 0;
+    qint16 intTu = 0;
+    qint16 intSi = 0;
+    qint16 intFu = 0;
+    qint16 intLa = 0;
+    qint16 intZya = 0;
+    qint16 intTya = 0;
+};
 
-// Rewrites romaji to the spellings the player chose in g: zi/ji, ti/chi, tu/tsu,
-// si/shi, fu/hu, la/xa, zya/jya/ja and tya/cha/cya, in that order, each step on the
-// result of the one before. The replacements are plain substring replacements.
-QString respellGuide(const QString &romaji, const Globals &g);
+// The choices to respell the guide with for the course and settings in g, or
+// std::nullopt when the guide is shown as the file spells it: on "mania", and when the
+// player has turned the respelling off.
+std::optional<SpellingChoices> respellingFor(const Globals &g);
+
+// Rewrites romaji to the chosen spellings: zi/ji, ti/chi, tu/tsu, si/shi, fu/hu, la/xa,
+// zya/jya/ja and tya/cha/cya, in that order, each step on the result of the one before.
+// The replacements are plain substring replacements.
+QString respellGuide(const QString &romaji, const SpellingChoices &choices);
 
 // Makes row list.intQuestion the current sentence: respells its romaji in place when
-// respellingApplies(g), gives it to the matcher as the guide and returns the sentence
-// to show. std::nullopt, and nothing changed, when the row is outside the list.
-std::optional<QString> DataLoad(QuestionList &list, const Globals &g, RomajiMatcher &matcher);
+// choices are given, gives it to the matcher as the guide and returns the sentence to
+// show. std::nullopt, and nothing changed, when the row is outside the list.
+std::optional<QString> DataLoad(QuestionList &list, const std::optional<SpellingChoices> &choices,
+                                RomajiMatcher &matcher);

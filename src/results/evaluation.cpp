@@ -34,20 +34,20 @@ constexpr std::array kRankTable{
     RankRow{RankRow::Condition::Always, 0, u"E", 3, u"調子がかなり悪かったようですね・・・"},
 };
 
-const RankRow &rankRow(const Globals &g)
+const RankRow &rankRow(const CourseCounters &c, const CourseFigures &f)
 {
     for (const RankRow &row : kRankTable) {
         switch (row.condition) {
         case RankRow::Condition::SpeedAtLeast:
-            if (g.sngSpeed >= row.threshold)
+            if (f.sngSpeed >= row.threshold)
                 return row;
             break;
         case RankRow::Condition::NoWrongKey:
-            if (g.intDiffType == 0)
+            if (c.intDiffType == 0)
                 return row;
             break;
         case RankRow::Condition::AccuracyAbove:
-            if (g.sngParcent > row.threshold)
+            if (f.sngParcent > row.threshold)
                 return row;
             break;
         case RankRow::Condition::Always:
@@ -57,30 +57,30 @@ const RankRow &rankRow(const Globals &g)
     return kRankTable.back();
 }
 
-int correctKeys(const Globals &g)
+int correctKeys(const CourseCounters &c)
 {
-    return int(g.intAllType) - int(g.intDiffType);
+    return int(c.intAllType) - int(c.intDiffType);
 }
 
-double seconds(const Globals &g)
+double seconds(const CourseCounters &c)
 {
-    return double(g.lngTime) / 100.0;
+    return double(c.lngTime) / 100.0;
 }
 
 // Keys per second, all keys counted, to two decimals.
-float speed(const Globals &g)
+float speed(const CourseCounters &c)
 {
-    if (g.lngTime <= 0)
+    if (c.lngTime <= 0)
         return 0.0f;
-    return float(NumberText::roundHalfAway(double(g.intAllType) / seconds(g), 2));
+    return float(NumberText::roundHalfAway(double(c.intAllType) / seconds(c), 2));
 }
 
 // Accuracy in percent: the two-decimal text of the ratio read back as a float.
-float accuracy(const Globals &g)
+float accuracy(const CourseCounters &c)
 {
-    if (g.intAllType == 0)
+    if (c.intAllType == 0)
         return 0.0f;
-    const double percent = double(correctKeys(g)) / double(g.intAllType) * 100.0;
+    const double percent = double(correctKeys(c)) / double(c.intAllType) * 100.0;
     const QByteArray text = NumberText::formatTwoDecimals(percent).toLatin1();
     float value = 0.0f;
     std::from_chars(text.constData(), text.constData() + text.size(), value);
@@ -92,17 +92,18 @@ qint16 saturateTo16(double v)
     return qint16(std::clamp(v, -32768.0, 32767.0));
 }
 
-QString resultText(const Globals &g, QStringView comment, const std::optional<QString> &code)
+QString resultText(const CourseCounters &c, const CourseFigures &f, QStringView comment,
+                   const std::optional<QString> &code)
 {
     const QStringList lines{
-        QStringLiteral("タイプ総数：%1打").arg(g.intAllType),
-        QStringLiteral("正打数：%1打").arg(correctKeys(g)),
-        QStringLiteral("誤打数：%1打").arg(g.intDiffType),
-        QStringLiteral("正解率：%1%").arg(NumberText::single(g.sngParcent)),
-        QStringLiteral("タイプ速度：%1[打/sec]").arg(NumberText::single(g.sngSpeed)),
-        QStringLiteral("タイプタイム：%1[sec]").arg(NumberText::dbl(seconds(g))),
+        QStringLiteral("タイプ総数：%1打").arg(c.intAllType),
+        QStringLiteral("正打数：%1打").arg(correctKeys(c)),
+        QStringLiteral("誤打数：%1打").arg(c.intDiffType),
+        QStringLiteral("正解率：%1%").arg(NumberText::single(f.sngParcent)),
+        QStringLiteral("タイプ速度：%1[打/sec]").arg(NumberText::single(f.sngSpeed)),
+        QStringLiteral("タイプタイム：%1[sec]").arg(NumberText::dbl(seconds(c))),
         QStringLiteral("コメント：") + comment.toString(),
-        QStringLiteral("点数：%1").arg(NumberText::single(g.sngPoint)),
+        QStringLiteral("点数：%1").arg(NumberText::single(f.sngPoint)),
         QStringLiteral("パスワード：") + code.value_or(kNoCheckCodeText),
     };
     return lines.join(QLatin1Char('\n'));
@@ -118,16 +119,16 @@ void RankStrPlus(QString &strRank, qint16 intCount)
         strRank += QString(intCount, QLatin1Char('+'));
 }
 
-std::optional<QString> checkCode(const Globals &g)
+std::optional<QString> checkCode(const CourseCounters &c, const CourseFigures &f)
 {
-    const auto parcent = NumberText::roundHalfEvenTo<qint32>(double(g.sngParcent));
-    const auto speed = NumberText::roundHalfEvenTo<qint16>(double(g.sngSpeed));
-    const auto secs = NumberText::roundHalfEvenTo<qint32>(seconds(g));
-    const auto points = NumberText::roundHalfEvenTo<qint16>(double(g.sngPoint));
+    const auto parcent = NumberText::roundHalfEvenTo<qint32>(double(f.sngParcent));
+    const auto speed = NumberText::roundHalfEvenTo<qint16>(double(f.sngSpeed));
+    const auto secs = NumberText::roundHalfEvenTo<qint32>(seconds(c));
+    const auto points = NumberText::roundHalfEvenTo<qint16>(double(f.sngPoint));
     if (!parcent || !speed || !secs || !points)
         return std::nullopt;
 
-    const std::array<qint64, 7> values{g.intAllType, correctKeys(g), g.intDiffType,
+    const std::array<qint64, 7> values{c.intAllType, correctKeys(c), c.intDiffType,
                                        *parcent,     *speed,         *secs,
                                        *points};
     QString code;
@@ -141,22 +142,44 @@ std::optional<QString> checkCode(const Globals &g)
     return code;
 }
 
-EvaluationResult evaluateCourse(Globals &g)
+CourseResult evaluate(const CourseCounters &counters)
 {
-    g.sngSpeed = speed(g);
+    CourseResult result;
+    CourseFigures &f = result.figures;
+    f.sngSpeed = speed(counters);
     // Correct keys minus ten points for every wrong key, times the speed. Worked out in
     // 32 bits: more than 3276 wrong keys would not fit in 16.
-    const int basePoints = correctKeys(g) - 10 * int(g.intDiffType);
-    g.sngPoint = float(basePoints) * g.sngSpeed;
-    g.sngParcent = accuracy(g);
+    const int basePoints = correctKeys(counters) - 10 * int(counters.intDiffType);
+    f.sngPoint = float(basePoints) * f.sngSpeed;
+    f.sngParcent = accuracy(counters);
 
-    const RankRow &row = rankRow(g);
-    g.strRank = row.letters.toString();
-    const float aboveBase = g.sngSpeed - float(row.plusBase);
-    RankStrPlus(g.strRank, saturateTo16(NumberText::roundHalfEven(double(aboveBase))));
+    const RankRow &row = rankRow(counters, f);
+    result.strRank = row.letters.toString();
+    const float aboveBase = f.sngSpeed - float(row.plusBase);
+    RankStrPlus(result.strRank, saturateTo16(NumberText::roundHalfEven(double(aboveBase))));
 
-    EvaluationResult result;
-    result.checkCode = checkCode(g);
-    g.strResult = resultText(g, row.comment, result.checkCode);
+    result.checkCode = checkCode(counters, f);
+    result.strResult = resultText(counters, f, row.comment, result.checkCode);
+    return result;
+}
+
+CourseCounters countersOf(const Globals &g)
+{
+    return {g.intAllType, g.intDiffType, g.lngTime};
+}
+
+CourseFigures figuresOf(const Globals &g)
+{
+    return {g.sngSpeed, g.sngPoint, g.sngParcent};
+}
+
+CourseResult evaluateCourse(Globals &g)
+{
+    CourseResult result = evaluate(countersOf(g));
+    g.sngSpeed = result.figures.sngSpeed;
+    g.sngPoint = result.figures.sngPoint;
+    g.sngParcent = result.figures.sngParcent;
+    g.strRank = result.strRank;
+    g.strResult = result.strResult;
     return result;
 }

@@ -10,25 +10,51 @@
 // The evaluation of a finished course: speed, points, accuracy, rank with plus marks,
 // comment, the nine-line result text and its eight-letter check code.
 
-struct EvaluationResult
+// What the course counted: keys, wrong keys and the play clock in hundredths of a second.
+struct CourseCounters
 {
+    qint16 intAllType = 0;
+    qint16 intDiffType = 0;
+    qint32 lngTime = 0;
+};
+
+// The figures worked out from the counters.
+struct CourseFigures
+{
+    float sngSpeed = 0.0f;   // keys per second, two decimals
+    float sngPoint = 0.0f;   // points, may be negative
+    float sngParcent = 0.0f; // accuracy in percent, two decimals
+};
+
+struct CourseResult
+{
+    CourseFigures figures;
+    QString strRank;   // rank letters and plus marks
+    QString strResult; // the nine-line result text
     // The check code of the result; std::nullopt when a value that it is made from
     // does not fit in 16 bits (absurdly many points), so that the result must not be
     // reported as registered.
     std::optional<QString> checkCode;
 };
 
-// Reads intAllType, intDiffType and lngTime of g and writes sngSpeed, sngPoint,
-// sngParcent, strRank and strResult. A course without keys or without clock ticks
-// gets 0 for the speed and the accuracy that it does not define.
-EvaluationResult evaluateCourse(Globals &g);
+// Evaluates a finished course. A course without keys or without clock ticks gets 0 for
+// the speed and the accuracy that it does not define.
+CourseResult evaluate(const CourseCounters &counters);
+
+// The counters and figures of g.
+CourseCounters countersOf(const Globals &g);
+CourseFigures figuresOf(const Globals &g);
+
+// Evaluates the counters of g and stores the figures, the rank and the result text in
+// g (sngSpeed, sngPoint, sngParcent, strRank, strResult).
+CourseResult evaluateCourse(Globals &g);
 
 // Appends the plus marks of intCount to strRank: "+7" above 3, one "+" per step from
 // 1 to 3, nothing below 1.
 void RankStrPlus(QString &strRank, qint16 intCount);
 
-// The check code of the course counters and results in g (as left by evaluateCourse).
-std::optional<QString> checkCode(const Globals &g);
+// The check code of the counters and figures.
+std::optional<QString> checkCode(const CourseCounters &counters, const CourseFigures &figures);
 
 // Shown in place of the check code when there is none.
 inline const QString kNoCheckCodeText = QStringLiteral("発行できません");

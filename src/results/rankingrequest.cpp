@@ -40,7 +40,7 @@ void prepareComment(Globals &g)
 
 std::optional<QString> address(const Globals &g, bool newPersonalBest)
 {
-    const std::optional<QString> password = checkCode(g);
+    const std::optional<QString> password = checkCode(countersOf(g), figuresOf(g));
     if (!password)
         return std::nullopt;
 

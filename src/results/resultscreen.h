@@ -1,6 +1,8 @@
 #pragma once
 
+#include "common/gamefiles.h"
 #include "common/globals.h"
+#include "registration.h"
 
 #include <QDialog>
 
@@ -9,36 +11,47 @@ class QPushButton;
 class QTimer;
 
 // The result screen: the result text and the rank of the finished course. Half a
-// second after it opens it keeps the personal best, asks for a ranking comment after a
-// new best, registers the result with the ranking server and then enables OK.
-class Result : public QDialog
+// second after it opens it runs the registration (personal best, comment prompt, the
+// request to the ranking server), shows its outcome and then enables OK.
+class ResultScreen : public QDialog
 {
     Q_OBJECT
 
 public:
-    Result(Globals &g, const QString &programFolder, QWidget *parent = nullptr);
+    // The transport defaults to the blocking download of the platform layer.
+    ResultScreen(Globals &g, const GameFiles &files, QWidget *parent = nullptr,
+                 Registration::Transport transport = {});
+    ~ResultScreen() override;
 
-    // The registration messages of the status label.
+    // The texts of the status label.
+    static const QString kAutomatic;
     static const QString kRegistering;
     static const QString kRegistered;
     static const QString kRegistrationFailed;
+    static const QString kOutOfRange;
 
     // The window's close box and Escape close it like OK, once OK is enabled.
     void reject() override;
 
+protected:
+    // Swallows the player's input to this window while the registration runs.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void runSequence();
-    void registerResult(bool newPersonalBest);
+    void showOutcome(const Registration::Outcome &outcome);
     QString askForComment();
 
     Globals &m_g;
-    QString m_programFolder;
+    GameFiles m_files;
+    Registration::Transport m_transport;
+    bool m_registering = false;
 
-    QLabel *m_label1;
-    QLabel *m_rankLbl;
-    QLabel *m_label2;
-    QLabel *m_image1;
-    QPushButton *m_registBtn;
-    QPushButton *m_okBtn;
-    QTimer *m_timer1;
+    QLabel *m_resultLabel;
+    QLabel *m_rankLabel;
+    QLabel *m_statusLabel;
+    QLabel *m_picture;
+    QPushButton *m_manualButton;
+    QPushButton *m_okButton;
+    QTimer *m_sequenceTimer;
 };

@@ -1,7 +1,6 @@
 #include "integrity/crc32.h"
 
-#include <QFile>
-#include <QTemporaryDir>
+#include "tempfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,39 +19,12 @@ TEST(Crc32, KnownChecksums)
         EXPECT_EQ(CRCCalc(bytes), QString::fromLatin1(crc)) << bytes.toHex().constData();
 }
 
-TEST(Crc32, TableIsTheOneOfThePolynomial)
-{
-    CRCTableMake();
-    const std::array<quint32, 256> &table = CRCTable();
-    for (quint32 n = 0; n < 256; ++n) {
-        quint32 c = n;
-        for (int bit = 0; bit < 8; ++bit)
-            c = (c & 1u) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
-        EXPECT_EQ(table[n], c) << n;
-    }
-    EXPECT_EQ(table[1], 0x77073096u);
-    EXPECT_EQ(table[128], 0xEDB88320u);
-    EXPECT_EQ(table[255], 0x2D02EF8Du);
-}
-
-TEST(Crc32, SameResultOnEveryCall)
-{
-    EXPECT_EQ(CRCCalc("123456789"), CRCCalc("123456789"));
-}
-
 class FileCrcTest : public testing::Test
 {
 protected:
-    QString write(const QByteArray &bytes)
-    {
-        const QString path = dir.filePath(QStringLiteral("f.txt"));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-        return path;
-    }
+    QString write(const QByteArray &bytes) { return dir.write(QStringLiteral("f.txt"), bytes); }
 
-    QTemporaryDir dir;
+    TempFolder dir;
 };
 
 TEST_F(FileCrcTest, WholeFile)
@@ -67,7 +39,7 @@ TEST_F(FileCrcTest, WholeFile)
 
 TEST_F(FileCrcTest, MissingFileHasNoChecksum)
 {
-    EXPECT_FALSE(FileCRC(dir.filePath(QStringLiteral("missing.txt"))).has_value());
+    EXPECT_FALSE(FileCRC(dir.file(QStringLiteral("missing.txt"))).has_value());
     EXPECT_FALSE(FileCRC(dir.path()).has_value()); // a folder is not a file to read
 }
 

@@ -1,8 +1,8 @@
 #include "integrity/filecheck.h"
 
-#include <QDir>
+#include "tempfolder.h"
+
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -23,18 +23,14 @@ QByteArray shipped(const QString &course)
 class FileCheckTest : public testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("data"))); }
-
     void put(const QString &course, const QByteArray &bytes)
     {
-        QFile file(dir.filePath(QStringLiteral("data/") + course + QStringLiteral(".txt")));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
+        dir.write(QStringLiteral("data/") + course + QStringLiteral(".txt"), bytes);
     }
 
-    FileCheckResult check(const QString &course) { return FileCheck(dir.path(), course); }
+    FileCheckResult check(const QString &course) { return FileCheck(GameFiles(dir.path()), course); }
 
-    QTemporaryDir dir;
+    TempFolder dir;
 };
 
 TEST_F(FileCheckTest, ShippedFilesPass)

@@ -1,9 +1,9 @@
 #include "common/shiftjis.h"
 #include "play/courserun.h"
 
-#include <QDir>
+#include "tempfolder.h"
+
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -14,43 +14,48 @@ namespace {
 class CourseRunTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("data")));
-        g.strCourse = QStringLiteral("normal");
-    }
+    void SetUp() override { g.strCourse = QStringLiteral("normal"); }
 
     void writeCourse(const QString &text)
     {
-        QFile file(folder.filePath(QStringLiteral("data/normal.txt")));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(ShiftJis::encode(text).value());
+        folder.write(QStringLiteral("data/normal.txt"), ShiftJis::encode(text).value());
+    }
+
+    CourseRun makeRun()
+    {
+        return CourseRun(g, GameFiles(folder.path()), [this] { return nowMs; }, [this] { return wallNow; });
     }
 
     CourseRun &run()
     {
         if (!m_run)
-            m_run = std::make_unique<CourseRun>(g, folder.path(), [this] { return nowMs; });
+            m_run = std::make_unique<CourseRun>(makeRun());
         return *m_run;
     }
 
-    // From the start button to the first sentence.
+    // From the start button to the first sentence, at second 06 of the wall clock.
     void startPlaying()
     {
         run().start();
-        ASSERT_EQ(run().countDownTick(QTime(12, 0, 5)).kind, CourseRun::CountDownStep::Kind::Ready);
-        ASSERT_EQ(run().countDownTick(QTime(12, 0, 6)).kind, CourseRun::CountDownStep::Kind::Go);
+        wallNow = QTime(12, 0, 5);
+        ASSERT_EQ(run().countDownTick().kind, CourseRun::CountDownStep::Kind::Ready);
+        wallNow = QTime(12, 0, 6);
+        ASSERT_EQ(run().countDownTick().kind, CourseRun::CountDownStep::Kind::Go);
     }
 
-    void type(const char *keys)
+    // Types keys; returns whether the last of them finished the course.
+    bool type(const char *keys)
     {
+        bool finished = false;
         for (const char *k = keys; *k; ++k)
-            run().key(qint16(static_cast<unsigned char>(*k)));
+            finished = run().key(qint16(static_cast<unsigned char>(*k))).courseFinished;
+        return finished;
     }
 
-    QTemporaryDir folder;
+    TempFolder folder;
     Globals g;
     qint64 nowMs = 1000;
+    QTime wallNow{12, 0, 0};
 
 private:
     std::unique_ptr<CourseRun> m_run;
@@ -77,30 +82,31 @@ TEST_F(CourseRunTest, WholeCourse)
     writeCourse(QStringLiteral("月,tuki\r\n地図,tizu\r\n終わり,owari\r\n"));
     run().start();
     type("xy"); // during the count-down: counted, and wrong keys of the first sentence
-    EXPECT_EQ(run().countDownTick(QTime(12, 0, 5)).kind, CourseRun::CountDownStep::Kind::Ready);
+    wallNow = QTime(12, 0, 5);
+    EXPECT_EQ(run().countDownTick().kind, CourseRun::CountDownStep::Kind::Ready);
     EXPECT_EQ(run().stage(), CourseRun::Stage::Ready);
-    EXPECT_EQ(run().countDownTick(QTime(12, 0, 6)).kind, CourseRun::CountDownStep::Kind::Go);
+    wallNow = QTime(12, 0, 6);
+    EXPECT_EQ(run().countDownTick().kind, CourseRun::CountDownStep::Kind::Go);
     EXPECT_EQ(g.strTimeSec, QStringLiteral("06"));
     EXPECT_EQ(run().sentence(), QStringLiteral("月"));
     EXPECT_EQ(run().guide(), QStringLiteral("tuki"));
     EXPECT_TRUE(run().typed().isEmpty());
     EXPECT_EQ(run().title(), QStringLiteral("Sorakey - 1/2"));
 
-    type("tsuki"); // another spelling: no wrong key
-    EXPECT_EQ(run().guide(), QStringLiteral("tsuki"));
     nowMs += 2000;
-    EXPECT_FALSE(run().sentenceCheck());
+    type("tsuk"); // another spelling: no wrong key
+    EXPECT_EQ(run().guide(), QStringLiteral("tsuki"));
+    EXPECT_FALSE(type("i")); // the last key of the sentence moves on at once
     EXPECT_EQ(g.intDiffType, 2);
     EXPECT_EQ(run().sentence(), QStringLiteral("地図"));
+    EXPECT_TRUE(run().typed().isEmpty());
     EXPECT_EQ(run().title(), QStringLiteral("Sorakey - 2/2"));
 
     type("chiq"); // one wrong key
     EXPECT_FALSE(run().sentenceCheck()); // "chi" of "chizu": nothing yet
     EXPECT_EQ(run().sentence(), QStringLiteral("地図"));
     nowMs += 1500;
-    type("zu");
-    EXPECT_EQ(run().typed(), QStringLiteral("chizu"));
-    EXPECT_TRUE(run().sentenceCheck());
+    EXPECT_TRUE(type("zu"));
     EXPECT_EQ(run().stage(), CourseRun::Stage::Finished);
     EXPECT_EQ(g.intAllType, 13);
     EXPECT_EQ(g.intDiffType, 3);
@@ -118,7 +124,7 @@ TEST_F(CourseRunTest, TitleCountsTheSentencesWithEitherEndLine)
 {
     for (const QString &end : {QStringLiteral("終わり,owari\r\n"), QStringLiteral("終わり\r\n")}) {
         writeCourse(QStringLiteral("一,a\r\n二,b\r\n三,c\r\n") + end);
-        CourseRun course(g, folder.path(), [] { return 0; });
+        CourseRun course = makeRun();
         course.start();
         course.countDownTick();
         course.countDownTick();
@@ -150,10 +156,10 @@ TEST_F(CourseRunTest, CountDownFailures)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        QFile::remove(folder.filePath(QStringLiteral("data/normal.txt")));
+        QFile::remove(folder.file(QStringLiteral("data/normal.txt")));
         if (c.text)
             writeCourse(QString::fromUtf8(c.text));
-        CourseRun course(g, folder.path(), [] { return 0; });
+        CourseRun course = makeRun();
         course.start();
         const CourseRun::CountDownStep step = course.countDownTick();
         EXPECT_EQ(step.kind, c.kind);
@@ -191,7 +197,8 @@ TEST_F(CourseRunTest, TimeCheckCountsLateTicks)
         qint16 count;
     } ticks[] = {{7, 0}, {8, 0}, {10, 1}, {11, 1}, {14, 2}, {15, 2}, {59, 3}, {0, 3}, {1, 3}, {3, 4}};
     for (const auto &t : ticks) {
-        run().timeCheck(QTime(12, 1, t.second));
+        wallNow = QTime(12, 1, t.second);
+        run().timeCheck();
         EXPECT_EQ(g.intTimeChk, t.count) << t.second;
         EXPECT_EQ(g.strTimeSec, QTime(12, 1, t.second).toString(QStringLiteral("ss")));
     }
@@ -202,13 +209,40 @@ TEST_F(CourseRunTest, WrongKeysAddUpOverSentences)
     writeCourse(QStringLiteral("あ,a\r\nい,i\r\nう,u\r\n終わり\r\n"));
     startPlaying();
     type("xxxa");
-    run().sentenceCheck();
     type("i");
-    run().sentenceCheck();
-    type("qqu");
-    EXPECT_TRUE(run().sentenceCheck());
+    EXPECT_TRUE(type("qqu"));
     EXPECT_EQ(g.intDiffType, 5);
     EXPECT_EQ(g.intAllType, 8);
+}
+
+// Keys typed as one stream, with no sentence check between them: every key of the
+// next sentence is judged against that sentence.
+TEST_F(CourseRunTest, KeysRightAfterASentenceCountForTheNextOne)
+{
+    QString text;
+    QByteArray keys;
+    for (int i = 0; i < 20; ++i) {
+        const QByteArray romaji = "ka" + QByteArray(1, char('a' + i % 26));
+        text += QStringLiteral("文,") + QString::fromLatin1(romaji) + QStringLiteral("\r\n");
+        keys += romaji;
+    }
+    writeCourse(text + QStringLiteral("終わり\r\n"));
+    startPlaying();
+    EXPECT_TRUE(type(keys.constData()));
+    EXPECT_EQ(run().stage(), CourseRun::Stage::Finished);
+    EXPECT_EQ(g.intAllType, 60);
+    EXPECT_EQ(g.intDiffType, 0);
+}
+
+// A wrong key leaves the sentence where it is.
+TEST_F(CourseRunTest, AMissDoesNotMoveOn)
+{
+    writeCourse(QStringLiteral("あ,a\r\nい,i\r\n終わり\r\n"));
+    startPlaying();
+    const CourseRun::KeyStep step = run().key(qint16('x'));
+    EXPECT_EQ(step.outcome.verdict, RomajiMatcher::Verdict::Miss);
+    EXPECT_FALSE(step.courseFinished);
+    EXPECT_EQ(run().sentence(), QStringLiteral("あ"));
 }
 
 } // namespace

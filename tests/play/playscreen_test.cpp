@@ -1,15 +1,18 @@
+#include "common/shiftjis.h"
 #include "play/playscreen.h"
+#include "platform/textfit.h"
 #include "results/evaluation.h"
 #include "results/rankingrequest.h"
 #include "results/resultscreen.h"
+#include "screens/recordingaudio.h"
 #include "screens/screentesting.h"
 #include "settings/settings.h"
 
-#include <QElapsedTimer>
+#include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -34,9 +37,9 @@ protected:
         Settings::load(g);
     }
 
-    Main &open()
+    PlayScreen &open(PlayScreen::Services services = {})
     {
-        screen = std::make_unique<Main>(g, folder.path());
+        screen = std::make_unique<PlayScreen>(g, GameFiles(folder.path()), audio, nullptr, std::move(services));
         screen->show();
         return *screen;
     }
@@ -73,7 +76,8 @@ protected:
 
     ProgramFolder folder;
     Globals g;
-    std::unique_ptr<Main> screen;
+    RecordingAudio audio;
+    std::unique_ptr<PlayScreen> screen;
 };
 
 const QString kCourse = QStringLiteral("月の砂漠を歩く,tukinosabakuwoaruku\r\n地図,tizu\r\n終わり,owari\r\n");
@@ -86,7 +90,8 @@ TEST_F(PlayScreenTest, WholeCourseIsEvaluatedStoredAndRegistered)
     folder.writeCourse(QStringLiteral("normal"), kCourse);
     useSettings(true, server.address());
     ModalDriver driver(QStringLiteral("よろしく #1&2"));
-    Main &play = open();
+    qint64 nowMs = 0;
+    PlayScreen &play = open({[&] { return nowMs; }, {}, {}});
     EXPECT_EQ(play.windowTitle(), QStringLiteral("Sorakey"));
     EXPECT_FALSE(child<QLabel>("Label1")->isVisible());
 
@@ -97,12 +102,16 @@ TEST_F(PlayScreenTest, WholeCourseIsEvaluatedStoredAndRegistered)
     EXPECT_EQ(text("Label2"), QStringLiteral("tukinosabakuwoaruku"));
     EXPECT_TRUE(child<QLabel>("Label4")->isVisible());
 
-    QTest::keyClicks(&play, QStringLiteral("tsukinosabakuwoaruku"));
+    QTest::keyClicks(&play, QStringLiteral("tsukinosabakuwoaruk"));
     EXPECT_EQ(text("Label2"), QStringLiteral("tsukinosabakuwoaruku"));
-    EXPECT_EQ(text("Label4"), QStringLiteral("tsukinosabakuwoaruku"));
-    ASSERT_TRUE(waitForSentence(QStringLiteral("地図")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return play.windowTitle() == QStringLiteral("Sorakey - 2/2"); }, 1000));
+    EXPECT_EQ(text("Label4"), QStringLiteral("tsukinosabakuwoaruk"));
+    QTest::keyClicks(&play, QStringLiteral("u")); // the last key shows the next sentence at once
+    EXPECT_EQ(text("Label1"), QStringLiteral("地図"));
+    EXPECT_EQ(text("Label2"), QStringLiteral("tizu"));
+    EXPECT_EQ(text("Label4"), QString());
+    EXPECT_EQ(play.windowTitle(), QStringLiteral("Sorakey - 2/2"));
 
+    nowMs += 10000;
     QTest::keyClicks(&play, QStringLiteral("chiqzu"));
     ASSERT_TRUE(waitForClose());
 
@@ -114,7 +123,7 @@ TEST_F(PlayScreenTest, WholeCourseIsEvaluatedStoredAndRegistered)
     EXPECT_TRUE(seen.text.startsWith(QStringLiteral("タイプ総数：27打\n正打数：25打\n誤打数：2打\n正解率：92.59%")));
     EXPECT_EQ(seen.text.count(QLatin1Char('\n')), 8);
     EXPECT_EQ(seen.rank, g.strRank);
-    EXPECT_EQ(seen.status, Result::kRegistered);
+    EXPECT_EQ(seen.status, ResultScreen::kRegistered);
     EXPECT_FALSE(seen.registVisible);
 
     // A new personal best: stored, the comment asked for.
@@ -150,7 +159,7 @@ TEST_F(PlayScreenTest, NetRankingOffSendsNothingAndKeepsNoBest)
     driver.onResult = [](QWidget *result) {
         result->findChild<QPushButton *>(QStringLiteral("RegistBtn"))->click();
     };
-    Main &play = open();
+    PlayScreen &play = open();
     start();
     ASSERT_TRUE(waitForPlay());
     QTest::keyClicks(&play, QStringLiteral("a"));
@@ -176,14 +185,16 @@ TEST_F(PlayScreenTest, NoServerGivesTheFailureAndKeepsTheNewBest)
     folder.writeCourse(QStringLiteral("normal"), QStringLiteral("あいうえお,aiueo\r\n終わり\r\n"));
     useSettings(true, QStringLiteral("http://127.0.0.1:%1").arg(port));
     ModalDriver driver;
-    Main &play = open();
+    qint64 nowMs = 0;
+    PlayScreen &play = open({[&] { return nowMs; }, {}, {}});
     start();
     ASSERT_TRUE(waitForPlay());
+    nowMs += 2000;
     QTest::keyClicks(&play, QStringLiteral("aiueo"));
     ASSERT_TRUE(waitForClose());
 
     ASSERT_EQ(driver.results.size(), 1);
-    EXPECT_EQ(driver.results.front().status, Result::kRegistrationFailed);
+    EXPECT_EQ(driver.results.front().status, ResultScreen::kRegistrationFailed);
     EXPECT_TRUE(driver.results.front().registVisible);
     EXPECT_GT(g.lngNormalHiScore, 0);
     EXPECT_TRUE(folder.read(QStringLiteral("setting.ini")).contains("NormalHiScore="));
@@ -202,7 +213,7 @@ TEST_F(PlayScreenTest, EscapeLeavesWithoutEvaluation)
     } cases[] = {{"on the start button", false}, {"during the count-down", false}, {"during play", true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        Main &play = open();
+        PlayScreen &play = open();
         if (std::string(c.name) != "on the start button") {
             QTest::mouseClick(child<QPushButton>("StartBtn"), Qt::LeftButton);
             if (c.reachPlay) {
@@ -224,7 +235,7 @@ TEST_F(PlayScreenTest, EnterOrSpaceOnTheStartButtonStarts)
     folder.writeCourse(QStringLiteral("normal"), kCourse);
     useSettings(false, QStringLiteral("http://127.0.0.1:1"));
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
-        Main &play = open();
+        PlayScreen &play = open();
         QTest::keyClick(key == Qt::Key_Space ? static_cast<QWidget *>(child<QPushButton>("StartBtn")) : &play, key);
         EXPECT_EQ(play.course().stage(), CourseRun::Stage::CountDown) << key;
         EXPECT_FALSE(child<QPushButton>("StartBtn")->isVisible());
@@ -256,32 +267,170 @@ TEST_F(PlayScreenTest, LoadFailureShowsItsMessageAndLeaves)
     EXPECT_EQ(screen->course().stage(), CourseRun::Stage::CountDown);
 }
 
-// The play clock does not lose the time during which the event loop was blocked.
+// The play clock counts from "GO!!" by the monotonic clock, so a tick that comes late
+// (the event loop was blocked) catches up instead of losing the time.
 TEST_F(PlayScreenTest, ClockKeepsTimeWhileTheEventLoopIsBlocked)
 {
     folder.writeCourse(QStringLiteral("normal"), kCourse);
     useSettings(false, QStringLiteral("http://127.0.0.1:1"));
-    open();
+    qint64 nowMs = 5000;
+    open({[&] { return nowMs; }, {}, {}});
     start();
     ASSERT_TRUE(waitForPlay());
 
-    // Read the clock at each of its ticks, next to a clock of the test's own.
-    QElapsedTimer elapsed;
-    elapsed.start();
-    QList<std::pair<qint32, qint64>> ticks;
-    QObject::connect(child<QTimer>("Timer2"), &QTimer::timeout, screen.get(),
-                     [&] { ticks.append({g.lngTime, elapsed.elapsed()}); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !ticks.isEmpty(); }, 1000));
-    const auto [timeBefore, msBefore] = ticks.back();
-
-    QThread::msleep(300);
-    const qsizetype ticksBefore = ticks.size();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks.size() > ticksBefore; }, 1000));
-    const auto [timeAfter, msAfter] = ticks.back();
-
-    EXPECT_GE(msAfter - msBefore, 300);
-    EXPECT_NEAR(double(timeAfter - timeBefore), double(msAfter - msBefore) / 10.0, 2.0);
+    int ticks = 0;
+    QObject::connect(child<QTimer>("Timer2"), &QTimer::timeout, screen.get(), [&] { ++ticks; });
+    nowMs += 3000; // three seconds in which no tick came
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks > 0; }, 1000));
+    EXPECT_EQ(g.lngTime, 300);
+    nowMs += 5;
+    const int ticksBefore = ticks;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks > ticksBefore; }, 1000));
+    EXPECT_EQ(g.lngTime, 300); // half a hundredth is not one yet
     QTest::keyClick(screen.get(), Qt::Key_Escape);
+}
+
+// The screen's sound: the key effects by verdict, the music started at "GO!!", kept
+// looping by the once-a-second check, and stopped and rewound when the screen closes.
+TEST_F(PlayScreenTest, SoundFollowsTheKeysAndTheCourse)
+{
+    folder.writeCourse(QStringLiteral("normal"), kCourse);
+    useSettings(false, QStringLiteral("http://127.0.0.1:1"));
+    const QString pa = folder.file(QStringLiteral("data/pa.wav"));
+    const QString bu = folder.file(QStringLiteral("data/bu.wav"));
+    PlayScreen &play = open();
+    start();
+    ASSERT_TRUE(waitForPlay());
+    EXPECT_EQ(audio.take(), (QStringList{QStringLiteral("seek midi to -1"), QStringLiteral("play midi ")}));
+
+    QTest::keyClicks(&play, QStringLiteral("tqs")); // accepted, wrong, accepted by another spelling
+    EXPECT_EQ(audio.take(), (QStringList{QStringLiteral("PlaySound(%1, 1)").arg(pa),
+                                         QStringLiteral("PlaySound(%1, 1)").arg(bu),
+                                         QStringLiteral("PlaySound(%1, 1)").arg(pa)}));
+
+    // The music check: nothing more while the piece plays, a restart once it has ended.
+    child<QTimer>("Timer4")->setInterval(5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !audio.calls.isEmpty(); }, 1000));
+    EXPECT_EQ(audio.take().first(), QStringLiteral("status midi mode"));
+    audio.modeAnswer = QStringLiteral("stopped");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return audio.calls.size() >= 4; }, 1000));
+    EXPECT_EQ(audio.calls.mid(0, 4), (QStringList{QStringLiteral("status midi mode"), QStringLiteral("stop midi "),
+                                                  QStringLiteral("seek midi to 0"), QStringLiteral("play midi ")}));
+
+    audio.take();
+    QTest::keyClick(&play, Qt::Key_Escape);
+    EXPECT_EQ(audio.take(), (QStringList{QStringLiteral("PlaySound(, 0)"), QStringLiteral("stop midi "),
+                                         QStringLiteral("seek midi to 0")}));
+}
+
+// Typed as one stream, with no pause for the 100 ms check between sentences, a course
+// is finished without a single wrong key.
+TEST_F(PlayScreenTest, KeysRightAfterASentenceAreJudgedAgainstTheNextOne)
+{
+    QString text;
+    QString keys;
+    for (int i = 0; i < 20; ++i) {
+        const QString romaji = QStringLiteral("ka") + QChar(u'a' + i);
+        text += QStringLiteral("文,") + romaji + QStringLiteral("\r\n");
+        keys += romaji;
+    }
+    folder.writeCourse(QStringLiteral("normal"), text + QStringLiteral("終わり\r\n"));
+    useSettings(false, QStringLiteral("http://127.0.0.1:1"));
+    ModalDriver driver;
+    PlayScreen &play = open();
+    start();
+    ASSERT_TRUE(waitForPlay());
+    QTest::keyClicks(&play, keys);
+    ASSERT_TRUE(waitForClose());
+    EXPECT_EQ(g.intAllType, 60);
+    EXPECT_EQ(g.intDiffType, 0);
+    EXPECT_EQ(driver.results.size(), 1);
+}
+
+// A click on the empty background leaves the focus on Start, so Space still starts.
+TEST_F(PlayScreenTest, ClickOnTheBackgroundKeepsTheFocusOnStart)
+{
+    folder.writeCourse(QStringLiteral("normal"), kCourse);
+    useSettings(false, QStringLiteral("http://127.0.0.1:1"));
+    PlayScreen &play = open();
+    play.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&play));
+    auto *startBtn = child<QPushButton>("StartBtn");
+    ASSERT_EQ(QApplication::focusWidget(), startBtn);
+
+    QTest::mouseClick(&play, Qt::LeftButton, {}, QPoint(4, play.height() - 4));
+    EXPECT_EQ(QApplication::focusWidget(), startBtn);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(play.course().stage(), CourseRun::Stage::CountDown);
+    QTest::keyClick(&play, Qt::Key_Escape);
+}
+
+// A sentence or guide wider than the window is drawn smaller, whole; the shipped
+// courses keep the full size.
+TEST_F(PlayScreenTest, LongSentencesAreDrawnSmallerToFitWhole)
+{
+    const QString sentence = QString(60, QChar(u'長'));
+    const QString romaji = QString(120, QLatin1Char('a'));
+    folder.writeCourse(QStringLiteral("normal"), sentence + QLatin1Char(',') + romaji + QStringLiteral("\r\n終わり\r\n"));
+    useSettings(false, QStringLiteral("http://127.0.0.1:1"));
+    PlayScreen &play = open();
+    start();
+    ASSERT_TRUE(waitForPlay());
+    for (const char *name : {"Label1", "Label2"}) {
+        SCOPED_TRACE(name);
+        auto *label = child<QLabel>(name);
+        EXPECT_LE(QFontMetricsF(label->font()).horizontalAdvance(label->text()), label->width());
+        EXPECT_LT(label->font().pointSizeF(), 15);
+    }
+    QTest::keyClicks(&play, QStringLiteral("aaa"));
+    EXPECT_EQ(child<QLabel>("Label4")->font(), child<QLabel>("Label2")->font()); // typed text lines up
+    QTest::keyClick(&play, Qt::Key_Escape);
+
+    // Every sentence and guide of the shipped courses fits at the full size.
+    const QFont sentenceFont = child<QLabel>("Label1")->font();
+    const int width = child<QLabel>("Label1")->width();
+    QFont full(sentenceFont);
+    for (const char *course : {"normal", "special", "apply", "mania"}) {
+        QFile file(QStringLiteral(SORAKEY_SOURCE_DATA_DIR "/") + QString::fromLatin1(course) + QStringLiteral(".txt"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        for (const QString &line : ShiftJis::decode(file.readAll()).text.split(QStringLiteral("\r\n"))) {
+            QStringList fields = line.split(QLatin1Char(','));
+            if (fields.size() != 2)
+                continue;
+            full.setPointSizeF(15.75);
+            EXPECT_EQ(TextFit::fittingFont(full, fields[0], width).pointSizeF(), 15.75) << line.toStdString();
+            full.setPointSizeF(18);
+            // The longest spelling a guide can take while it is typed.
+            const QString longest = fields[1].replace(QStringLiteral("ti"), QStringLiteral("chi"))
+                                        .replace(QStringLiteral("tu"), QStringLiteral("tsu"))
+                                        .replace(QStringLiteral("si"), QStringLiteral("shi"));
+            EXPECT_EQ(TextFit::fittingFont(full, longest, width).pointSizeF(), 18) << line.toStdString();
+        }
+    }
+}
+
+// A wrong key shows the next expected character in red for a moment.
+TEST_F(PlayScreenTest, WrongKeyFlashesTheNextCharacterRed)
+{
+    folder.writeCourse(QStringLiteral("normal"), kCourse);
+    useSettings(false, QStringLiteral("http://127.0.0.1:1"));
+    PlayScreen &play = open();
+    start();
+    ASSERT_TRUE(waitForPlay());
+    auto *flash = child<QLabel>("MissFlash");
+    ASSERT_NE(flash, nullptr);
+    QTest::keyClicks(&play, QStringLiteral("tu"));
+    EXPECT_FALSE(flash->isVisible()); // accepted keys give no flash
+
+    QTest::keyClicks(&play, QStringLiteral("q"));
+    EXPECT_TRUE(flash->isVisible());
+    EXPECT_EQ(flash->text(), QStringLiteral("k"));
+    EXPECT_EQ(flash->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    const auto *guide = child<QLabel>("Label2");
+    EXPECT_EQ(flash->x(), guide->x() + QFontMetrics(guide->font()).horizontalAdvance(QStringLiteral("tu")));
+    EXPECT_EQ(child<QLabel>("Label4")->text(), QStringLiteral("tu")); // the typed part stays blue
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !flash->isVisible(); }, 2000));
+    QTest::keyClick(&play, Qt::Key_Escape);
 }
 
 } // namespace

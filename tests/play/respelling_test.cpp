@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 
 namespace {
@@ -9,7 +10,7 @@ namespace {
 struct RespellCase
 {
     const char *name;
-    std::function<void(Globals &)> choose;
+    std::function<void(SpellingChoices &)> choose;
     const char *romaji;
     const char *expected;
 };
@@ -26,16 +27,16 @@ class Respelling : public testing::TestWithParam<RespellCase>
 TEST_P(Respelling, RewritesToTheChosenSpellings)
 {
     const RespellCase &c = GetParam();
-    Globals g;
-    c.choose(g);
-    EXPECT_EQ(respellGuide(QString::fromLatin1(c.romaji), g), QString::fromLatin1(c.expected));
+    SpellingChoices choices;
+    c.choose(choices);
+    EXPECT_EQ(respellGuide(QString::fromLatin1(c.romaji), choices), QString::fromLatin1(c.expected));
 }
 
-void firstChoices(Globals &) {}
+void firstChoices(SpellingChoices &) {}
 
-void secondChoices(Globals &g)
+void secondChoices(SpellingChoices &c)
 {
-    g.intZi = g.intTi = g.intTu = g.intSi = g.intFu = g.intLa = g.intZya = g.intTya = 1;
+    c.intZi = c.intTi = c.intTu = c.intSi = c.intFu = c.intLa = c.intZya = c.intTya = 1;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -45,23 +46,42 @@ INSTANTIATE_TEST_SUITE_P(
                     "zitititusifulalilulelozyazyuzyotyatyutyo"},
         RespellCase{"SecondChoices", secondChoices, "zititusifulalilulelozyazyuzyotyatyutyo",
                     "jichitsushihuxaxixuxexojyajyujyochachucho"},
-        RespellCase{"ZyaThirdChoice", [](Globals &g) { g.intZya = 2; }, "jyuu zyo zya jya", "juu jo ja ja"},
-        RespellCase{"ZyaSecondChoiceFromJa", [](Globals &g) { g.intZya = 1; }, "jama", "jyama"},
-        RespellCase{"TyaFirstChoice", [](Globals &) {}, "chotto cyokinn", "tyotto tyokinn"},
-        RespellCase{"TyaThirdChoice", [](Globals &g) { g.intTya = 2; }, "tya cha tyu chu tyo cho",
+        RespellCase{"ZyaThirdChoice", [](SpellingChoices &g) { g.intZya = 2; }, "jyuu zyo zya jya", "juu jo ja ja"},
+        RespellCase{"ZyaSecondChoiceFromJa", [](SpellingChoices &g) { g.intZya = 1; }, "jama", "jyama"},
+        RespellCase{"TyaFirstChoice", [](SpellingChoices &) {}, "chotto cyokinn", "tyotto tyokinn"},
+        RespellCase{"TyaThirdChoice", [](SpellingChoices &g) { g.intTya = 2; }, "tya cha tyu chu tyo cho",
                     "cya cya cyu cyu cyo cyo"},
-        RespellCase{"TiInsideALongerSyllable", [](Globals &g) { g.intTi = 1; g.intTya = 1; }, "tiketto matti",
+        RespellCase{"TiInsideALongerSyllable", [](SpellingChoices &g) { g.intTi = 1; g.intTya = 1; }, "tiketto matti",
                     "chiketto matchi"},
-        RespellCase{"StepsRunInTableOrder", [](Globals &g) { g.intZi = 1; }, "zija", "jizya"},
-        RespellCase{"CaseIsNotFolded", [](Globals &) {}, "JI Hu CHA", "JI Hu CHA"},
+        RespellCase{"StepsRunInTableOrder", [](SpellingChoices &g) { g.intZi = 1; }, "zija", "jizya"},
+        RespellCase{"CaseIsNotFolded", [](SpellingChoices &) {}, "JI Hu CHA", "JI Hu CHA"},
         // "hu" becomes "fu", but not the tail of "shu" or "chu".
-        RespellCase{"HuOfShuAndChuStays", [](Globals &) {}, "shuukan chuui hune syufu",
+        RespellCase{"HuOfShuAndChuStays", [](SpellingChoices &) {}, "shuukan chuui hune syufu",
                     "shuukan tyuui fune syufu"},
-        RespellCase{"ShuFollowedByHu", [](Globals &) {}, "shuhu", "shufu"},
+        RespellCase{"ShuFollowedByHu", [](SpellingChoices &) {}, "shuhu", "shufu"},
         RespellCase{"SyaIsNeverRespelled", secondChoices, "sya sha", "sya sha"}),
     [](const testing::TestParamInfo<RespellCase> &info) { return std::string(info.param.name); });
 
-TEST(RespellingApplies, OnlyWhenTurnedOnAndNotForMania)
+TEST(RespellingFor, TakesTheChoicesOfTheSettings)
+{
+    Globals g;
+    g.intInputView = 1;
+    g.intZi = 1;
+    g.intTi = 2;
+    g.intTu = 3;
+    g.intSi = 4;
+    g.intFu = 5;
+    g.intSya = 9; // has no step of its own
+    g.intLa = 6;
+    g.intZya = 7;
+    g.intTya = 8;
+    const std::optional<SpellingChoices> c = respellingFor(g);
+    ASSERT_TRUE(c.has_value());
+    EXPECT_EQ((std::array{c->intZi, c->intTi, c->intTu, c->intSi, c->intFu, c->intLa, c->intZya, c->intTya}),
+              (std::array<qint16, 8>{1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
+TEST(RespellingFor, OnlyWhenTurnedOnAndNotForMania)
 {
     struct Case
     {
@@ -78,7 +98,7 @@ TEST(RespellingApplies, OnlyWhenTurnedOnAndNotForMania)
         Globals g;
         g.strCourse = QString::fromLatin1(c.course);
         g.intInputView = c.inputView;
-        EXPECT_EQ(respellingApplies(g), c.applies);
+        EXPECT_EQ(respellingFor(g).has_value(), c.applies);
     }
 }
 
@@ -102,7 +122,7 @@ TEST_F(DataLoadTest, RespellsTheCurrentRowInPlaceAndStartsTheGuide)
     g.intInputView = 1;
     list.intQuestion = 1;
 
-    EXPECT_EQ(DataLoad(list, g, matcher), QStringLiteral("月"));
+    EXPECT_EQ(DataLoad(list, respellingFor(g), matcher), QStringLiteral("月"));
     EXPECT_EQ(list.strQuestion[1][1], QStringLiteral("tuki"));
     EXPECT_EQ(list.strQuestion[0][1], QStringLiteral("jikan")); // other rows wait their turn
     EXPECT_EQ(matcher.guide(), QStringLiteral("tuki"));
@@ -112,12 +132,12 @@ TEST_F(DataLoadTest, RespellsTheCurrentRowInPlaceAndStartsTheGuide)
 TEST_F(DataLoadTest, ShowsTheFileSpellingWhenRespellingIsOff)
 {
     g.intInputView = 0;
-    EXPECT_EQ(DataLoad(list, g, matcher), QStringLiteral("時間"));
+    EXPECT_EQ(DataLoad(list, respellingFor(g), matcher), QStringLiteral("時間"));
     EXPECT_EQ(matcher.guide(), QStringLiteral("jikan"));
 
     g.intInputView = 1;
     g.strCourse = QStringLiteral("mania");
-    EXPECT_EQ(DataLoad(list, g, matcher), QStringLiteral("時間"));
+    EXPECT_EQ(DataLoad(list, respellingFor(g), matcher), QStringLiteral("時間"));
     EXPECT_EQ(matcher.guide(), QStringLiteral("jikan"));
 }
 
@@ -126,7 +146,7 @@ TEST_F(DataLoadTest, RowOutsideTheListChangesNothing)
     matcher.loadSentence(QStringLiteral("abc"));
     for (const qint16 row : {qint16(-1), qint16(QuestionList::kRows)}) {
         list.intQuestion = row;
-        EXPECT_FALSE(DataLoad(list, g, matcher).has_value());
+        EXPECT_FALSE(DataLoad(list, respellingFor(g), matcher).has_value());
         EXPECT_EQ(matcher.guide(), QStringLiteral("abc"));
     }
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString kProgramFolder = QStringLiteral(SORAKEY_SOURCE_DATA_DIR "/..");
+const GameFiles kFiles{QStringLiteral(SORAKEY_SOURCE_DATA_DIR "/..")};
 
 struct Course
 {
@@ -30,7 +30,7 @@ protected:
     {
         g.strCourse = QString::fromLatin1(GetParam().name);
         const LoadResult result =
-            FileLoad(list, questionFilePath(kProgramFolder, g.strCourse, QString()));
+            FileLoad(list, kFiles.builtInCourse(g.strCourse));
         ASSERT_TRUE(result.ok()) << result.message.toStdString();
         ASSERT_EQ(list.strQuestion[list.intQuestionCount - 1][0], kEndMarker);
         sentences = list.intQuestionCount - 1;
@@ -48,7 +48,7 @@ protected:
         for (list.intQuestion = 0; list.intQuestion < sentences; ++list.intQuestion) {
             list.strQuestion[list.intQuestion][1] = fileRomaji.at(list.intQuestion);
             matcher.clearTyped();
-            const std::optional<QString> sentence = DataLoad(list, g, matcher);
+            const std::optional<QString> sentence = DataLoad(list, respellingFor(g), matcher);
             EXPECT_TRUE(sentence.has_value());
             const QString keys = keysFor(list.intQuestion);
             for (const QChar key : keys) {
@@ -72,7 +72,7 @@ protected:
 
 TEST_P(ShippedCourse, PassesTheBuiltInFileCheck)
 {
-    EXPECT_TRUE(FileCheck(kProgramFolder, g.strCourse).passed);
+    EXPECT_TRUE(FileCheck(kFiles, g.strCourse).passed);
 }
 
 TEST_P(ShippedCourse, HoldsEnoughTypeableSentences)
@@ -125,7 +125,8 @@ TEST_P(ShippedCourse, RespelledGuideIsTypeable)
     g.intInputView = 1;
     g.intZi = g.intTi = g.intTu = g.intSi = g.intFu = g.intLa = g.intZya = g.intTya = 1;
     EXPECT_EQ(playThrough([&](int row) {
-                  return respellingApplies(g) ? respellGuide(fileRomaji.at(row), g) : fileRomaji.at(row);
+                  const std::optional<SpellingChoices> choices = respellingFor(g);
+                  return choices ? respellGuide(fileRomaji.at(row), *choices) : fileRomaji.at(row);
               }),
               0);
 }
@@ -138,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Data, ShippedCourse,
 TEST(ShippedCourses, ManiaNeedsShiftAndSpace)
 {
     QuestionList list;
-    ASSERT_TRUE(FileLoad(list, questionFilePath(kProgramFolder, QStringLiteral("mania"), QString())).ok());
+    ASSERT_TRUE(FileLoad(list, kFiles.builtInCourse(QStringLiteral("mania"))).ok());
     bool upperCase = false;
     bool space = false;
     for (int row = 0; row < list.intQuestionCount - 1; ++row) {

@@ -24,7 +24,7 @@ QStringList lines(const Globals &g)
 TEST(Evaluation, WorkedExample)
 {
     Globals g = course(100, 4, 2000);
-    const EvaluationResult result = evaluateCourse(g);
+    const CourseResult result = evaluateCourse(g);
 
     EXPECT_EQ(g.sngSpeed, 5.0f);
     EXPECT_EQ(g.sngPoint, 280.0f);
@@ -128,7 +128,7 @@ TEST(Evaluation, NegativePointsGiveACheckCharacterBelowA)
 {
     // 15 correct keys minus 50 for the wrong ones, at 2 keys per second: -70 points.
     Globals g = course(20, 5, 1000);
-    const EvaluationResult result = evaluateCourse(g);
+    const CourseResult result = evaluateCourse(g);
     EXPECT_EQ(g.sngPoint, -70.0f);
     EXPECT_EQ(lines(g).value(7), QStringLiteral("点数：-70"));
     ASSERT_TRUE(result.checkCode.has_value());
@@ -136,7 +136,7 @@ TEST(Evaluation, NegativePointsGiveACheckCharacterBelowA)
 
     // -26 at 2 keys per second: -52, a multiple of 26 gives "A".
     Globals multiple = course(18, 4, 900);
-    const EvaluationResult multipleResult = evaluateCourse(multiple);
+    const CourseResult multipleResult = evaluateCourse(multiple);
     EXPECT_EQ(multiple.sngPoint, -52.0f);
     EXPECT_EQ(multipleResult.checkCode->at(6), QLatin1Char('A'));
 }
@@ -209,7 +209,7 @@ TEST(Evaluation, SecondsKeepTheirHundredths)
 TEST(Evaluation, CourseWithoutKeysOrTimeDoesNotFail)
 {
     Globals none = course(0, 0, 0);
-    const EvaluationResult result = evaluateCourse(none);
+    const CourseResult result = evaluateCourse(none);
     EXPECT_EQ(none.sngSpeed, 0.0f);
     EXPECT_EQ(none.sngParcent, 0.0f);
     EXPECT_EQ(none.sngPoint, 0.0f);
@@ -229,13 +229,13 @@ TEST(Evaluation, CourseWithoutKeysOrTimeDoesNotFail)
 TEST(Evaluation, PointsOutside16BitsGiveNoCheckCode)
 {
     Globals fast = course(32767, 0, 100); // 32767 keys per second
-    const EvaluationResult result = evaluateCourse(fast);
+    const CourseResult result = evaluateCourse(fast);
     EXPECT_FALSE(result.checkCode.has_value());
     EXPECT_EQ(lines(fast).value(8), QStringLiteral("パスワード：") + kNoCheckCodeText);
 
     // Very many wrong keys: the points are worked out without a 16-bit overflow.
     Globals sloppy = course(32767, 10000, 3276700);
-    const EvaluationResult sloppyResult = evaluateCourse(sloppy);
+    const CourseResult sloppyResult = evaluateCourse(sloppy);
     EXPECT_EQ(sloppy.sngPoint, -77233.0f);
     EXPECT_FALSE(sloppyResult.checkCode.has_value());
 

@@ -1,4 +1,5 @@
 #include "platform/fonts.h"
+#include "platform/translations.h"
 
 #include <QApplication>
 
@@ -10,6 +11,8 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Fonts::installSubstitutes();
+    if (!Translations::installJapanese(app))
+        qWarning("Qt's Japanese translations were not found");
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -14,34 +14,14 @@
 
 namespace ScreenTesting {
 
-ProgramFolder::ProgramFolder()
+void ProgramFolder::writeCourse(const QString &course, const QString &text) const
 {
-    QDir(m_dir.path()).mkpath(QStringLiteral("data"));
+    write(QStringLiteral("data/") + course + QStringLiteral(".txt"), ShiftJis::encode(text).value());
 }
 
-void ProgramFolder::writeCourse(const QString &course, const QString &text)
+void ProgramFolder::writeSettings(const QString &text) const
 {
-    QFile file(m_dir.filePath(QStringLiteral("data/") + course + QStringLiteral(".txt")));
-    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    file.write(ShiftJis::encode(text).value());
-}
-
-void ProgramFolder::writeSettings(const QString &text)
-{
-    QFile file(m_dir.filePath(QStringLiteral("setting.ini")));
-    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    file.write(ShiftJis::encode(text).value());
-}
-
-QByteArray ProgramFolder::read(const QString &relative) const
-{
-    QFile file(m_dir.filePath(relative));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool ProgramFolder::exists(const QString &relative) const
-{
-    return QFile::exists(m_dir.filePath(relative));
+    write(QStringLiteral("setting.ini"), ShiftJis::encode(text).value());
 }
 
 const QByteArray RankingServer::kAnswer = QByteArrayLiteral("<html><body>registered</body></html>\n");
@@ -57,9 +37,15 @@ RankingServer::RankingServer()
                 if (!buffer.contains("\r\n\r\n"))
                     return;
                 m_requestLines.append(buffer.left(buffer.indexOf("\r\n")));
-                socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: "
-                              + QByteArray::number(kAnswer.size()) + "\r\n\r\n" + kAnswer);
-                socket->disconnectFromHost();
+                buffer.clear();
+                if (onRequest)
+                    onRequest();
+                QTimer::singleShot(answerDelayMs, socket, [socket] {
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n"
+                                  "Content-Length: "
+                                  + QByteArray::number(kAnswer.size()) + "\r\n\r\n" + kAnswer);
+                    socket->disconnectFromHost();
+                });
             });
             connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
                 m_buffers.remove(socket);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/globals.h"
+#include "tempfolder.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -9,7 +10,6 @@
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 
@@ -19,19 +19,13 @@
 // loopback interface, and a driver that answers the modal windows as they come up.
 namespace ScreenTesting {
 
-// A program folder with data/ and, when asked, a question file and a settings file.
-class ProgramFolder
+// A program folder with, when asked, a question file and a settings file, written in
+// Shift-JIS as the game keeps them.
+class ProgramFolder : public TempFolder
 {
 public:
-    ProgramFolder();
-    QString path() const { return m_dir.path(); }
-    void writeCourse(const QString &course, const QString &text);
-    void writeSettings(const QString &text);
-    QByteArray read(const QString &relative) const;
-    bool exists(const QString &relative) const;
-
-private:
-    QTemporaryDir m_dir;
+    void writeCourse(const QString &course, const QString &text) const;
+    void writeSettings(const QString &text) const;
 };
 
 // An HTTP server on 127.0.0.1 that records the request line of every request and
@@ -47,6 +41,11 @@ public:
     quint16 port() const { return m_server.serverPort(); }
     QString address() const;
     const QList<QByteArray> &requestLines() const { return m_requestLines; }
+
+    // Called when a request has arrived, before it is answered.
+    std::function<void()> onRequest;
+    // How long the answer waits after the request has arrived.
+    int answerDelayMs = 0;
 
 private:
     QTcpServer m_server;

@@ -1,0 +1,34 @@
+#include "registration.h"
+
+#include "personalbest.h"
+#include "rankingrequest.h"
+
+Registration::Registration(Globals &g, QString answerPath, CommentPrompt prompt, Transport transport)
+    : m_g(g)
+    , m_answerPath(std::move(answerPath))
+    , m_prompt(std::move(prompt))
+    , m_transport(std::move(transport))
+{
+}
+
+Registration::Outcome Registration::run()
+{
+    if (m_g.intNetRanking != 1)
+        return {Status::NetRankingOff};
+
+    Outcome outcome{Status::Failed};
+    if (updatePersonalBest(m_g)) {
+        m_g.strComment = m_prompt();
+        outcome.newPersonalBest = true;
+    }
+
+    RankingRequest::prepareComment(m_g);
+    const std::optional<QString> address = RankingRequest::address(m_g, outcome.newPersonalBest);
+    if (!address) {
+        outcome.status = Status::OutOfRange;
+        return outcome;
+    }
+    outcome.status = m_transport(RankingRequest::transportForm(*address), m_answerPath) ? Status::Registered
+                                                                                        : Status::Failed;
+    return outcome;
+}
