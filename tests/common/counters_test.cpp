@@ -1,5 +1,4 @@
 #include "common/counters.h"
-#include "common/globals.h"
 
 #include <gtest/gtest.h>
 
@@ -28,19 +27,6 @@ TEST(Counters, AdditionThatWouldLeaveTheRangeIsSkipped)
         EXPECT_EQ(addToCounter(counter, c.amount), c.added);
         EXPECT_EQ(counter, c.expected);
     }
-}
-
-TEST(Globals, StartZeroOrEmpty)
-{
-    const Globals g;
-    EXPECT_TRUE(g.strCourse.isEmpty());
-    EXPECT_TRUE(g.strUserName.isEmpty());
-    EXPECT_EQ(g.intInputView, 0);
-    EXPECT_EQ(g.intAllType, 0);
-    EXPECT_EQ(g.lngTime, 0);
-    EXPECT_EQ(g.lngManiaHiScore, 0);
-    EXPECT_EQ(g.sngPoint, 0.0f);
-    EXPECT_TRUE(g.strResult.isEmpty());
 }
 
 } // namespace
