@@ -16,56 +16,71 @@ bool isBlank(QChar c)
     return c == QLatin1Char(' ') || c == QLatin1Char('\t');
 }
 
-// Hands out the fields of a question file one after another, across lines. A record
-// is two consecutive fields; blank lines hold none.
-class FieldReader
+// The fields of one line, separated by commas. Blanks in front of a field are skipped.
+// A quoted field runs to its closing quote and may hold commas; anything between that
+// quote and the next comma is dropped. An unquoted field loses its trailing blanks. A
+// comma at the end of the line still opens an (empty) field.
+QStringList splitFields(QStringView line)
 {
-public:
-    explicit FieldReader(const QString &text)
-    {
-        for (QStringView line : QStringView(text).split(u'\n')) {
-            if (line.endsWith(u'\r'))
-                line.chop(1);
-            splitLine(line);
+    QStringList fields;
+    qsizetype pos = 0;
+    while (true) {
+        while (pos < line.size() && isBlank(line.at(pos)))
+            ++pos;
+        qsizetype comma;
+        if (pos < line.size() && line.at(pos) == u'"') {
+            const qsizetype close = line.indexOf(u'"', pos + 1);
+            const qsizetype end = close < 0 ? line.size() : close;
+            fields.append(line.sliced(pos + 1, end - pos - 1).toString());
+            comma = close < 0 ? -1 : line.indexOf(u',', close + 1);
+        } else {
+            comma = line.indexOf(u',', pos);
+            QStringView value = line.sliced(pos, (comma < 0 ? line.size() : comma) - pos);
+            while (!value.isEmpty() && isBlank(value.back()))
+                value.chop(1);
+            fields.append(value.toString());
         }
+        if (comma < 0)
+            return fields;
+        pos = comma + 1;
     }
+}
 
-    bool atEnd() const { return m_next >= m_fields.size(); }
-    QString next() { return m_fields.at(m_next++); }
-
-private:
-    void splitLine(QStringView line)
-    {
-        if (line.trimmed().isEmpty())
-            return;
-        qsizetype pos = 0;
-        while (true) {
-            while (pos < line.size() && isBlank(line.at(pos)))
-                ++pos;
-            qsizetype comma;
-            if (pos < line.size() && line.at(pos) == u'"') {
-                // Quoted: the value runs to the closing quote; anything between it
-                // and the next comma is dropped.
-                const qsizetype close = line.indexOf(u'"', pos + 1);
-                const qsizetype end = close < 0 ? line.size() : close;
-                m_fields.append(line.sliced(pos + 1, end - pos - 1).toString());
-                comma = close < 0 ? -1 : line.indexOf(u',', close + 1);
-            } else {
-                comma = line.indexOf(u',', pos);
-                QStringView value = line.sliced(pos, (comma < 0 ? line.size() : comma) - pos);
-                while (!value.isEmpty() && isBlank(value.back()))
-                    value.chop(1);
-                m_fields.append(value.toString());
-            }
-            if (comma < 0)
-                return;
-            pos = comma + 1; // a comma at the end of a line still opens an (empty) field
-        }
+// The lines of the text without their line ends (LF or CR LF).
+QList<QStringView> splitLines(const QString &text)
+{
+    QList<QStringView> lines = QStringView(text).split(u'\n');
+    for (QStringView &line : lines) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
     }
+    return lines;
+}
 
-    QStringList m_fields;
-    qsizetype m_next = 0;
-};
+bool isBlankLine(QStringView line)
+{
+    return line.trimmed().isEmpty();
+}
+
+// The messages about one line of the file, which name the line as the player's editor
+// counts it.
+QString lineMessage(int line, const QString &problem)
+{
+    return QStringLiteral("問題ファイルの形式が正しくありません（%1 行目）。\r\n").arg(line) + problem;
+}
+
+QString noRomajiMessage(int line)
+{
+    return lineMessage(line, QStringLiteral("文の後にローマ字がありません。"
+                                            "1 行に「文,ローマ字」の形で書いてください。"));
+}
+
+QString tooManyFieldsMessage(int line)
+{
+    return lineMessage(line, QStringLiteral("カンマで区切った項目が 3 つ以上あります。"
+                                            "1 行に書けるのは「文,ローマ字」の 2 つだけです。\r\n"
+                                            "文の中にカンマを使うときは、文を二重引用符（\"）で囲んでください。"));
+}
 
 // Players on this platform write UTF-8; files made on Windows are Shift-JIS. Bytes
 // that are valid UTF-8 are read as UTF-8 (a byte-order mark is dropped), any other as
@@ -121,29 +136,42 @@ LoadResult FileLoad(QuestionList &list, const QString &path)
                        QStringLiteral("問題ファイルを読めません。\r\n") + encodingError);
     }
 
-    FieldReader fields(*text);
-    if (fields.atEnd())
+    const QList<QStringView> lines = splitLines(*text);
+    qsizetype lastLine = lines.size() - 1;
+    while (lastLine >= 0 && isBlankLine(lines.at(lastLine)))
+        --lastLine;
+    if (lastLine < 0)
         return failure(LoadResult::Status::Empty, QStringLiteral("問題ファイルが空です。"));
 
     qint16 &count = list.intQuestionCount;
-    while (!fields.atEnd()) {
+    int lastRow = 0;
+    for (qsizetype i = 0; i <= lastLine; ++i) {
+        if (isBlankLine(lines.at(i)))
+            continue;
+        const QStringList fields = splitFields(lines.at(i));
+        const int lineNumber = int(i) + 1;
+        if (fields.size() > 2)
+            return failure(LoadResult::Status::MalformedLine, tooManyFieldsMessage(lineNumber));
+        const bool bareEndMarker = fields.size() == 1 && fields.at(0) == kEndMarker;
+        if (fields.size() == 1 && !bareEndMarker)
+            return failure(LoadResult::Status::MalformedLine, noRomajiMessage(lineNumber));
+
         if (count == QuestionList::kRows) {
             return failure(LoadResult::Status::TooManyRecords,
                            QStringLiteral("問題が多すぎます。\r\n問題は「終わり」を含めて %1 行までです。")
                                .arg(QuestionList::kRows));
         }
         auto &row = list.strQuestion[count];
-        row[0] = fields.next();
-        if (fields.atEnd())
-            break; // the file ended inside this record: it is not counted
-        row[1] = fields.next();
-        ++count;
+        row[0] = fields.at(0);
+        row[1] = fields.value(1);
+        lastRow = count;
+        // A bare end marker on the last line closes the file without being counted;
+        // anywhere else it is a record with an empty romaji.
+        if (!(bareEndMarker && i == lastLine))
+            ++count;
     }
 
-    const bool lastRecordEnds = count > 0 && list.strQuestion[count - 1][0] == kEndMarker;
-    const bool stoppedAfterEndMarker =
-        count < QuestionList::kRows && list.strQuestion[count][0] == kEndMarker;
-    if (!lastRecordEnds && !stoppedAfterEndMarker)
+    if (list.strQuestion[lastRow][0] != kEndMarker)
         return failure(LoadResult::Status::NoEndMarker, kNoEndMarkerMessage);
     return {};
 }
