@@ -7,7 +7,7 @@
 #include <QStringDecoder>
 #include <QStringList>
 
-#include <optional>
+#include <algorithm>
 
 namespace {
 
@@ -82,24 +82,55 @@ QString tooManyFieldsMessage(int line)
                                             "文の中にカンマを使うときは、文を二重引用符（\"）で囲んでください。"));
 }
 
+// The 1-based line of bytes that holds the byte at offset.
+int lineAt(const QByteArray &bytes, qsizetype offset)
+{
+    return int(bytes.first(offset).count('\n')) + 1;
+}
+
+// The 1-based line on which bytes that are not valid UTF-8 first go wrong. A line
+// feed byte is never part of a longer UTF-8 sequence, so each line is checked alone.
+int firstBadUtf8Line(const QByteArray &bytes)
+{
+    int line = 1;
+    qsizetype start = 0;
+    while (true) {
+        const qsizetype end = bytes.indexOf('\n', start);
+        const QByteArrayView piece = QByteArrayView(bytes).sliced(start, (end < 0 ? bytes.size() : end) - start);
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        const QString decoded = utf8.decode(piece); // the bytes are only read when the text is taken
+        if (utf8.hasError() || end < 0)
+            return line;
+        start = end + 1;
+        ++line;
+    }
+}
+
+struct DecodedText
+{
+    QString text;
+    int badLine = 0; // when neither encoding reads the file: the line to tell the player
+};
+
 // Players on this platform write UTF-8; files made on Windows are Shift-JIS. Bytes
 // that are valid UTF-8 are read as UTF-8 (a byte-order mark is dropped), any other as
-// Shift-JIS.
-std::optional<QString> decodeQuestionText(const QByteArray &bytes, QString &error)
+// Shift-JIS. When neither reads the whole file, the line where the decoding that got
+// further stopped is the one to report: a Shift-JIS file read as UTF-8, or a UTF-8
+// file read as Shift-JIS, usually goes wrong on its first Japanese text, so that line
+// is the one with the bad byte of a file written in either encoding.
+DecodedText decodeQuestionText(const QByteArray &bytes)
 {
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     QString text = utf8.decode(bytes);
     if (!utf8.hasError()) {
         if (text.startsWith(QChar(0xFEFF)))
             text.remove(0, 1);
-        return text;
+        return {text};
     }
-    const ShiftJis::Decoded decoded = ShiftJis::decode(bytes);
-    if (!decoded.ok()) {
-        error = ShiftJis::errorText(decoded.errorOffset);
-        return std::nullopt;
-    }
-    return decoded.text;
+    const ShiftJis::Decoded shiftJis = ShiftJis::decode(bytes);
+    if (shiftJis.ok())
+        return {shiftJis.text};
+    return {QString(), std::max(firstBadUtf8Line(bytes), lineAt(bytes, shiftJis.errorOffset))};
 }
 
 LoadResult failure(LoadResult::Status status, const QString &message)
@@ -129,14 +160,15 @@ LoadResult FileLoad(QuestionList &list, const QString &path)
     const QByteArray bytes = file.readAll();
     file.close();
 
-    QString encodingError;
-    const std::optional<QString> text = decodeQuestionText(bytes, encodingError);
-    if (!text) {
+    const DecodedText decoded = decodeQuestionText(bytes);
+    if (decoded.badLine > 0) {
         return failure(LoadResult::Status::BadEncoding,
-                       QStringLiteral("問題ファイルを読めません。\r\n") + encodingError);
+                       QStringLiteral("問題ファイルを読めません。\r\n"
+                                      "UTF-8 としても Shift-JIS としても正しくない文字があります（%1 行目）。")
+                           .arg(decoded.badLine));
     }
 
-    const QList<QStringView> lines = splitLines(*text);
+    const QList<QStringView> lines = splitLines(decoded.text);
     qsizetype lastLine = lines.size() - 1;
     while (lastLine >= 0 && isBlankLine(lines.at(lastLine)))
         --lastLine;

@@ -248,6 +248,52 @@ TEST_F(QuestionFileTest, EncodingsAreRecognised)
     }
 }
 
+struct UndecodableCase
+{
+    const char *name;
+    QByteArray bytes;
+    int line;
+};
+
+void PrintTo(const UndecodableCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class Undecodable : public QuestionFileTest, public testing::WithParamInterface<UndecodableCase>
+{
+};
+
+// Neither encoding reads the whole file: the player is told the line where the more
+// successful of the two stopped, which is the line of the bad byte in a file that is
+// otherwise in one encoding.
+TEST_P(Undecodable, NamesTheLineOfTheBadByte)
+{
+    const UndecodableCase &c = GetParam();
+    const LoadResult result = load(c.bytes);
+    EXPECT_EQ(result.status, LoadResult::Status::BadEncoding);
+    EXPECT_EQ(result.message,
+              QStringLiteral("問題ファイルを読めません。\r\nUTF-8 としても Shift-JIS としても正しくない文字があります（%1 行目）。")
+                  .arg(c.line));
+}
+
+const QString kTwoSentences = QStringLiteral("猿も木から落ちる,sarumokikaraochiru\r\n犬も歩けば棒に当たる,inumoarukebabouniataru\r\n");
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Undecodable,
+    testing::Values(
+        UndecodableCase{"StrayByteInUtf8", utf8(kTwoSentences) + "\xE7\x8C\xAB\xFF,neko\r\n" + utf8(QStringLiteral("終わり\r\n")),
+                        3},
+        UndecodableCase{"StrayLeadByteInUtf8AfterBlankLines",
+                        utf8(kTwoSentences) + "\r\n\r\n\xE7\x8C\xAB,ne\xE3ko\r\n" + utf8(QStringLiteral("終わり\r\n")), 5},
+        UndecodableCase{"BadTrailByteInShiftJis",
+                        sjis(kTwoSentences + QStringLiteral("猫,neko\r\n")) + "\x82\x20,a\r\n" + sjis(QStringLiteral("終わり\r\n")),
+                        4},
+        UndecodableCase{"ShiftJisCutInsideACharacter", sjis(kTwoSentences + QStringLiteral("終わり")) + "\x82", 3},
+        UndecodableCase{"BadByteOnTheFirstLine", QByteArray("a\xFF,b\r\nc,d\r\n"), 1},
+        UndecodableCase{"LfLineEnds", sjis(QStringLiteral("猿,saru\n犬,inu\n")) + "\x82\x20,a\n", 3}),
+    caseName);
+
 TEST_F(QuestionFileTest, FilesThatCannotBeReadGiveTheirOwnError)
 {
     EXPECT_EQ(load(QByteArray()).status, LoadResult::Status::Empty);
