@@ -86,10 +86,4 @@ QList<EncodedCharacter> encodeCharacters(QStringView text, char replacement)
     return characters;
 }
 
-QString errorText(qsizetype errorOffset)
-{
-    return QStringLiteral("Shift-JIS として読めないバイトがあります（%1 バイト目）。")
-        .arg(errorOffset + 1);
-}
-
 } // namespace ShiftJis

@@ -37,7 +37,4 @@ struct EncodedCharacter
 };
 QList<EncodedCharacter> encodeCharacters(QStringView text, char replacement = '?');
 
-// A message for the player that names the offset of an invalid byte.
-QString errorText(qsizetype errorOffset);
-
 } // namespace ShiftJis

@@ -7,9 +7,11 @@
 // Reading a question file into the question list.
 //
 // A question file is text in Shift-JIS or UTF-8 of records "sentence,romaji", one a
-// line, and ends with the record "終わり" (with or without a romaji field). Fields are
-// separated by a comma or by the end of a line; a field in double quotes may contain
-// commas; spaces in front of a field are skipped, and so are blank lines.
+// line, and ends with the record "終わり" (with or without a romaji field). The two
+// fields of a line are separated by a comma; a field in double quotes may contain
+// commas; spaces in front of a field are skipped, and so are blank lines. A line holds
+// exactly two fields, except a bare "終わり" line, which is a record with an empty
+// romaji (and, as the last line, the end marker that is not counted).
 
 struct LoadResult
 {
@@ -20,6 +22,7 @@ struct LoadResult
         TooManyRecords,
         BadEncoding,
         NoEndMarker,
+        MalformedLine, // a line with one field, or with more than two
     };
 
     Status status = Status::Loaded;
@@ -38,7 +41,9 @@ inline const QString kNoEndMarkerMessage =
 QString questionFilePath(const QString &programFolder, const QString &strCourse,
                          const QString &strFilePath);
 
-// Reads the file at path into list, replacing what it held. The load is accepted when
-// the last record read is the end marker, or when the file stops right after an end
-// marker's sentence field (a last line that holds only "終わり").
+// Reads the file at path into list, replacing what it held, one record a line. The
+// load is accepted when the last record is the end marker: "終わり,romaji" is counted
+// in intQuestionCount, a last line that holds only "終わり" is not counted but stands
+// in row intQuestionCount. Reading stops at the first line that cannot be a record;
+// messages about a line name its 1-based number in the file, blank lines included.
 LoadResult FileLoad(QuestionList &list, const QString &path);

@@ -46,8 +46,6 @@ TEST(ShiftJis, InvalidBytesAreReportedWithTheirOffset)
     const ShiftJis::Decoded truncated = ShiftJis::decode(QByteArray("abc\x82", 4));
     EXPECT_FALSE(truncated.ok());
     EXPECT_EQ(truncated.errorOffset, 3);
-
-    EXPECT_TRUE(ShiftJis::errorText(2).contains(QStringLiteral("3")));
 }
 
 TEST(ShiftJis, CharacterWithoutAShiftJisFormIsNotEncoded)

@@ -1,12 +1,41 @@
 #include "common/shiftjis.h"
 #include "play/questionfile.h"
-
-#include <QFile>
-#include <QTemporaryDir>
+#include "support/casename.h"
+#include "support/tempfolder.h"
 
 #include <gtest/gtest.h>
 
+// Messages as text and statuses by name in failure reports.
+static void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+static void PrintTo(LoadResult::Status status, std::ostream *os)
+{
+    switch (status) {
+    case LoadResult::Status::Loaded: *os << "Loaded"; return;
+    case LoadResult::Status::CannotOpen: *os << "CannotOpen"; return;
+    case LoadResult::Status::Empty: *os << "Empty"; return;
+    case LoadResult::Status::TooManyRecords: *os << "TooManyRecords"; return;
+    case LoadResult::Status::BadEncoding: *os << "BadEncoding"; return;
+    case LoadResult::Status::NoEndMarker: *os << "NoEndMarker"; return;
+    case LoadResult::Status::MalformedLine: *os << "MalformedLine"; return;
+    }
+    *os << "status " << int(status);
+}
+
 namespace {
+
+QByteArray sjis(const QString &text)
+{
+    return ShiftJis::encode(text).value();
+}
+
+QByteArray utf8(const QString &text)
+{
+    return text.toUtf8();
+}
 
 class QuestionFileTest : public testing::Test
 {
@@ -14,20 +43,12 @@ protected:
     // Writes bytes to a file of the temporary folder and loads it.
     LoadResult load(const QByteArray &bytes)
     {
-        const QString path = dir.filePath(QStringLiteral("questions.txt"));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-        file.close();
-        return FileLoad(list, path);
+        return FileLoad(list, folder.write(QStringLiteral("questions.txt"), bytes));
     }
-
-    static QByteArray sjis(const QString &text) { return ShiftJis::encode(text).value(); }
-    static QByteArray utf8(const QString &text) { return text.toUtf8(); }
 
     QString cell(int row, int column) const { return list.strQuestion[row][column]; }
 
-    QTemporaryDir dir;
+    TempFolder folder;
     QuestionList list;
 };
 
@@ -40,37 +61,54 @@ struct EndCase
     int endRow; // the row that holds the end marker after an accepted load
 };
 
-// The end check, as the file's text decides it.
-TEST_F(QuestionFileTest, EndMarkerDecidesWhetherTheLoadIsAccepted)
+void PrintTo(const EndCase &c, std::ostream *os)
 {
-    const EndCase cases[] = {
-        {"end record with romaji", QStringLiteral("猿,saru\r\n犬,inu\r\n終わり,owari\r\n"), LoadResult::Status::Loaded, 3, 2},
-        {"bare end line", QStringLiteral("猿,saru\r\n犬,inu\r\n終わり\r\n"), LoadResult::Status::Loaded, 2, 2},
-        {"bare end line without line end", QStringLiteral("猿,saru\r\n終わり"), LoadResult::Status::Loaded, 1, 1},
-        {"no end marker", QStringLiteral("猿,saru\r\n犬,inu\r\n"), LoadResult::Status::NoEndMarker, 2, -1},
-        {"end marker in the middle", QStringLiteral("猿,saru\r\n終わり,owari\r\n犬,inu\r\n"),
-         LoadResult::Status::NoEndMarker, 3, -1},
-        {"end marker in the middle and last", QStringLiteral("猿,saru\r\n終わり,owari\r\n犬,inu\r\n終わり\r\n"),
-         LoadResult::Status::Loaded, 3, 3},
-        {"end marker is compared exactly", QStringLiteral("猿,saru\r\n終わり 。,owari\r\n"),
-         LoadResult::Status::NoEndMarker, 2, -1},
-        {"single field that is not the end", QStringLiteral("猿\r\n"), LoadResult::Status::NoEndMarker, 0, -1},
-        {"only the end marker", QStringLiteral("終わり\r\n"), LoadResult::Status::Loaded, 0, 0},
-        {"blank lines after the end", QStringLiteral("猿,saru\r\n終わり,owari\r\n\r\n  \r\n"), LoadResult::Status::Loaded, 2, 1},
-        {"blank lines between records", QStringLiteral("猿,saru\r\n\r\n犬,inu\r\n終わり\r\n"), LoadResult::Status::Loaded, 2, 2},
-        {"lf line ends", QStringLiteral("猿,saru\n犬,inu\n終わり,owari\n"), LoadResult::Status::Loaded, 3, 2},
-    };
-    for (const EndCase &c : cases) {
-        SCOPED_TRACE(c.name);
-        const LoadResult result = load(sjis(c.text));
-        EXPECT_EQ(result.status, c.status);
-        EXPECT_EQ(list.intQuestionCount, c.count);
-        if (result.ok())
-            EXPECT_EQ(cell(c.endRow, 0), kEndMarker);
-        else
-            EXPECT_FALSE(result.message.isEmpty());
-    }
+    *os << c.name;
 }
+
+class EndMarker : public QuestionFileTest, public testing::WithParamInterface<EndCase>
+{
+};
+
+// The end check, as the file's text decides it.
+TEST_P(EndMarker, DecidesWhetherTheLoadIsAccepted)
+{
+    const EndCase &c = GetParam();
+    const LoadResult result = load(sjis(c.text));
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(list.intQuestionCount, c.count);
+    if (c.status == LoadResult::Status::Loaded)
+        EXPECT_EQ(cell(c.endRow, 0), kEndMarker);
+    else
+        EXPECT_FALSE(result.message.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, EndMarker,
+    testing::Values(
+        EndCase{"EndRecordWithRomaji", QStringLiteral("猿,saru\r\n犬,inu\r\n終わり,owari\r\n"), LoadResult::Status::Loaded, 3, 2},
+        EndCase{"EndRecordWithEmptyRomaji", QStringLiteral("猿,saru\r\n終わり,\r\n"), LoadResult::Status::Loaded, 2, 1},
+        EndCase{"BareEndLine", QStringLiteral("猿,saru\r\n犬,inu\r\n終わり\r\n"), LoadResult::Status::Loaded, 2, 2},
+        EndCase{"BareEndLineWithoutLineEnd", QStringLiteral("猿,saru\r\n終わり"), LoadResult::Status::Loaded, 1, 1},
+        EndCase{"NoEndMarker", QStringLiteral("猿,saru\r\n犬,inu\r\n"), LoadResult::Status::NoEndMarker, 2, -1},
+        EndCase{"EndMarkerInTheMiddle", QStringLiteral("猿,saru\r\n終わり,owari\r\n犬,inu\r\n"),
+                LoadResult::Status::NoEndMarker, 3, -1},
+        EndCase{"EndMarkerInTheMiddleAndLast", QStringLiteral("猿,saru\r\n終わり,owari\r\n犬,inu\r\n終わり\r\n"),
+                LoadResult::Status::Loaded, 3, 3},
+        // A bare end line that is not the last line is a record of its own with an
+        // empty romaji; it does not borrow the next line's sentence.
+        EndCase{"BareEndLineInTheMiddleAndLast", QStringLiteral("猿,saru\r\n終わり\r\n犬,inu\r\n終わり\r\n"),
+                LoadResult::Status::Loaded, 3, 3},
+        EndCase{"BareEndLineInTheMiddleOnly", QStringLiteral("猿,saru\r\n終わり\r\n犬,inu\r\n"),
+                LoadResult::Status::NoEndMarker, 3, -1},
+        EndCase{"EndMarkerIsComparedExactly", QStringLiteral("猿,saru\r\n終わり 。,owari\r\n"),
+                LoadResult::Status::NoEndMarker, 2, -1},
+        EndCase{"OnlyTheEndMarker", QStringLiteral("終わり\r\n"), LoadResult::Status::Loaded, 0, 0},
+        EndCase{"BlankLinesAfterTheEnd", QStringLiteral("猿,saru\r\n終わり,owari\r\n\r\n  \r\n"), LoadResult::Status::Loaded, 2, 1},
+        EndCase{"BlankLinesAfterABareEnd", QStringLiteral("猿,saru\r\n終わり\r\n\r\n  \r\n"), LoadResult::Status::Loaded, 1, 1},
+        EndCase{"BlankLinesBetweenRecords", QStringLiteral("猿,saru\r\n\r\n犬,inu\r\n終わり\r\n"), LoadResult::Status::Loaded, 2, 2},
+        EndCase{"LfLineEnds", QStringLiteral("猿,saru\n犬,inu\n終わり,owari\n"), LoadResult::Status::Loaded, 3, 2}),
+    caseName);
 
 TEST_F(QuestionFileTest, MissingEndMarkerGivesTheFormatMessage)
 {
@@ -87,6 +125,23 @@ TEST_F(QuestionFileTest, BareEndLineStaysInTheRowAfterTheLastRecord)
     EXPECT_EQ(list.intQuestionCount, 1);
     EXPECT_EQ(cell(1, 0), kEndMarker);
     EXPECT_TRUE(cell(1, 1).isEmpty());
+}
+
+// Each line is one record, so the rows hold exactly what each line says.
+TEST_F(QuestionFileTest, EachLineFillsItsOwnRow)
+{
+    ASSERT_TRUE(load(sjis(QStringLiteral("猿,saru\r\n終わり\r\n\r\n犬,inu\r\n終わり,owari\r\n"))).ok());
+    ASSERT_EQ(list.intQuestionCount, 4);
+    const QString expected[4][2] = {
+        {QStringLiteral("猿"), QStringLiteral("saru")},
+        {kEndMarker, QString()},
+        {QStringLiteral("犬"), QStringLiteral("inu")},
+        {kEndMarker, QStringLiteral("owari")},
+    };
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_EQ(cell(row, 0), expected[row][0]) << "row " << row;
+        EXPECT_EQ(cell(row, 1), expected[row][1]) << "row " << row;
+    }
 }
 
 TEST_F(QuestionFileTest, FieldRules)
@@ -111,14 +166,66 @@ TEST_F(QuestionFileTest, FieldRules)
     EXPECT_EQ(cell(4, 1), QStringLiteral(" in quotes "));
 }
 
-// Fields run on across lines: a record is two fields, wherever the lines break.
-TEST_F(QuestionFileTest, RecordMaySpanLines)
+enum class LineProblem { NoRomaji, TooManyFields };
+
+struct BadLineCase
 {
-    ASSERT_TRUE(load(sjis(QStringLiteral("猿\r\nsaru\r\n終わり,owari\r\n"))).ok());
-    EXPECT_EQ(list.intQuestionCount, 2);
-    EXPECT_EQ(cell(0, 0), QStringLiteral("猿"));
-    EXPECT_EQ(cell(0, 1), QStringLiteral("saru"));
+    const char *name;
+    QString text;
+    int line; // 1-based, blank lines included
+    LineProblem problem;
+};
+
+void PrintTo(const BadLineCase &c, std::ostream *os)
+{
+    *os << c.name;
 }
+
+class BadLine : public QuestionFileTest, public testing::WithParamInterface<BadLineCase>
+{
+};
+
+// A line with one field (other than a bare end marker) or with three or more fields
+// is refused where it stands, so that no later record is shifted. The course does
+// not start; it is not the missing end marker, which would end the program.
+TEST_P(BadLine, IsRefusedWithItsLineNumber)
+{
+    const BadLineCase &c = GetParam();
+    const LoadResult result = load(sjis(c.text));
+    EXPECT_EQ(result.status, LoadResult::Status::MalformedLine);
+    const QString where = QStringLiteral("問題ファイルの形式が正しくありません（%1 行目）。\r\n").arg(c.line);
+    if (c.problem == LineProblem::NoRomaji) {
+        EXPECT_EQ(result.message,
+                  where + QStringLiteral("文の後にローマ字がありません。1 行に「文,ローマ字」の形で書いてください。"));
+    } else {
+        EXPECT_EQ(result.message,
+                  where + QStringLiteral("カンマで区切った項目が 3 つ以上あります。1 行に書けるのは「文,ローマ字」の 2 つだけです。\r\n"
+                                         "文の中にカンマを使うときは、文を二重引用符（\"）で囲んでください。"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadLine,
+    testing::Values(
+        BadLineCase{"SentenceWithoutRomaji", QStringLiteral("猿,saru\r\n犬\r\n猫,neko\r\n終わり\r\n"), 2,
+                    LineProblem::NoRomaji},
+        // Read across lines, these two sentences would pair up with the lines after
+        // them and the file would load with a kanji guide.
+        BadLineCase{"TwoSentencesWithoutRomaji", QStringLiteral("犬\r\n猿,saru\r\n猫\r\n終わり,owari\r\n"), 1,
+                    LineProblem::NoRomaji},
+        BadLineCase{"OnlyASentence", QStringLiteral("猿\r\n"), 1, LineProblem::NoRomaji},
+        BadLineCase{"BlankLinesAreCounted", QStringLiteral("猿,saru\r\n\r\n  \r\n犬\r\n終わり\r\n"), 4,
+                    LineProblem::NoRomaji},
+        BadLineCase{"LfLineEndsAreCounted", QStringLiteral("猿,saru\n犬,inu\n猫\n終わり\n"), 3, LineProblem::NoRomaji},
+        BadLineCase{"QuotedCommaDoesNotSeparate", QStringLiteral("\"猿,犬\"\r\n終わり\r\n"), 1, LineProblem::NoRomaji},
+        BadLineCase{"EndMarkerWithAnotherSentence", QStringLiteral("猿,saru\r\n終わり。\r\n終わり\r\n"), 2,
+                    LineProblem::NoRomaji},
+        BadLineCase{"CommaInsideAnUnquotedSentence", QStringLiteral("猿,saru\r\n猿も木から,落ちる,sarumo\r\n終わり\r\n"), 2,
+                    LineProblem::TooManyFields},
+        BadLineCase{"CommaAfterTheRomaji", QStringLiteral("猿,saru,\r\n終わり\r\n"), 1, LineProblem::TooManyFields},
+        BadLineCase{"EndLineWithThreeFields", QStringLiteral("猿,saru\r\n終わり,owari,x\r\n"), 2,
+                    LineProblem::TooManyFields}),
+    caseName);
 
 TEST_F(QuestionFileTest, EncodingsAreRecognised)
 {
@@ -141,13 +248,59 @@ TEST_F(QuestionFileTest, EncodingsAreRecognised)
     }
 }
 
+struct UndecodableCase
+{
+    const char *name;
+    QByteArray bytes;
+    int line;
+};
+
+void PrintTo(const UndecodableCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class Undecodable : public QuestionFileTest, public testing::WithParamInterface<UndecodableCase>
+{
+};
+
+// Neither encoding reads the whole file: the player is told the line where the more
+// successful of the two stopped, which is the line of the bad byte in a file that is
+// otherwise in one encoding.
+TEST_P(Undecodable, NamesTheLineOfTheBadByte)
+{
+    const UndecodableCase &c = GetParam();
+    const LoadResult result = load(c.bytes);
+    EXPECT_EQ(result.status, LoadResult::Status::BadEncoding);
+    EXPECT_EQ(result.message,
+              QStringLiteral("問題ファイルを読めません。\r\nUTF-8 としても Shift-JIS としても正しくない文字があります（%1 行目）。")
+                  .arg(c.line));
+}
+
+const QString kTwoSentences = QStringLiteral("猿も木から落ちる,sarumokikaraochiru\r\n犬も歩けば棒に当たる,inumoarukebabouniataru\r\n");
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Undecodable,
+    testing::Values(
+        UndecodableCase{"StrayByteInUtf8", utf8(kTwoSentences) + "\xE7\x8C\xAB\xFF,neko\r\n" + utf8(QStringLiteral("終わり\r\n")),
+                        3},
+        UndecodableCase{"StrayLeadByteInUtf8AfterBlankLines",
+                        utf8(kTwoSentences) + "\r\n\r\n\xE7\x8C\xAB,ne\xE3ko\r\n" + utf8(QStringLiteral("終わり\r\n")), 5},
+        UndecodableCase{"BadTrailByteInShiftJis",
+                        sjis(kTwoSentences + QStringLiteral("猫,neko\r\n")) + "\x82\x20,a\r\n" + sjis(QStringLiteral("終わり\r\n")),
+                        4},
+        UndecodableCase{"ShiftJisCutInsideACharacter", sjis(kTwoSentences + QStringLiteral("終わり")) + "\x82", 3},
+        UndecodableCase{"BadByteOnTheFirstLine", QByteArray("a\xFF,b\r\nc,d\r\n"), 1},
+        UndecodableCase{"LfLineEnds", sjis(QStringLiteral("猿,saru\n犬,inu\n")) + "\x82\x20,a\n", 3}),
+    caseName);
+
 TEST_F(QuestionFileTest, FilesThatCannotBeReadGiveTheirOwnError)
 {
     EXPECT_EQ(load(QByteArray()).status, LoadResult::Status::Empty);
     EXPECT_EQ(load(QByteArray("\r\n\r\n")).status, LoadResult::Status::Empty);
     EXPECT_EQ(load(QByteArray("a,b\r\n\x82\x20,c\r\n")).status, LoadResult::Status::BadEncoding);
 
-    const LoadResult missing = FileLoad(list, dir.filePath(QStringLiteral("none.txt")));
+    const LoadResult missing = FileLoad(list, folder.file(QStringLiteral("none.txt")));
     EXPECT_EQ(missing.status, LoadResult::Status::CannotOpen);
     EXPECT_TRUE(missing.message.contains(QStringLiteral("none.txt")));
 }
