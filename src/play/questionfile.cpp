@@ -140,14 +140,6 @@ LoadResult failure(LoadResult::Status status, const QString &message)
 
 } // namespace
 
-QString questionFilePath(const QString &programFolder, const QString &strCourse,
-                         const QString &strFilePath)
-{
-    if (strCourse == QLatin1String("file"))
-        return strFilePath;
-    return programFolder + QStringLiteral("/data/") + strCourse + QStringLiteral(".txt");
-}
-
 LoadResult FileLoad(QuestionList &list, const QString &path)
 {
     list = QuestionList{};

@@ -36,11 +36,6 @@ inline const QString kNoEndMarkerMessage =
     QStringLiteral("データの形式が不正です。\r\n問題の最後には「終わり」という文字が必要です\r\n"
                    "基本問題を参考に作成しなおしてください");
 
-// The question file of a course: for a built-in course the file of that name in the
-// program's data folder, for "file" the player's own file.
-QString questionFilePath(const QString &programFolder, const QString &strCourse,
-                         const QString &strFilePath);
-
 // Reads the file at path into list, replacing what it held, one record a line. The
 // load is accepted when the last record is the end marker: "終わり,romaji" is counted
 // in intQuestionCount, a last line that holds only "終わり" is not counted but stands

@@ -1,3 +1,4 @@
+#include "common/gamefiles.h"
 #include "common/shiftjis.h"
 #include "play/questionfile.h"
 #include "support/casename.h"
@@ -341,13 +342,13 @@ TEST_F(QuestionFileTest, NothingIsLeftFromAnEarlierLoad)
     EXPECT_TRUE(cell(1, 0).isEmpty());
 }
 
-TEST(QuestionFilePath, BuiltInCoursesAndThePlayersFile)
+TEST(GameFiles, BuiltInCoursesAndThePlayersFile)
 {
-    EXPECT_EQ(questionFilePath(QStringLiteral("/opt/sorakey"), QStringLiteral("normal"), QString()),
-              QStringLiteral("/opt/sorakey/data/normal.txt"));
-    EXPECT_EQ(questionFilePath(QStringLiteral("/opt/sorakey"), QStringLiteral("mania"), QStringLiteral("/x.txt")),
+    const GameFiles files(QStringLiteral("/opt/sorakey"));
+    EXPECT_EQ(files.questionFile(QStringLiteral("normal"), QString()), QStringLiteral("/opt/sorakey/data/normal.txt"));
+    EXPECT_EQ(files.questionFile(QStringLiteral("mania"), QStringLiteral("/x.txt")),
               QStringLiteral("/opt/sorakey/data/mania.txt"));
-    EXPECT_EQ(questionFilePath(QStringLiteral("/opt/sorakey"), QStringLiteral("file"), QStringLiteral("/home/a/q.txt")),
+    EXPECT_EQ(files.questionFile(QStringLiteral("file"), QStringLiteral("/home/a/q.txt")),
               QStringLiteral("/home/a/q.txt"));
 }
 
