@@ -73,7 +73,9 @@ TEST_F(ResultScreenTest, KeysDuringTheRegistrationAreDropped)
     auto *ok = child<QPushButton>(&screen, "OkBtn");
     ASSERT_TRUE(QTest::qWaitFor([&] { return ok->isEnabled(); }, 5000));
     EXPECT_EQ(server.requestLines().size(), 1);
-    QTest::qWait(100); // anything still queued would be handled now
+    // Anything still queued would be handled now.
+    QWindowSystemInterface::flushWindowSystemEvents();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(screen.isVisible());
     EXPECT_EQ(child<QLabel>(&screen, "Label2")->text(), ResultScreen::kRegistered);
     QTest::keyClick(&screen, Qt::Key_Return);
