@@ -1,14 +1,13 @@
 #include "common/shiftjis.h"
 #include "settings/inifile.h"
+#include "settings/profile.h"
 #include "settingsfile.h"
 
 #include <sys/resource.h>
 
 #include <QDir>
-#include <QFileDevice>
 
 #include <csignal>
-#include <unistd.h>
 
 namespace {
 
@@ -73,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"LastLineWithoutLineEnd", "[Setting]\r\nzi=0", "ti", "1", "[Setting]\r\nzi=0\r\nti=1\r\n"},
         WriteCase{"JapaneseValueInShiftJis", "[Setting]\r\n", "username", "ゆうた①",
                   "[Setting]\r\nusername=ゆうた①\r\n"}),
-    [](const testing::TestParamInfo<WriteCase> &info) { return std::string(info.param.name); });
+    caseName);
 
 struct ReadCase
 {
@@ -118,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"LfLineEnds", "[Setting]\nzi=2\n", "zi", "2"},
         ReadCase{"ValueWithEqualsSign", "[Setting]\r\nRankingServer=http://h/?a=b\r\n", "RankingServer", "http://h/?a=b"},
         ReadCase{"JapaneseValue", "[Setting]\r\nusername=ゆうた\r\n", "username", "ゆうた"}),
-    [](const testing::TestParamInfo<ReadCase> &info) { return std::string(info.param.name); });
+    caseName);
 
 TEST(CompareHead, ZeroOnlyWhenTheLineBeginsWithThePrefix)
 {
@@ -175,26 +174,21 @@ TEST_F(IniFailures, WriteThatFailsHalfWayLeavesTheOldFile)
     std::signal(SIGXFSZ, previousHandler);
     EXPECT_FALSE(written);
     EXPECT_EQ(bytes(), old);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("setting.ini")});
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{kName});
 }
 
-TEST_F(IniFailures, WriteIntoAReadOnlyFolderIsReported)
+// The settings path lies under a regular file, so no file can be made there, whoever
+// runs the test: both writers report it and leave the file in the way alone.
+TEST_F(IniFailures, WriteWhereNoFileCanBeMadeIsReported)
 {
-    const QByteArray old("[Setting]\r\nzi=0\r\n");
-    put(old);
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    QFile probe(dir.filePath(QStringLiteral("probe")));
-    if (probe.open(QIODevice::WriteOnly)) {
-        probe.remove();
-        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        GTEST_SKIP() << "this user may write into read-only folders";
-    }
+    const QByteArray blocker("not a folder");
+    folder.write(QStringLiteral("program"), blocker);
+    const QString blocked = folder.file(QStringLiteral("program/setting.ini"));
 
-    const bool written = WriteIni(path, QStringLiteral("Setting"), QStringLiteral("zi"), QStringLiteral("1"));
-
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    EXPECT_FALSE(written);
-    EXPECT_EQ(bytes(), old);
+    EXPECT_FALSE(WriteIni(blocked, QStringLiteral("Setting"), QStringLiteral("zi"), QStringLiteral("1")));
+    EXPECT_FALSE(Profile::writeString(blocked, QStringLiteral("Setting"), QStringLiteral("username"),
+                                      QStringLiteral("sora")));
+    EXPECT_EQ(folder.read(QStringLiteral("program")), blocker);
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #pragma once
 
-#include <QFile>
-#include <QTemporaryDir>
+#include "support/casename.h"
+#include "support/tempfolder.h"
+
+#include <QString>
 
 #include <gtest/gtest.h>
 
@@ -9,21 +11,10 @@
 class SettingsFileTest : public testing::Test
 {
 protected:
-    void put(const QByteArray &bytes)
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-    }
+    void put(const QByteArray &bytes) { folder.write(kName, bytes); }
+    QByteArray bytes() const { return folder.read(kName); }
 
-    QByteArray bytes() const
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return QByteArray("<no file>");
-        return file.readAll();
-    }
-
-    QTemporaryDir dir;
-    QString path = dir.filePath(QStringLiteral("setting.ini"));
+    static inline const QString kName = QStringLiteral("setting.ini");
+    TempFolder folder;
+    const QString path = folder.file(kName);
 };
