@@ -1,12 +1,15 @@
 #include "settings.h"
 
 #include "inifile.h"
+#include "inilines.h"
 #include "profile.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 
 namespace Settings {
@@ -52,6 +55,22 @@ void readNumber(const Globals &g, QStringView key, const QString &defaultText,
         store(*value);
 }
 
+// Tells of every line of the file that is not Shift-JIS text: such a line is left out
+// of the settings, and the player may wonder why a setting does not hold.
+void warnOfBadLines(const QString &path, const Warn &warn)
+{
+    if (!QFileInfo::exists(path))
+        return;
+    const std::optional<QList<IniLines::Line>> lines = IniLines::read(path);
+    if (!lines)
+        return;
+    for (qsizetype i = 0; i < lines->size(); ++i) {
+        if (!IniLines::decode(lines->at(i).bytes))
+            warn(QStringLiteral("Sorakey: %1, line %2: not Shift-JIS text; this line is ignored")
+                     .arg(path, QString::number(i + 1)));
+    }
+}
+
 QString withoutTrailingSlash(QString address)
 {
     while (address.endsWith(QLatin1Char('/')))
@@ -78,8 +97,15 @@ std::optional<qint16> parseNumber(const QString &text)
     return qint16(rounded);
 }
 
-void load(Globals &g)
+void printWarning(const QString &line)
 {
+    std::fputs((line + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+}
+
+void load(Globals &g, const Warn &warn)
+{
+    warnOfBadLines(g.strIniPath, warn);
+
     const QString zero = QStringLiteral("0");
     const QString one = QStringLiteral("1");
 
@@ -90,10 +116,13 @@ void load(Globals &g)
     for (const PersonalBestKey &k : kPersonalBestKeys)
         readNumber(g, k.key, zero, [&](qint16 v) { g.*k.field = v; });
 
-    const QString userName = Profile::readString(g.strIniPath, kSection, QStringLiteral("username"),
-                                                 kDefaultUserName);
-    if (!userName.isEmpty())
-        g.strUserName = userName;
+    // A nickname that cannot be read keeps the one the player has, or the default.
+    const std::optional<QString> userName =
+        Profile::readString(g.strIniPath, kSection, QStringLiteral("username"), kDefaultUserName);
+    if (userName && !userName->isEmpty())
+        g.strUserName = *userName;
+    else if (!userName && g.strUserName.isEmpty())
+        g.strUserName = kDefaultUserName;
 
     readNumber(g, u"InputView", one, [&](qint16 v) { g.intInputView = v; });
 

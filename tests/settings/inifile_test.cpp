@@ -13,6 +13,11 @@ namespace {
 
 constexpr const char *kNoFile = nullptr;
 
+QString setting()
+{
+    return QStringLiteral("Setting");
+}
+
 struct WriteCase
 {
     const char *name;
@@ -36,7 +41,7 @@ TEST_P(WriteIniCase, FileAfterTheWrite)
     const WriteCase &c = GetParam();
     if (c.before)
         put(QByteArray(c.before));
-    EXPECT_TRUE(WriteIni(path, QStringLiteral("Setting"), QString::fromUtf8(c.key), QString::fromUtf8(c.value)));
+    EXPECT_TRUE(WriteIni(path, setting(), QString::fromUtf8(c.key), QString::fromUtf8(c.value)));
     EXPECT_EQ(bytes(), ShiftJis::encode(QString::fromUtf8(c.after)).value());
 }
 
@@ -68,10 +73,65 @@ INSTANTIATE_TEST_SUITE_P(
                   "; mine\r\n[A]\r\nx=1\r\n[Setting]\r\nzi=1\r\n"},
         WriteCase{"MissingSectionAppendedWithoutABlankLine", "[A]\r\nx=1\r\n\r\n", "zi", "1",
                   "[A]\r\nx=1\r\n\r\n[Setting]\r\nzi=1\r\n"},
-        WriteCase{"LfLineEndsBecomeCrLf", "[Setting]\nzi=0\n", "ti", "1", "[Setting]\r\nzi=0\r\nti=1\r\n"},
-        WriteCase{"LastLineWithoutLineEnd", "[Setting]\r\nzi=0", "ti", "1", "[Setting]\r\nzi=0\r\nti=1\r\n"},
+        WriteCase{"LastLineWithoutLineEndGetsOneBeforeANewLine", "[Setting]\r\nzi=0", "ti", "1",
+                  "[Setting]\r\nzi=0\r\nti=1\r\n"},
         WriteCase{"JapaneseValueInShiftJis", "[Setting]\r\n", "username", "ゆうた①",
                   "[Setting]\r\nusername=ゆうた①\r\n"}),
+    caseName);
+
+// Files with bytes that the text above cannot show: the lines that a write does not
+// change must stay as they were, byte for byte.
+struct RawWriteCase
+{
+    const char *name;
+    const char *before;
+    const char *key;
+    const char *value;
+    const char *after;
+};
+
+void PrintTo(const RawWriteCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class WriteIniKeepsBytes : public SettingsFileTest, public testing::WithParamInterface<RawWriteCase>
+{
+};
+
+TEST_P(WriteIniKeepsBytes, FileAfterTheWrite)
+{
+    const RawWriteCase &c = GetParam();
+    put(QByteArray(c.before));
+    EXPECT_TRUE(WriteIni(path, setting(), QString::fromUtf8(c.key), QString::fromUtf8(c.value)));
+    EXPECT_EQ(bytes(), QByteArray(c.after));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ini, WriteIniKeepsBytes,
+    testing::Values(
+        RawWriteCase{"LineOfAnotherEncodingBeforeTheKey", "[Setting]\r\nusername=" YUTA_UTF8 "\r\nzi=0\r\n", "zi", "1",
+                     "[Setting]\r\nusername=" YUTA_UTF8 "\r\nzi=1\r\n"},
+        RawWriteCase{"LineOfAnotherEncodingBeforeANewKey", "[Setting]\r\nusername=" YUTA_UTF8 "\r\n", "ti", "1",
+                     "[Setting]\r\nusername=" YUTA_UTF8 "\r\nti=1\r\n"},
+        RawWriteCase{"LineOfAnotherEncodingInAnotherSection", "[A]\r\n" YUTA_UTF8 "\r\n", "zi", "1",
+                     "[A]\r\n" YUTA_UTF8 "\r\n[Setting]\r\nzi=1\r\n"},
+        RawWriteCase{"KeysOwnBadLineIsReplaced", "[Setting]\r\nusername=" YUTA_UTF8 "\r\nzi=0\r\n", "username",
+                     "ゆうた", "[Setting]\r\nusername=" YUTA_SJIS "\r\nzi=0\r\n"},
+        RawWriteCase{"SecondCodesOfACharacter", "[Setting]\r\nnote=" SECOND_CODES "\r\nzi=0\r\n", "zi", "1",
+                     "[Setting]\r\nnote=" SECOND_CODES "\r\nzi=1\r\n"},
+        RawWriteCase{"UntouchedLfLinesKeepTheirEnds", "[Setting]\nzi=0\nti=0\n", "zi", "1",
+                     "[Setting]\nzi=1\r\nti=0\n"},
+        RawWriteCase{"NewKeyBeforeABlankLfLine", "[Setting]\nzi=0\n\n[Other]\n", "ti", "1",
+                     "[Setting]\nzi=0\nti=1\r\n\n[Other]\n"},
+        RawWriteCase{"LastLineWithoutLineEndStaysSo", "[Setting]\r\nzi=0\r\nti=0", "zi", "1",
+                     "[Setting]\r\nzi=1\r\nti=0"},
+        RawWriteCase{"LoneCrAtTheEndIsALineEnd", "[Setting]\r\nzi=0\r", "ti", "1", "[Setting]\r\nzi=0\r\nti=1\r\n"},
+        // "‐" is 81 5D, and 5D is "]": the line ends with "‐", it is no section header.
+        RawWriteCase{"LineEndingInASecondByteLikeABracket", "[Setting]\r\nzi=0\r\n[x\x81\x5D\r\n", "ti", "1",
+                     "[Setting]\r\nzi=0\r\n[x\x81\x5D\r\nti=1\r\n"},
+        RawWriteCase{"HeaderWithADoubleByteName", "[Setting]\r\nzi=0\r\n[\x82\xA0]\r\n", "ti", "1",
+                     "[Setting]\r\nzi=0\r\nti=1\r\n[\x82\xA0]\r\n"}),
     caseName);
 
 struct ReadCase
@@ -96,7 +156,7 @@ TEST_P(ReadIniCase, ValueRead)
     const ReadCase &c = GetParam();
     if (c.file)
         put(ShiftJis::encode(QString::fromUtf8(c.file)).value());
-    EXPECT_EQ(ReadIni(path, QStringLiteral("Setting"), QString::fromUtf8(c.key), QStringLiteral("default")),
+    EXPECT_EQ(ReadIni(path, setting(), QString::fromUtf8(c.key), QStringLiteral("default")),
               std::optional<QString>(QString::fromUtf8(c.expected)));
 }
 
@@ -119,6 +179,45 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"JapaneseValue", "[Setting]\r\nusername=ゆうた\r\n", "username", "ゆうた"}),
     caseName);
 
+// A line that is not Shift-JIS makes its own key unreadable and no other.
+struct RawReadCase
+{
+    const char *name;
+    const char *file;
+    const char *key;
+    std::optional<const char *> expected; // std::nullopt: unreadable
+};
+
+void PrintTo(const RawReadCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ReadIniOfRawBytes : public SettingsFileTest, public testing::WithParamInterface<RawReadCase>
+{
+};
+
+TEST_P(ReadIniOfRawBytes, ValueRead)
+{
+    const RawReadCase &c = GetParam();
+    put(QByteArray(c.file));
+    const std::optional<QString> expected =
+        c.expected ? std::optional<QString>(QString::fromUtf8(*c.expected)) : std::nullopt;
+    EXPECT_EQ(ReadIni(path, setting(), QString::fromUtf8(c.key), QStringLiteral("default")), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ini, ReadIniOfRawBytes,
+    testing::Values(
+        RawReadCase{"BadLineOfAnotherKey", "[Setting]\r\nusername=" YUTA_UTF8 "\r\nzi=1\r\n", "zi", "1"},
+        RawReadCase{"BadLineBeforeTheHeader", YUTA_UTF8 "\r\n[Setting]\r\nzi=1\r\n", "zi", "1"},
+        RawReadCase{"BadLineAfterTheFirstMatch", "[Setting]\r\nzi=1\r\nzi=\x82\r\n", "zi", "1"},
+        RawReadCase{"MissingKeyNextToABadLine", "[Setting]\r\n\x82\r\n", "zi", "default"},
+        RawReadCase{"KeysOwnLineIsBad", "[Setting]\r\nusername=" YUTA_UTF8 "\r\nzi=1\r\n", "username", std::nullopt},
+        RawReadCase{"LeadByteAtTheEndOfTheFile", "[Setting]\r\nzi=1\x82", "zi", std::nullopt},
+        RawReadCase{"SecondCodesOfACharacter", "[Setting]\r\nnote=" SECOND_CODES "\r\n", "note", "纊≒Ⅰ￢"}),
+    caseName);
+
 TEST(CompareHead, ZeroOnlyWhenTheLineBeginsWithThePrefix)
 {
     const struct
@@ -133,24 +232,17 @@ TEST(CompareHead, ZeroOnlyWhenTheLineBeginsWithThePrefix)
     for (const auto &c : cases) {
         EXPECT_EQ(CompareHead(QString::fromLatin1(c.line), QString::fromLatin1(c.prefix)), c.expected)
             << c.line << " / " << c.prefix;
+        EXPECT_EQ(CompareHead(QByteArrayView(c.line), QByteArrayView(c.prefix)), c.expected)
+            << "bytes " << c.line << " / " << c.prefix;
     }
 }
 
 using IniFailures = SettingsFileTest;
 
-TEST_F(IniFailures, FileThatIsNotShiftJisIsNeitherReadNorRewritten)
-{
-    const QByteArray broken("[Setting]\r\nzi=\x82\x20\r\n", 16);
-    put(broken);
-    EXPECT_EQ(ReadIni(path, QStringLiteral("Setting"), QStringLiteral("ti"), QStringLiteral("0")), std::nullopt);
-    EXPECT_FALSE(WriteIni(path, QStringLiteral("Setting"), QStringLiteral("ti"), QStringLiteral("1")));
-    EXPECT_EQ(bytes(), broken);
-}
-
 TEST_F(IniFailures, ValueWithoutAShiftJisFormIsNotWritten)
 {
     put("[Setting]\r\nzi=0\r\n");
-    EXPECT_FALSE(WriteIni(path, QStringLiteral("Setting"), QStringLiteral("username"), QStringLiteral("😀")));
+    EXPECT_FALSE(WriteIni(path, setting(), QStringLiteral("username"), QStringLiteral("😀")));
     EXPECT_EQ(bytes(), QByteArray("[Setting]\r\nzi=0\r\n"));
 }
 
@@ -168,7 +260,7 @@ TEST_F(IniFailures, WriteThatFailsHalfWayLeavesTheOldFile)
     limited.rlim_cur = 64;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
 
-    const bool written = WriteIni(path, QStringLiteral("Setting"), QStringLiteral("username"), QString(500, u'x'));
+    const bool written = WriteIni(path, setting(), QStringLiteral("username"), QString(500, u'x'));
 
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
@@ -185,9 +277,8 @@ TEST_F(IniFailures, WriteWhereNoFileCanBeMadeIsReported)
     folder.write(QStringLiteral("program"), blocker);
     const QString blocked = folder.file(QStringLiteral("program/setting.ini"));
 
-    EXPECT_FALSE(WriteIni(blocked, QStringLiteral("Setting"), QStringLiteral("zi"), QStringLiteral("1")));
-    EXPECT_FALSE(Profile::writeString(blocked, QStringLiteral("Setting"), QStringLiteral("username"),
-                                      QStringLiteral("sora")));
+    EXPECT_FALSE(WriteIni(blocked, setting(), QStringLiteral("zi"), QStringLiteral("1")));
+    EXPECT_FALSE(Profile::writeString(blocked, setting(), QStringLiteral("username"), QStringLiteral("sora")));
     EXPECT_EQ(folder.read(QStringLiteral("program")), blocker);
 }
 

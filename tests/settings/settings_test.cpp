@@ -67,16 +67,79 @@ TEST_F(SettingsTest, ValuesThatAreNoNumberAreSkipped)
     EXPECT_EQ(g.strUserName, QStringLiteral("before"));
 }
 
-TEST_F(SettingsTest, UnreadableFileSkipsEveryKey)
+// One line that is not Shift-JIS costs its own key and no other.
+TEST_F(SettingsTest, BadLineSkipsOnlyItsKey)
 {
-    put(QByteArray("[Setting]\r\nzi=1\x82\x20\r\n", 17));
-    g.intInputView = 0;
-    g.intNetRanking = 0;
-    Settings::load(g);
-    EXPECT_EQ(g.intZi, 0);
-    EXPECT_EQ(g.intInputView, 0);
+    put("[Setting]\r\nzi=1\r\nusername=" YUTA_UTF8 "\r\nti=1\r\nla=1\x82\r\nNetRanking=0\r\n"
+        "NormalHiScore=1200\r\nInputView=0\r\n");
+    g.intLa = 2;
+    g.intInputView = 1;
+    Settings::load(g, [](const QString &) {});
+    EXPECT_EQ(g.intZi, 1);
+    EXPECT_EQ(g.intTi, 1);
+    EXPECT_EQ(g.intLa, 2);
     EXPECT_EQ(g.intNetRanking, 0);
+    EXPECT_EQ(g.lngNormalHiScore, 1200);
+    EXPECT_EQ(g.intInputView, 0);
     EXPECT_EQ(g.strUserName, QStringLiteral("guest"));
+}
+
+struct NicknameCase
+{
+    const char *name;
+    const char *before; // the nickname before the load
+    const char *after;
+};
+
+void PrintTo(const NicknameCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class UnreadableNickname : public SettingsTest, public testing::WithParamInterface<NicknameCase>
+{
+};
+
+TEST_P(UnreadableNickname, KeepsThePreviousOneOrTheDefault)
+{
+    put("[Setting]\r\nusername=" YUTA_UTF8 "\r\n");
+    g.strUserName = QString::fromUtf8(GetParam().before);
+    Settings::load(g, [](const QString &) {});
+    EXPECT_EQ(g.strUserName, QString::fromUtf8(GetParam().after));
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, UnreadableNickname,
+                         testing::Values(NicknameCase{"NoneYet", "", "guest"},
+                                         NicknameCase{"PreviousKept", "そら", "そら"}),
+                         caseName);
+
+// The load reads the file once per key, but names each bad line once, with its number.
+TEST_F(SettingsTest, EachBadLineIsNamedOnce)
+{
+    put(YUTA_UTF8 "\r\n[Setting]\r\nzi=1\r\nusername=" YUTA_UTF8 "\r\nti=0\r\n[Other]\r\nx=\x82");
+    QStringList warnings;
+    Settings::load(g, [&](const QString &line) { warnings.append(line); });
+    const QString end = QStringLiteral(": not Shift-JIS text; this line is ignored");
+    EXPECT_EQ(warnings, (QStringList{QStringLiteral("Sorakey: ") + path + QStringLiteral(", line 1") + end,
+                                     QStringLiteral("Sorakey: ") + path + QStringLiteral(", line 4") + end,
+                                     QStringLiteral("Sorakey: ") + path + QStringLiteral(", line 7") + end}));
+}
+
+TEST_F(SettingsTest, GoodFileGivesNoWarning)
+{
+    putText("[Setting]\r\nzi=1\r\nusername=ゆうた①\r\nNormalHiScore=abc\r\n");
+    QStringList warnings;
+    Settings::load(g, [&](const QString &line) { warnings.append(line); });
+    EXPECT_EQ(warnings, QStringList());
+}
+
+TEST_F(SettingsTest, WarningGoesToStandardError)
+{
+    put("[Setting]\r\nusername=" YUTA_UTF8 "\r\n");
+    testing::internal::CaptureStderr();
+    Settings::load(g);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Sorakey: " + path.toStdString() + ", line 2: not Shift-JIS text; this line is ignored\n");
 }
 
 TEST(SettingsNumber, Conversion)
