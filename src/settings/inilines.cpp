@@ -84,4 +84,14 @@ bool isSectionHeader(QByteArrayView line)
     return line.startsWith('[') && endsWithCharacter(line, ']');
 }
 
+QString withoutLineBreak(const QString &value)
+{
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c == u'\r' || c == u'\n' || c == u'\0')
+            return value.left(i);
+    }
+    return value;
+}
+
 } // namespace IniLines

@@ -54,4 +54,8 @@ bool endsWithCharacter(QByteArrayView bytes, char c);
 // A section header: a line whose first character is "[" and whose last is "]".
 bool isSectionHeader(QByteArrayView line);
 
+// value cut before its first CR, LF or NUL, so that a value written into a line can
+// neither end it early nor add lines of its own.
+QString withoutLineBreak(const QString &value);
+
 } // namespace IniLines

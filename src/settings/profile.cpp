@@ -102,7 +102,7 @@ bool writeString(const QString &path, const QString &section, const QString &key
 {
     const std::optional<QByteArray> sectionBytes = ShiftJis::encode(section);
     const std::optional<QByteArray> keyBytes = ShiftJis::encode(key);
-    const std::optional<QByteArray> valueBytes = ShiftJis::encode(value);
+    const std::optional<QByteArray> valueBytes = ShiftJis::encode(IniLines::withoutLineBreak(value));
     if (!sectionBytes || !keyBytes || !valueBytes)
         return false;
     const Line header = IniLines::newLine('[' + *sectionBytes + ']');

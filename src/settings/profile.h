@@ -21,9 +21,9 @@ std::optional<QString> readString(const QString &path, const QString &section, c
 
 // Sets key in section to value: replaces the key's line within the section, or adds
 // key=value after the section's last non-blank line, or adds the section at the end of
-// the file, or creates the file. Every other line keeps its bytes. Atomic like the
-// settings writer; false when the value has no Shift-JIS form or the file could not be
-// read or written.
+// the file, or creates the file. The value is cut before its first CR, LF or NUL, and
+// every other line keeps its bytes. Atomic like the settings writer; false when the
+// value has no Shift-JIS form or the file could not be read or written.
 bool writeString(const QString &path, const QString &section, const QString &key, const QString &value);
 
 } // namespace Profile

@@ -8,8 +8,11 @@
 #include <QDir>
 
 #include <csignal>
+#include <string_view>
 
 namespace {
+
+using namespace std::literals;
 
 constexpr const char *kNoFile = nullptr;
 
@@ -236,6 +239,56 @@ TEST(CompareHead, ZeroOnlyWhenTheLineBeginsWithThePrefix)
             << "bytes " << c.line << " / " << c.prefix;
     }
 }
+
+// A value with a line break or a NUL in it is cut there by both writers: the rest of it
+// must not become a line of its own that the next load reads as a key.
+struct LineBreakCase
+{
+    const char *name;
+    std::u16string_view value;
+    const char *written;
+};
+
+void PrintTo(const LineBreakCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ValueWithALineBreak : public SettingsFileTest, public testing::WithParamInterface<LineBreakCase>
+{
+protected:
+    void check()
+    {
+        const LineBreakCase &c = GetParam();
+        EXPECT_EQ(bytes(), QByteArray("[Setting]\r\nzi=0\r\nusername=") + c.written + "\r\n");
+        EXPECT_EQ(ReadIni(path, setting(), QStringLiteral("RankingServer"), QStringLiteral("default")),
+                  QStringLiteral("default"));
+    }
+};
+
+TEST_P(ValueWithALineBreak, IsCutByWriteIni)
+{
+    put("[Setting]\r\nzi=0\r\n");
+    EXPECT_TRUE(WriteIni(path, setting(), QStringLiteral("username"), QStringView(GetParam().value).toString()));
+    check();
+}
+
+TEST_P(ValueWithALineBreak, IsCutByTheProfileWriter)
+{
+    put("[Setting]\r\nzi=0\r\n");
+    EXPECT_TRUE(Profile::writeString(path, setting(), QStringLiteral("username"),
+                                     QStringView(GetParam().value).toString()));
+    check();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ini, ValueWithALineBreak,
+    testing::Values(LineBreakCase{"CrLfAndAnotherKey", u"a\r\nRankingServer=http://elsewhere"sv, "a"},
+                    LineBreakCase{"LfAndAnotherKey", u"a\nRankingServer=http://elsewhere"sv, "a"},
+                    LineBreakCase{"CrAndAnotherKey", u"a\rRankingServer=http://elsewhere"sv, "a"},
+                    LineBreakCase{"NulAndAnotherKey", u"a\0\r\nRankingServer=http://elsewhere"sv, "a"},
+                    LineBreakCase{"BreakFirst", u"\nRankingServer=http://elsewhere"sv, ""}),
+    caseName);
 
 using IniFailures = SettingsFileTest;
 
