@@ -20,6 +20,9 @@ inline const QString kDefaultRankingServer = QStringLiteral("http://localhost:87
 // that is not a number or lies outside the 16-bit range.
 std::optional<qint16> parseNumber(const QString &text);
 
+// The same for a personal best, with the 32-bit range in which it is kept and written.
+std::optional<qint32> parseLongNumber(const QString &text);
+
 // Receives one line of warning text, without a line end.
 using Warn = std::function<void(const QString &)>;
 
