@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 // The settings file as a list of raw lines, read and written whole.
 //

@@ -1,4 +1,3 @@
-#include "common/shiftjis.h"
 #include "settings/inifile.h"
 #include "settings/profile.h"
 #include "settingsfile.h"
@@ -21,6 +20,8 @@ QString setting()
     return QStringLiteral("Setting");
 }
 
+// The file before and after a write, as raw bytes: the lines that a write does not
+// change must stay as they were, byte for byte.
 struct WriteCase
 {
     const char *name;
@@ -45,7 +46,7 @@ TEST_P(WriteIniCase, FileAfterTheWrite)
     if (c.before)
         put(QByteArray(c.before));
     EXPECT_TRUE(WriteIni(path, setting(), QString::fromUtf8(c.key), QString::fromUtf8(c.value)));
-    EXPECT_EQ(bytes(), ShiftJis::encode(QString::fromUtf8(c.after)).value());
+    EXPECT_EQ(bytes(), QByteArray(c.after));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -79,70 +80,39 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"LastLineWithoutLineEndGetsOneBeforeANewLine", "[Setting]\r\nzi=0", "ti", "1",
                   "[Setting]\r\nzi=0\r\nti=1\r\n"},
         WriteCase{"JapaneseValueInShiftJis", "[Setting]\r\n", "username", "ゆうた①",
-                  "[Setting]\r\nusername=ゆうた①\r\n"}),
-    caseName);
-
-// Files with bytes that the text above cannot show: the lines that a write does not
-// change must stay as they were, byte for byte.
-struct RawWriteCase
-{
-    const char *name;
-    const char *before;
-    const char *key;
-    const char *value;
-    const char *after;
-};
-
-void PrintTo(const RawWriteCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
-class WriteIniKeepsBytes : public SettingsFileTest, public testing::WithParamInterface<RawWriteCase>
-{
-};
-
-TEST_P(WriteIniKeepsBytes, FileAfterTheWrite)
-{
-    const RawWriteCase &c = GetParam();
-    put(QByteArray(c.before));
-    EXPECT_TRUE(WriteIni(path, setting(), QString::fromUtf8(c.key), QString::fromUtf8(c.value)));
-    EXPECT_EQ(bytes(), QByteArray(c.after));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Ini, WriteIniKeepsBytes,
-    testing::Values(
-        RawWriteCase{"LineOfAnotherEncodingBeforeTheKey", "[Setting]\r\nusername=" YUTA_UTF8 "\r\nzi=0\r\n", "zi", "1",
-                     "[Setting]\r\nusername=" YUTA_UTF8 "\r\nzi=1\r\n"},
-        RawWriteCase{"LineOfAnotherEncodingBeforeANewKey", "[Setting]\r\nusername=" YUTA_UTF8 "\r\n", "ti", "1",
-                     "[Setting]\r\nusername=" YUTA_UTF8 "\r\nti=1\r\n"},
-        RawWriteCase{"LineOfAnotherEncodingInAnotherSection", "[A]\r\n" YUTA_UTF8 "\r\n", "zi", "1",
-                     "[A]\r\n" YUTA_UTF8 "\r\n[Setting]\r\nzi=1\r\n"},
-        RawWriteCase{"KeysOwnBadLineIsReplaced", "[Setting]\r\nusername=" YUTA_UTF8 "\r\nzi=0\r\n", "username",
-                     "ゆうた", "[Setting]\r\nusername=" YUTA_SJIS "\r\nzi=0\r\n"},
-        RawWriteCase{"SecondCodesOfACharacter", "[Setting]\r\nnote=" SECOND_CODES "\r\nzi=0\r\n", "zi", "1",
-                     "[Setting]\r\nnote=" SECOND_CODES "\r\nzi=1\r\n"},
-        RawWriteCase{"UntouchedLfLinesKeepTheirEnds", "[Setting]\nzi=0\nti=0\n", "zi", "1",
-                     "[Setting]\nzi=1\r\nti=0\n"},
-        RawWriteCase{"NewKeyBeforeABlankLfLine", "[Setting]\nzi=0\n\n[Other]\n", "ti", "1",
-                     "[Setting]\nzi=0\nti=1\r\n\n[Other]\n"},
-        RawWriteCase{"LastLineWithoutLineEndStaysSo", "[Setting]\r\nzi=0\r\nti=0", "zi", "1",
-                     "[Setting]\r\nzi=1\r\nti=0"},
-        RawWriteCase{"LoneCrAtTheEndIsALineEnd", "[Setting]\r\nzi=0\r", "ti", "1", "[Setting]\r\nzi=0\r\nti=1\r\n"},
+                  "[Setting]\r\nusername=" YUTA_SJIS "\x87\x40\r\n"}, // ① is 87 40
+        WriteCase{"LineOfAnotherEncodingBeforeTheKey", "[Setting]\r\nusername=" YUTA_UTF8 "\r\nzi=0\r\n", "zi", "1",
+                  "[Setting]\r\nusername=" YUTA_UTF8 "\r\nzi=1\r\n"},
+        WriteCase{"LineOfAnotherEncodingBeforeANewKey", "[Setting]\r\nusername=" YUTA_UTF8 "\r\n", "ti", "1",
+                  "[Setting]\r\nusername=" YUTA_UTF8 "\r\nti=1\r\n"},
+        WriteCase{"LineOfAnotherEncodingInAnotherSection", "[A]\r\n" YUTA_UTF8 "\r\n", "zi", "1",
+                  "[A]\r\n" YUTA_UTF8 "\r\n[Setting]\r\nzi=1\r\n"},
+        WriteCase{"KeysOwnBadLineIsReplaced", "[Setting]\r\nusername=" YUTA_UTF8 "\r\nzi=0\r\n", "username",
+                  "ゆうた", "[Setting]\r\nusername=" YUTA_SJIS "\r\nzi=0\r\n"},
+        WriteCase{"SecondCodesOfACharacter", "[Setting]\r\nnote=" SECOND_CODES "\r\nzi=0\r\n", "zi", "1",
+                  "[Setting]\r\nnote=" SECOND_CODES "\r\nzi=1\r\n"},
+        WriteCase{"UntouchedLfLinesKeepTheirEnds", "[Setting]\nzi=0\nti=0\n", "zi", "1",
+                  "[Setting]\nzi=1\r\nti=0\n"},
+        WriteCase{"NewKeyBeforeABlankLfLine", "[Setting]\nzi=0\n\n[Other]\n", "ti", "1",
+                  "[Setting]\nzi=0\nti=1\r\n\n[Other]\n"},
+        WriteCase{"LastLineWithoutLineEndStaysSo", "[Setting]\r\nzi=0\r\nti=0", "zi", "1",
+                  "[Setting]\r\nzi=1\r\nti=0"},
+        WriteCase{"LoneCrAtTheEndIsALineEnd", "[Setting]\r\nzi=0\r", "ti", "1", "[Setting]\r\nzi=0\r\nti=1\r\n"},
         // "‐" is 81 5D, and 5D is "]": the line ends with "‐", it is no section header.
-        RawWriteCase{"LineEndingInASecondByteLikeABracket", "[Setting]\r\nzi=0\r\n[x\x81\x5D\r\n", "ti", "1",
-                     "[Setting]\r\nzi=0\r\n[x\x81\x5D\r\nti=1\r\n"},
-        RawWriteCase{"HeaderWithADoubleByteName", "[Setting]\r\nzi=0\r\n[\x82\xA0]\r\n", "ti", "1",
-                     "[Setting]\r\nzi=0\r\nti=1\r\n[\x82\xA0]\r\n"}),
+        WriteCase{"LineEndingInASecondByteLikeABracket", "[Setting]\r\nzi=0\r\n[x\x81\x5D\r\n", "ti", "1",
+                  "[Setting]\r\nzi=0\r\n[x\x81\x5D\r\nti=1\r\n"},
+        WriteCase{"HeaderWithADoubleByteName", "[Setting]\r\nzi=0\r\n[\x82\xA0]\r\n", "ti", "1",
+                  "[Setting]\r\nzi=0\r\nti=1\r\n[\x82\xA0]\r\n"}),
     caseName);
 
+// The value that a read gives for a file of raw bytes. A line that is not Shift-JIS
+// makes its own key unreadable and no other.
 struct ReadCase
 {
     const char *name;
     const char *file; // kNoFile: no file at all
     const char *key;
-    const char *expected;
+    std::optional<const char *> expected; // std::nullopt: unreadable
 };
 
 void PrintTo(const ReadCase &c, std::ostream *os)
@@ -158,9 +128,10 @@ TEST_P(ReadIniCase, ValueRead)
 {
     const ReadCase &c = GetParam();
     if (c.file)
-        put(ShiftJis::encode(QString::fromUtf8(c.file)).value());
-    EXPECT_EQ(ReadIni(path, setting(), QString::fromUtf8(c.key), QStringLiteral("default")),
-              std::optional<QString>(QString::fromUtf8(c.expected)));
+        put(QByteArray(c.file));
+    const std::optional<QString> expected =
+        c.expected ? std::optional<QString>(QString::fromUtf8(*c.expected)) : std::nullopt;
+    EXPECT_EQ(ReadIni(path, setting(), QString::fromUtf8(c.key), QStringLiteral("default")), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -179,46 +150,15 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"HeaderSeenStaysSeen", "[Setting]\r\nti=0\r\n[Other]\r\nzi=1\r\n", "zi", "1"},
         ReadCase{"LfLineEnds", "[Setting]\nzi=2\n", "zi", "2"},
         ReadCase{"ValueWithEqualsSign", "[Setting]\r\nRankingServer=http://h/?a=b\r\n", "RankingServer", "http://h/?a=b"},
-        ReadCase{"JapaneseValue", "[Setting]\r\nusername=ゆうた\r\n", "username", "ゆうた"}),
-    caseName);
+        ReadCase{"JapaneseValue", "[Setting]\r\nusername=" YUTA_SJIS "\r\n", "username", "ゆうた"},
 
-// A line that is not Shift-JIS makes its own key unreadable and no other.
-struct RawReadCase
-{
-    const char *name;
-    const char *file;
-    const char *key;
-    std::optional<const char *> expected; // std::nullopt: unreadable
-};
-
-void PrintTo(const RawReadCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
-class ReadIniOfRawBytes : public SettingsFileTest, public testing::WithParamInterface<RawReadCase>
-{
-};
-
-TEST_P(ReadIniOfRawBytes, ValueRead)
-{
-    const RawReadCase &c = GetParam();
-    put(QByteArray(c.file));
-    const std::optional<QString> expected =
-        c.expected ? std::optional<QString>(QString::fromUtf8(*c.expected)) : std::nullopt;
-    EXPECT_EQ(ReadIni(path, setting(), QString::fromUtf8(c.key), QStringLiteral("default")), expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Ini, ReadIniOfRawBytes,
-    testing::Values(
-        RawReadCase{"BadLineOfAnotherKey", "[Setting]\r\nusername=" YUTA_UTF8 "\r\nzi=1\r\n", "zi", "1"},
-        RawReadCase{"BadLineBeforeTheHeader", YUTA_UTF8 "\r\n[Setting]\r\nzi=1\r\n", "zi", "1"},
-        RawReadCase{"BadLineAfterTheFirstMatch", "[Setting]\r\nzi=1\r\nzi=\x82\r\n", "zi", "1"},
-        RawReadCase{"MissingKeyNextToABadLine", "[Setting]\r\n\x82\r\n", "zi", "default"},
-        RawReadCase{"KeysOwnLineIsBad", "[Setting]\r\nusername=" YUTA_UTF8 "\r\nzi=1\r\n", "username", std::nullopt},
-        RawReadCase{"LeadByteAtTheEndOfTheFile", "[Setting]\r\nzi=1\x82", "zi", std::nullopt},
-        RawReadCase{"SecondCodesOfACharacter", "[Setting]\r\nnote=" SECOND_CODES "\r\n", "note", "纊≒Ⅰ￢"}),
+        ReadCase{"BadLineOfAnotherKey", "[Setting]\r\nusername=" YUTA_UTF8 "\r\nzi=1\r\n", "zi", "1"},
+        ReadCase{"BadLineBeforeTheHeader", YUTA_UTF8 "\r\n[Setting]\r\nzi=1\r\n", "zi", "1"},
+        ReadCase{"BadLineAfterTheFirstMatch", "[Setting]\r\nzi=1\r\nzi=\x82\r\n", "zi", "1"},
+        ReadCase{"MissingKeyNextToABadLine", "[Setting]\r\n\x82\r\n", "zi", "default"},
+        ReadCase{"KeysOwnLineIsBad", "[Setting]\r\nusername=" YUTA_UTF8 "\r\nzi=1\r\n", "username", std::nullopt},
+        ReadCase{"LeadByteAtTheEndOfTheFile", "[Setting]\r\nzi=1\x82", "zi", std::nullopt},
+        ReadCase{"SecondCodesOfACharacter", "[Setting]\r\nnote=" SECOND_CODES "\r\n", "note", "纊≒Ⅰ￢"}),
     caseName);
 
 TEST(CompareHead, ZeroOnlyWhenTheLineBeginsWithThePrefix)
