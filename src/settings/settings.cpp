@@ -1,13 +1,16 @@
 #include "settings.h"
 
 #include "inifile.h"
+#include "inilines.h"
 #include "profile.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <array>
 #include <cmath>
-#include <functional>
+#include <cstdio>
+#include <limits>
 
 namespace Settings {
 
@@ -40,16 +43,51 @@ constexpr std::array kPersonalBestKeys{
     PersonalBestKey{u"mania", u"ManiaHiScore", &Globals::lngManiaHiScore},
 };
 
-// Reads key and hands its number to store; a missing file or key gives defaultText,
-// and an unreadable file or a value that is not a 16-bit number leaves store uncalled.
-void readNumber(const Globals &g, QStringView key, const QString &defaultText,
-                const std::function<void(qint16)> &store)
+// Reads key and stores its number in field; a missing file or key gives defaultText,
+// and an unreadable line or a value that parse does not accept leaves field as it was.
+template <typename Number>
+void readNumber(Globals &g, QStringView key, const QString &defaultText, Number Globals::*field,
+                std::optional<Number> (*parse)(const QString &))
 {
     const std::optional<QString> text = ReadIni(g.strIniPath, kSection, key.toString(), defaultText);
     if (!text)
         return;
-    if (const std::optional<qint16> value = parseNumber(*text))
-        store(*value);
+    if (const std::optional<Number> value = parse(*text))
+        g.*field = *value;
+}
+
+// The number of text rounded half to even, if it lies within min..max.
+std::optional<qint64> parseInteger(const QString &text, double min, double max)
+{
+    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
+    const QString trimmed = text.trimmed();
+    if (!number.match(trimmed).hasMatch())
+        return std::nullopt;
+
+    bool ok = false;
+    const double value = trimmed.toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    const double rounded = std::nearbyint(value); // the default rounding mode: halves to even
+    if (rounded < min || rounded > max)
+        return std::nullopt;
+    return qint64(rounded);
+}
+
+// Tells of every line of the file that is not Shift-JIS text: such a line is left out
+// of the settings, and the player may wonder why a setting does not hold.
+void warnOfBadLines(const QString &path, const Warn &warn)
+{
+    if (!QFileInfo::exists(path))
+        return;
+    const std::optional<QList<IniLines::Line>> lines = IniLines::read(path);
+    if (!lines)
+        return;
+    for (qsizetype i = 0; i < lines->size(); ++i) {
+        if (!IniLines::decode(lines->at(i).bytes))
+            warn(QStringLiteral("Sorakey: %1, line %2: not Shift-JIS text; this line is ignored")
+                     .arg(path, QString::number(i + 1)));
+    }
 }
 
 QString withoutTrailingSlash(QString address)
@@ -63,39 +101,46 @@ QString withoutTrailingSlash(QString address)
 
 std::optional<qint16> parseNumber(const QString &text)
 {
-    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
-    const QString trimmed = text.trimmed();
-    if (!number.match(trimmed).hasMatch())
-        return std::nullopt;
-
-    bool ok = false;
-    const double value = trimmed.toDouble(&ok);
-    if (!ok)
-        return std::nullopt;
-    const double rounded = std::nearbyint(value); // the default rounding mode: halves to even
-    if (rounded < -32768.0 || rounded > 32767.0)
-        return std::nullopt;
-    return qint16(rounded);
+    const std::optional<qint64> value = parseInteger(text, std::numeric_limits<qint16>::min(),
+                                                     std::numeric_limits<qint16>::max());
+    return value ? std::optional<qint16>(qint16(*value)) : std::nullopt;
 }
 
-void load(Globals &g)
+std::optional<qint32> parseLongNumber(const QString &text)
 {
+    const std::optional<qint64> value = parseInteger(text, std::numeric_limits<qint32>::min(),
+                                                     std::numeric_limits<qint32>::max());
+    return value ? std::optional<qint32>(qint32(*value)) : std::nullopt;
+}
+
+void printWarning(const QString &line)
+{
+    std::fputs((line + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+}
+
+void load(Globals &g, const Warn &warn)
+{
+    warnOfBadLines(g.strIniPath, warn);
+
     const QString zero = QStringLiteral("0");
     const QString one = QStringLiteral("1");
 
     for (const NumberKey &k : kSpellingKeys)
-        readNumber(g, k.key, zero, [&](qint16 v) { g.*k.field = v; });
-    readNumber(g, u"NetRanking", one, [&](qint16 v) { g.intNetRanking = v; });
-    // The personal bests are read as 16-bit numbers and widened.
+        readNumber(g, k.key, zero, k.field, parseNumber);
+    readNumber(g, u"NetRanking", one, &Globals::intNetRanking, parseNumber);
+    // The personal bests are kept and written with 32 bits, and read back the same.
     for (const PersonalBestKey &k : kPersonalBestKeys)
-        readNumber(g, k.key, zero, [&](qint16 v) { g.*k.field = v; });
+        readNumber(g, k.key, zero, k.field, parseLongNumber);
 
-    const QString userName = Profile::readString(g.strIniPath, kSection, QStringLiteral("username"),
-                                                 kDefaultUserName);
-    if (!userName.isEmpty())
-        g.strUserName = userName;
+    // A nickname that cannot be read keeps the one the player has, or the default.
+    const std::optional<QString> userName =
+        Profile::readString(g.strIniPath, kSection, QStringLiteral("username"), kDefaultUserName);
+    if (userName && !userName->isEmpty())
+        g.strUserName = *userName;
+    else if (!userName && g.strUserName.isEmpty())
+        g.strUserName = kDefaultUserName;
 
-    readNumber(g, u"InputView", one, [&](qint16 v) { g.intInputView = v; });
+    readNumber(g, u"InputView", one, &Globals::intInputView, parseNumber);
 
     if (const std::optional<QString> server =
             ReadIni(g.strIniPath, kSection, QStringLiteral("RankingServer"), kDefaultRankingServer)) {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <optional>
 
 // The settings of setting.ini and the globals they fill.
@@ -19,11 +20,22 @@ inline const QString kDefaultRankingServer = QStringLiteral("http://localhost:87
 // that is not a number or lies outside the 16-bit range.
 std::optional<qint16> parseNumber(const QString &text);
 
+// The same for a personal best, with the 32-bit range in which it is kept and written.
+std::optional<qint32> parseLongNumber(const QString &text);
+
+// Receives one line of warning text, without a line end.
+using Warn = std::function<void(const QString &)>;
+
+// Writes line and a line end to standard error.
+void printWarning(const QString &line);
+
 // Fills the settings globals of g from the file at g.strIniPath. Keys that are
-// missing take their defaults; a value that is not a number or does not fit, and a
-// file that cannot be read, leave that global as it was. An empty nickname keeps the
-// previous one.
-void load(Globals &g);
+// missing take their defaults; a value that is not a number or does not fit, a line
+// that is not Shift-JIS text and a file that cannot be read leave that global as it
+// was. An empty nickname keeps the previous one; one that cannot be read keeps it too,
+// or becomes "guest" when there is none yet. Every line that is not Shift-JIS text is
+// named once to warn, with the file and its line number.
+void load(Globals &g, const Warn &warn = printWarning);
 
 // Writes the spelling choices, the two switches and the nickname of g into the file
 // at g.strIniPath. False when any of them could not be written.

@@ -1,19 +1,27 @@
-#include "common/shiftjis.h"
 #include "settings/inifile.h"
+#include "settings/profile.h"
 #include "settingsfile.h"
 
 #include <sys/resource.h>
 
 #include <QDir>
-#include <QFileDevice>
 
 #include <csignal>
-#include <unistd.h>
+#include <string_view>
 
 namespace {
 
+using namespace std::literals;
+
 constexpr const char *kNoFile = nullptr;
 
+QString setting()
+{
+    return QStringLiteral("Setting");
+}
+
+// The file before and after a write, as raw bytes: the lines that a write does not
+// change must stay as they were, byte for byte.
 struct WriteCase
 {
     const char *name;
@@ -37,8 +45,8 @@ TEST_P(WriteIniCase, FileAfterTheWrite)
     const WriteCase &c = GetParam();
     if (c.before)
         put(QByteArray(c.before));
-    EXPECT_TRUE(WriteIni(path, QStringLiteral("Setting"), QString::fromUtf8(c.key), QString::fromUtf8(c.value)));
-    EXPECT_EQ(bytes(), ShiftJis::encode(QString::fromUtf8(c.after)).value());
+    EXPECT_TRUE(WriteIni(path, setting(), QString::fromUtf8(c.key), QString::fromUtf8(c.value)));
+    EXPECT_EQ(bytes(), QByteArray(c.after));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -69,18 +77,42 @@ INSTANTIATE_TEST_SUITE_P(
                   "; mine\r\n[A]\r\nx=1\r\n[Setting]\r\nzi=1\r\n"},
         WriteCase{"MissingSectionAppendedWithoutABlankLine", "[A]\r\nx=1\r\n\r\n", "zi", "1",
                   "[A]\r\nx=1\r\n\r\n[Setting]\r\nzi=1\r\n"},
-        WriteCase{"LfLineEndsBecomeCrLf", "[Setting]\nzi=0\n", "ti", "1", "[Setting]\r\nzi=0\r\nti=1\r\n"},
-        WriteCase{"LastLineWithoutLineEnd", "[Setting]\r\nzi=0", "ti", "1", "[Setting]\r\nzi=0\r\nti=1\r\n"},
+        WriteCase{"LastLineWithoutLineEndGetsOneBeforeANewLine", "[Setting]\r\nzi=0", "ti", "1",
+                  "[Setting]\r\nzi=0\r\nti=1\r\n"},
         WriteCase{"JapaneseValueInShiftJis", "[Setting]\r\n", "username", "ゆうた①",
-                  "[Setting]\r\nusername=ゆうた①\r\n"}),
-    [](const testing::TestParamInfo<WriteCase> &info) { return std::string(info.param.name); });
+                  "[Setting]\r\nusername=" YUTA_SJIS "\x87\x40\r\n"}, // ① is 87 40
+        WriteCase{"LineOfAnotherEncodingBeforeTheKey", "[Setting]\r\nusername=" YUTA_UTF8 "\r\nzi=0\r\n", "zi", "1",
+                  "[Setting]\r\nusername=" YUTA_UTF8 "\r\nzi=1\r\n"},
+        WriteCase{"LineOfAnotherEncodingBeforeANewKey", "[Setting]\r\nusername=" YUTA_UTF8 "\r\n", "ti", "1",
+                  "[Setting]\r\nusername=" YUTA_UTF8 "\r\nti=1\r\n"},
+        WriteCase{"LineOfAnotherEncodingInAnotherSection", "[A]\r\n" YUTA_UTF8 "\r\n", "zi", "1",
+                  "[A]\r\n" YUTA_UTF8 "\r\n[Setting]\r\nzi=1\r\n"},
+        WriteCase{"KeysOwnBadLineIsReplaced", "[Setting]\r\nusername=" YUTA_UTF8 "\r\nzi=0\r\n", "username",
+                  "ゆうた", "[Setting]\r\nusername=" YUTA_SJIS "\r\nzi=0\r\n"},
+        WriteCase{"SecondCodesOfACharacter", "[Setting]\r\nnote=" SECOND_CODES "\r\nzi=0\r\n", "zi", "1",
+                  "[Setting]\r\nnote=" SECOND_CODES "\r\nzi=1\r\n"},
+        WriteCase{"UntouchedLfLinesKeepTheirEnds", "[Setting]\nzi=0\nti=0\n", "zi", "1",
+                  "[Setting]\nzi=1\r\nti=0\n"},
+        WriteCase{"NewKeyBeforeABlankLfLine", "[Setting]\nzi=0\n\n[Other]\n", "ti", "1",
+                  "[Setting]\nzi=0\nti=1\r\n\n[Other]\n"},
+        WriteCase{"LastLineWithoutLineEndStaysSo", "[Setting]\r\nzi=0\r\nti=0", "zi", "1",
+                  "[Setting]\r\nzi=1\r\nti=0"},
+        WriteCase{"LoneCrAtTheEndIsALineEnd", "[Setting]\r\nzi=0\r", "ti", "1", "[Setting]\r\nzi=0\r\nti=1\r\n"},
+        // "‐" is 81 5D, and 5D is "]": the line ends with "‐", it is no section header.
+        WriteCase{"LineEndingInASecondByteLikeABracket", "[Setting]\r\nzi=0\r\n[x\x81\x5D\r\n", "ti", "1",
+                  "[Setting]\r\nzi=0\r\n[x\x81\x5D\r\nti=1\r\n"},
+        WriteCase{"HeaderWithADoubleByteName", "[Setting]\r\nzi=0\r\n[\x82\xA0]\r\n", "ti", "1",
+                  "[Setting]\r\nzi=0\r\nti=1\r\n[\x82\xA0]\r\n"}),
+    caseName);
 
+// The value that a read gives for a file of raw bytes. A line that is not Shift-JIS
+// makes its own key unreadable and no other.
 struct ReadCase
 {
     const char *name;
     const char *file; // kNoFile: no file at all
     const char *key;
-    const char *expected;
+    std::optional<const char *> expected; // std::nullopt: unreadable
 };
 
 void PrintTo(const ReadCase &c, std::ostream *os)
@@ -96,9 +128,10 @@ TEST_P(ReadIniCase, ValueRead)
 {
     const ReadCase &c = GetParam();
     if (c.file)
-        put(ShiftJis::encode(QString::fromUtf8(c.file)).value());
-    EXPECT_EQ(ReadIni(path, QStringLiteral("Setting"), QString::fromUtf8(c.key), QStringLiteral("default")),
-              std::optional<QString>(QString::fromUtf8(c.expected)));
+        put(QByteArray(c.file));
+    const std::optional<QString> expected =
+        c.expected ? std::optional<QString>(QString::fromUtf8(*c.expected)) : std::nullopt;
+    EXPECT_EQ(ReadIni(path, setting(), QString::fromUtf8(c.key), QStringLiteral("default")), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -117,8 +150,16 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"HeaderSeenStaysSeen", "[Setting]\r\nti=0\r\n[Other]\r\nzi=1\r\n", "zi", "1"},
         ReadCase{"LfLineEnds", "[Setting]\nzi=2\n", "zi", "2"},
         ReadCase{"ValueWithEqualsSign", "[Setting]\r\nRankingServer=http://h/?a=b\r\n", "RankingServer", "http://h/?a=b"},
-        ReadCase{"JapaneseValue", "[Setting]\r\nusername=ゆうた\r\n", "username", "ゆうた"}),
-    [](const testing::TestParamInfo<ReadCase> &info) { return std::string(info.param.name); });
+        ReadCase{"JapaneseValue", "[Setting]\r\nusername=" YUTA_SJIS "\r\n", "username", "ゆうた"},
+
+        ReadCase{"BadLineOfAnotherKey", "[Setting]\r\nusername=" YUTA_UTF8 "\r\nzi=1\r\n", "zi", "1"},
+        ReadCase{"BadLineBeforeTheHeader", YUTA_UTF8 "\r\n[Setting]\r\nzi=1\r\n", "zi", "1"},
+        ReadCase{"BadLineAfterTheFirstMatch", "[Setting]\r\nzi=1\r\nzi=\x82\r\n", "zi", "1"},
+        ReadCase{"MissingKeyNextToABadLine", "[Setting]\r\n\x82\r\n", "zi", "default"},
+        ReadCase{"KeysOwnLineIsBad", "[Setting]\r\nusername=" YUTA_UTF8 "\r\nzi=1\r\n", "username", std::nullopt},
+        ReadCase{"LeadByteAtTheEndOfTheFile", "[Setting]\r\nzi=1\x82", "zi", std::nullopt},
+        ReadCase{"SecondCodesOfACharacter", "[Setting]\r\nnote=" SECOND_CODES "\r\n", "note", "纊≒Ⅰ￢"}),
+    caseName);
 
 TEST(CompareHead, ZeroOnlyWhenTheLineBeginsWithThePrefix)
 {
@@ -134,24 +175,67 @@ TEST(CompareHead, ZeroOnlyWhenTheLineBeginsWithThePrefix)
     for (const auto &c : cases) {
         EXPECT_EQ(CompareHead(QString::fromLatin1(c.line), QString::fromLatin1(c.prefix)), c.expected)
             << c.line << " / " << c.prefix;
+        EXPECT_EQ(CompareHead(QByteArrayView(c.line), QByteArrayView(c.prefix)), c.expected)
+            << "bytes " << c.line << " / " << c.prefix;
     }
 }
 
-using IniFailures = SettingsFileTest;
-
-TEST_F(IniFailures, FileThatIsNotShiftJisIsNeitherReadNorRewritten)
+// A value with a line break or a NUL in it is cut there by both writers: the rest of it
+// must not become a line of its own that the next load reads as a key.
+struct LineBreakCase
 {
-    const QByteArray broken("[Setting]\r\nzi=\x82\x20\r\n", 16);
-    put(broken);
-    EXPECT_EQ(ReadIni(path, QStringLiteral("Setting"), QStringLiteral("ti"), QStringLiteral("0")), std::nullopt);
-    EXPECT_FALSE(WriteIni(path, QStringLiteral("Setting"), QStringLiteral("ti"), QStringLiteral("1")));
-    EXPECT_EQ(bytes(), broken);
+    const char *name;
+    std::u16string_view value;
+    const char *written;
+};
+
+void PrintTo(const LineBreakCase &c, std::ostream *os)
+{
+    *os << c.name;
 }
+
+class ValueWithALineBreak : public SettingsFileTest, public testing::WithParamInterface<LineBreakCase>
+{
+protected:
+    void check()
+    {
+        const LineBreakCase &c = GetParam();
+        EXPECT_EQ(bytes(), QByteArray("[Setting]\r\nzi=0\r\nusername=") + c.written + "\r\n");
+        EXPECT_EQ(ReadIni(path, setting(), QStringLiteral("RankingServer"), QStringLiteral("default")),
+                  QStringLiteral("default"));
+    }
+};
+
+TEST_P(ValueWithALineBreak, IsCutByWriteIni)
+{
+    put("[Setting]\r\nzi=0\r\n");
+    EXPECT_TRUE(WriteIni(path, setting(), QStringLiteral("username"), QStringView(GetParam().value).toString()));
+    check();
+}
+
+TEST_P(ValueWithALineBreak, IsCutByTheProfileWriter)
+{
+    put("[Setting]\r\nzi=0\r\n");
+    EXPECT_TRUE(Profile::writeString(path, setting(), QStringLiteral("username"),
+                                     QStringView(GetParam().value).toString()));
+    check();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ini, ValueWithALineBreak,
+    testing::Values(LineBreakCase{"CrLfAndAnotherKey", u"a\r\nRankingServer=http://elsewhere"sv, "a"},
+                    LineBreakCase{"LfAndAnotherKey", u"a\nRankingServer=http://elsewhere"sv, "a"},
+                    LineBreakCase{"CrAndAnotherKey", u"a\rRankingServer=http://elsewhere"sv, "a"},
+                    LineBreakCase{"NulAndAnotherKey", u"a\0\r\nRankingServer=http://elsewhere"sv, "a"},
+                    LineBreakCase{"BreakFirst", u"\nRankingServer=http://elsewhere"sv, ""}),
+    caseName);
+
+using IniFailures = SettingsFileTest;
 
 TEST_F(IniFailures, ValueWithoutAShiftJisFormIsNotWritten)
 {
     put("[Setting]\r\nzi=0\r\n");
-    EXPECT_FALSE(WriteIni(path, QStringLiteral("Setting"), QStringLiteral("username"), QStringLiteral("😀")));
+    EXPECT_FALSE(WriteIni(path, setting(), QStringLiteral("username"), QStringLiteral("😀")));
     EXPECT_EQ(bytes(), QByteArray("[Setting]\r\nzi=0\r\n"));
 }
 
@@ -169,32 +253,26 @@ TEST_F(IniFailures, WriteThatFailsHalfWayLeavesTheOldFile)
     limited.rlim_cur = 64;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
 
-    const bool written = WriteIni(path, QStringLiteral("Setting"), QStringLiteral("username"), QString(500, u'x'));
+    const bool written = WriteIni(path, setting(), QStringLiteral("username"), QString(500, u'x'));
 
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
     EXPECT_FALSE(written);
     EXPECT_EQ(bytes(), old);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("setting.ini")});
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{kName});
 }
 
-TEST_F(IniFailures, WriteIntoAReadOnlyFolderIsReported)
+// The settings path lies under a regular file, so no file can be made there, whoever
+// runs the test: both writers report it and leave the file in the way alone.
+TEST_F(IniFailures, WriteWhereNoFileCanBeMadeIsReported)
 {
-    const QByteArray old("[Setting]\r\nzi=0\r\n");
-    put(old);
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    QFile probe(dir.filePath(QStringLiteral("probe")));
-    if (probe.open(QIODevice::WriteOnly)) {
-        probe.remove();
-        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        GTEST_SKIP() << "this user may write into read-only folders";
-    }
+    const QByteArray blocker("not a folder");
+    folder.write(QStringLiteral("program"), blocker);
+    const QString blocked = folder.file(QStringLiteral("program/setting.ini"));
 
-    const bool written = WriteIni(path, QStringLiteral("Setting"), QStringLiteral("zi"), QStringLiteral("1"));
-
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    EXPECT_FALSE(written);
-    EXPECT_EQ(bytes(), old);
+    EXPECT_FALSE(WriteIni(blocked, setting(), QStringLiteral("zi"), QStringLiteral("1")));
+    EXPECT_FALSE(Profile::writeString(blocked, setting(), QStringLiteral("username"), QStringLiteral("sora")));
+    EXPECT_EQ(folder.read(QStringLiteral("program")), blocker);
 }
 
 } // namespace

@@ -5,9 +5,7 @@
 
 namespace {
 
-using ProfileTest = SettingsFileTest;
-
-QString readUserName(const QString &path)
+std::optional<QString> readUserName(const QString &path)
 {
     return Profile::readString(path, QStringLiteral("Setting"), QStringLiteral("username"), QStringLiteral("guest"));
 }
@@ -17,28 +15,53 @@ bool writeUserName(const QString &path, const QString &name)
     return Profile::writeString(path, QStringLiteral("Setting"), QStringLiteral("username"), name);
 }
 
-TEST_F(ProfileTest, ReadMatchesRegardlessOfCaseAndBlanks)
+struct ProfileReadCase
 {
-    const struct
-    {
-        const char *name;
-        const char *file;
-        const char *expected;
-    } cases[] = {
-        {"plain", "[Setting]\r\nusername=sora\r\n", "sora"},
-        {"other case and blanks", "[ SETTING ]\r\n  UserName = sora kumo \r\n", "sora kumo"},
-        {"empty value", "[Setting]\r\nusername=\r\n", ""},
-        {"missing key", "[Setting]\r\nzi=0\r\n", "guest"},
-        {"key of another section", "[Setting]\r\nzi=0\r\n[Other]\r\nusername=x\r\n", "guest"},
-        {"missing section", "[Other]\r\nusername=x\r\n", "guest"},
-        {"japanese", "[Setting]\r\nusername=そら①\r\n", "そら①"},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        put(ShiftJis::encode(QString::fromUtf8(c.file)).value());
-        EXPECT_EQ(readUserName(path), QString::fromUtf8(c.expected));
-    }
-    QFile::remove(path);
+    const char *name;
+    const char *file; // raw bytes
+    std::optional<const char *> expected; // std::nullopt: unreadable
+};
+
+void PrintTo(const ProfileReadCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ProfileRead : public SettingsFileTest, public testing::WithParamInterface<ProfileReadCase>
+{
+};
+
+TEST_P(ProfileRead, Nickname)
+{
+    const ProfileReadCase &c = GetParam();
+    put(QByteArray(c.file));
+    const std::optional<QString> expected =
+        c.expected ? std::optional<QString>(QString::fromUtf8(*c.expected)) : std::nullopt;
+    EXPECT_EQ(readUserName(path), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Profile, ProfileRead,
+    testing::Values(
+        ProfileReadCase{"Plain", "[Setting]\r\nusername=sora\r\n", "sora"},
+        ProfileReadCase{"OtherCaseAndBlanks", "[ SETTING ]\r\n  UserName = sora kumo \r\n", "sora kumo"},
+        ProfileReadCase{"EmptyValue", "[Setting]\r\nusername=\r\n", ""},
+        ProfileReadCase{"MissingKey", "[Setting]\r\nzi=0\r\n", "guest"},
+        ProfileReadCase{"KeyOfAnotherSection", "[Setting]\r\nzi=0\r\n[Other]\r\nusername=x\r\n", "guest"},
+        ProfileReadCase{"MissingSection", "[Other]\r\nusername=x\r\n", "guest"},
+        ProfileReadCase{"Japanese", "[Setting]\r\nusername=\x82\xBB\x82\xE7\x87\x40\r\n", "そら①"},
+        ProfileReadCase{"NicknameOfAnotherEncoding", "[Setting]\r\nusername=" YUTA_UTF8 "\r\n", std::nullopt},
+        ProfileReadCase{"BadLinesElsewhere", YUTA_UTF8 "\r\n[Setting]\r\nzi=\x82\r\nusername=sora\r\n" YUTA_UTF8,
+                        "sora"},
+        // "‐" is 81 5D: the line ends with it, not with "]", and opens no section.
+        ProfileReadCase{"LineEndingInASecondByteLikeABracket", "[Setting]\r\n[x\x81\x5D\r\nusername=sora\r\n",
+                        "sora"}),
+    caseName);
+
+using ProfileTest = SettingsFileTest;
+
+TEST_F(ProfileTest, NoFileGivesTheDefault)
+{
     EXPECT_EQ(readUserName(path), QStringLiteral("guest"));
 }
 
@@ -63,38 +86,56 @@ TEST_F(ProfileTest, LongNicknameIsCutOnReading)
 struct ProfileWriteCase
 {
     const char *name;
-    const char *before; // nullptr: no file
-    const char *after;
+    const char *before; // raw bytes; nullptr: no file
+    const char *after;  // raw bytes
 };
 
-TEST_F(ProfileTest, WriteReplacesOrAddsTheLine)
+void PrintTo(const ProfileWriteCase &c, std::ostream *os)
 {
-    const ProfileWriteCase cases[] = {
-        {"no file", nullptr, "[Setting]\r\nusername=ゆうた\r\n"},
-        {"empty file", "", "[Setting]\r\nusername=ゆうた\r\n"},
-        {"replaces the key's line", "[Setting]\r\nzi=0\r\n UserName = old\r\nla=0\r\n",
-         "[Setting]\r\nzi=0\r\nusername=ゆうた\r\nla=0\r\n"},
-        {"last line of the section", "[Setting]\r\nzi=0\r\nla=0\r\n\r\n[Other]\r\nx=1\r\n",
-         "[Setting]\r\nzi=0\r\nla=0\r\nusername=ゆうた\r\n\r\n[Other]\r\nx=1\r\n"},
-        {"section in another case", "[setting]\r\nzi=0\r\n", "[setting]\r\nzi=0\r\nusername=ゆうた\r\n"},
-        {"missing section", "[Other]\r\nx=1\r\n", "[Other]\r\nx=1\r\n[Setting]\r\nusername=ゆうた\r\n"},
-        {"key of another section untouched", "[Other]\r\nusername=x\r\n[Setting]\r\n",
-         "[Other]\r\nusername=x\r\n[Setting]\r\nusername=ゆうた\r\n"},
-    };
-    for (const ProfileWriteCase &c : cases) {
-        SCOPED_TRACE(c.name);
-        QFile::remove(path);
-        if (c.before)
-            put(QByteArray(c.before));
-        EXPECT_TRUE(writeUserName(path, QStringLiteral("ゆうた")));
-        EXPECT_EQ(bytes(), ShiftJis::encode(QString::fromUtf8(c.after)).value());
-        // The settings reader sees an ordinary line of the section.
-        if (QString::fromUtf8(c.after).contains(QStringLiteral("[Setting]"))) {
-            EXPECT_EQ(ReadIni(path, QStringLiteral("Setting"), QStringLiteral("username"), QString()),
-                      QStringLiteral("ゆうた"));
-        }
+    *os << c.name;
+}
+
+class ProfileWrite : public SettingsFileTest, public testing::WithParamInterface<ProfileWriteCase>
+{
+};
+
+TEST_P(ProfileWrite, ReplacesOrAddsTheLine)
+{
+    const ProfileWriteCase &c = GetParam();
+    if (c.before)
+        put(QByteArray(c.before));
+    EXPECT_TRUE(writeUserName(path, QStringLiteral("ゆうた")));
+    EXPECT_EQ(bytes(), QByteArray(c.after));
+    // The settings reader sees an ordinary line of the section.
+    if (QByteArray(c.after).contains("[Setting]")) {
+        EXPECT_EQ(ReadIni(path, QStringLiteral("Setting"), QStringLiteral("username"), QString()),
+                  QStringLiteral("ゆうた"));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Profile, ProfileWrite,
+    testing::Values(
+        ProfileWriteCase{"NoFile", nullptr, "[Setting]\r\nusername=" YUTA_SJIS "\r\n"},
+        ProfileWriteCase{"EmptyFile", "", "[Setting]\r\nusername=" YUTA_SJIS "\r\n"},
+        ProfileWriteCase{"ReplacesTheKeysLine", "[Setting]\r\nzi=0\r\n UserName = old\r\nla=0\r\n",
+                         "[Setting]\r\nzi=0\r\nusername=" YUTA_SJIS "\r\nla=0\r\n"},
+        ProfileWriteCase{"LastLineOfTheSection", "[Setting]\r\nzi=0\r\nla=0\r\n\r\n[Other]\r\nx=1\r\n",
+                         "[Setting]\r\nzi=0\r\nla=0\r\nusername=" YUTA_SJIS "\r\n\r\n[Other]\r\nx=1\r\n"},
+        ProfileWriteCase{"SectionInAnotherCase", "[setting]\r\nzi=0\r\n", "[setting]\r\nzi=0\r\nusername=" YUTA_SJIS "\r\n"},
+        ProfileWriteCase{"MissingSection", "[Other]\r\nx=1\r\n", "[Other]\r\nx=1\r\n[Setting]\r\nusername=" YUTA_SJIS "\r\n"},
+        ProfileWriteCase{"KeyOfAnotherSectionUntouched", "[Other]\r\nusername=x\r\n[Setting]\r\n",
+                         "[Other]\r\nusername=x\r\n[Setting]\r\nusername=" YUTA_SJIS "\r\n"},
+        ProfileWriteCase{"OwnLineOfAnotherEncodingReplaced", "[Setting]\r\nusername=" YUTA_UTF8 "\r\nzi=0\r\n",
+                         "[Setting]\r\nusername=" YUTA_SJIS "\r\nzi=0\r\n"},
+        ProfileWriteCase{"OtherLinesKeepTheirBytes",
+                         YUTA_UTF8 "\r\n[Setting]\nnote=" SECOND_CODES "\nusername=old\nzi=0",
+                         YUTA_UTF8 "\r\n[Setting]\nnote=" SECOND_CODES "\nusername=" YUTA_SJIS
+                                   "\r\nzi=0"},
+        ProfileWriteCase{"AddedAfterALastLineWithoutLineEnd", "[Setting]\r\nzi=" YUTA_UTF8,
+                         "[Setting]\r\nzi=" YUTA_UTF8 "\r\nusername=" YUTA_SJIS "\r\n"},
+        ProfileWriteCase{"BlankFileKeepsItsLine", "\r\n", "\r\n[Setting]\r\nusername=" YUTA_SJIS "\r\n"}),
+    caseName);
 
 TEST_F(ProfileTest, NicknameWithoutAShiftJisFormIsNotWritten)
 {

@@ -50,11 +50,12 @@ TEST_F(SettingsTest, LoadsEveryKey)
     EXPECT_EQ(Settings::homePageUrl(g), QStringLiteral("http://rank.example:8080/"));
 }
 
-// A value that is not a 16-bit number is skipped: the global keeps what it had, which
-// is not the key's default.
+// A value that is not a number of its key's width is skipped: the global keeps what it
+// had, which is not the key's default.
 TEST_F(SettingsTest, ValuesThatAreNoNumberAreSkipped)
 {
-    putText("[Setting]\r\nNetRanking=abc\r\nzi=2\r\nti=\r\nNormalHiScore=40000\r\nInputView=1e3\r\nusername=\r\n");
+    putText("[Setting]\r\nNetRanking=abc\r\nzi=2\r\nti=\r\nNormalHiScore=2147483648\r\nInputView=1e3\r\n"
+            "username=\r\n");
     g.intTi = 1;
     g.lngNormalHiScore = 900;
     g.strUserName = QStringLiteral("before");
@@ -67,16 +68,150 @@ TEST_F(SettingsTest, ValuesThatAreNoNumberAreSkipped)
     EXPECT_EQ(g.strUserName, QStringLiteral("before"));
 }
 
-TEST_F(SettingsTest, UnreadableFileSkipsEveryKey)
+// The spelling choices and the two switches stay 16-bit, whatever the personal bests take.
+TEST_F(SettingsTest, SixteenBitKeysSkipWiderNumbers)
 {
-    put(QByteArray("[Setting]\r\nzi=1\x82\x20\r\n", 17));
-    g.intInputView = 0;
-    g.intNetRanking = 0;
+    putText("[Setting]\r\nzi=40000\r\nla=-40000\r\nInputView=40000\r\nNetRanking=32768\r\n");
+    g.intZi = 1;
+    g.intLa = 1;
+    g.intInputView = 3;
+    g.intNetRanking = 3;
     Settings::load(g);
-    EXPECT_EQ(g.intZi, 0);
-    EXPECT_EQ(g.intInputView, 0);
+    EXPECT_EQ(g.intZi, 1);
+    EXPECT_EQ(g.intLa, 1);
+    EXPECT_EQ(g.intInputView, 3);
+    EXPECT_EQ(g.intNetRanking, 3);
+}
+
+// One line that is not Shift-JIS costs its own key and no other.
+TEST_F(SettingsTest, BadLineSkipsOnlyItsKey)
+{
+    put("[Setting]\r\nzi=1\r\nusername=" YUTA_UTF8 "\r\nti=1\r\nla=1\x82\r\nNetRanking=0\r\n"
+        "NormalHiScore=1200\r\nInputView=0\r\n");
+    g.intLa = 2;
+    g.intInputView = 1;
+    Settings::load(g, [](const QString &) {});
+    EXPECT_EQ(g.intZi, 1);
+    EXPECT_EQ(g.intTi, 1);
+    EXPECT_EQ(g.intLa, 2);
     EXPECT_EQ(g.intNetRanking, 0);
+    EXPECT_EQ(g.lngNormalHiScore, 1200);
+    EXPECT_EQ(g.intInputView, 0);
     EXPECT_EQ(g.strUserName, QStringLiteral("guest"));
+}
+
+struct NicknameCase
+{
+    const char *name;
+    const char *before; // the nickname before the load
+    const char *after;
+};
+
+void PrintTo(const NicknameCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class UnreadableNickname : public SettingsTest, public testing::WithParamInterface<NicknameCase>
+{
+};
+
+TEST_P(UnreadableNickname, KeepsThePreviousOneOrTheDefault)
+{
+    put("[Setting]\r\nusername=" YUTA_UTF8 "\r\n");
+    g.strUserName = QString::fromUtf8(GetParam().before);
+    Settings::load(g, [](const QString &) {});
+    EXPECT_EQ(g.strUserName, QString::fromUtf8(GetParam().after));
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, UnreadableNickname,
+                         testing::Values(NicknameCase{"NoneYet", "", "guest"},
+                                         NicknameCase{"PreviousKept", "そら", "そら"}),
+                         caseName);
+
+// The load reads the file once per key, but names each bad line once, with its number.
+TEST_F(SettingsTest, EachBadLineIsNamedOnce)
+{
+    put(YUTA_UTF8 "\r\n[Setting]\r\nzi=1\r\nusername=" YUTA_UTF8 "\r\nti=0\r\n[Other]\r\nx=\x82");
+    QStringList warnings;
+    Settings::load(g, [&](const QString &line) { warnings.append(line); });
+    const QString end = QStringLiteral(": not Shift-JIS text; this line is ignored");
+    EXPECT_EQ(warnings, (QStringList{QStringLiteral("Sorakey: ") + path + QStringLiteral(", line 1") + end,
+                                     QStringLiteral("Sorakey: ") + path + QStringLiteral(", line 4") + end,
+                                     QStringLiteral("Sorakey: ") + path + QStringLiteral(", line 7") + end}));
+}
+
+TEST_F(SettingsTest, GoodFileGivesNoWarning)
+{
+    putText("[Setting]\r\nzi=1\r\nusername=ゆうた①\r\nNormalHiScore=abc\r\n");
+    QStringList warnings;
+    Settings::load(g, [&](const QString &line) { warnings.append(line); });
+    EXPECT_EQ(warnings, QStringList());
+}
+
+TEST_F(SettingsTest, WarningGoesToStandardError)
+{
+    put("[Setting]\r\nusername=" YUTA_UTF8 "\r\n");
+    testing::internal::CaptureStderr();
+    Settings::load(g);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Sorakey: " + path.toStdString() + ", line 2: not Shift-JIS text; this line is ignored\n");
+}
+
+struct PersonalBestCase
+{
+    const char *name;
+    const char *text;
+    qint32 expected; // kKept: the best before the load stays
+};
+
+void PrintTo(const PersonalBestCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+constexpr qint32 kKept = 900;
+
+class PersonalBestRead : public SettingsTest, public testing::WithParamInterface<PersonalBestCase>
+{
+};
+
+TEST_P(PersonalBestRead, ThirtyTwoBitNumber)
+{
+    putText((std::string("[Setting]\r\nNormalHiScore=") + GetParam().text + "\r\n").c_str());
+    g.lngNormalHiScore = kKept;
+    Settings::load(g);
+    EXPECT_EQ(g.lngNormalHiScore, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, PersonalBestRead,
+    testing::Values(PersonalBestCase{"AboveSixteenBits", "40000", 40000},
+                    PersonalBestCase{"BelowSixteenBits", "-40000", -40000},
+                    PersonalBestCase{"Largest", "2147483647", 2147483647},
+                    PersonalBestCase{"Smallest", "-2147483648", -2147483647 - 1},
+                    PersonalBestCase{"BlanksAround", " 70000 ", 70000},
+                    PersonalBestCase{"HalfToEvenDown", "40000.5", 40000},
+                    PersonalBestCase{"HalfToEvenUp", "40001.5", 40002},
+                    PersonalBestCase{"JustTooLarge", "2147483648", kKept},
+                    PersonalBestCase{"HalfThatRoundsTooLarge", "2147483647.5", kKept},
+                    PersonalBestCase{"JustTooSmall", "-2147483649", kKept},
+                    PersonalBestCase{"Exponent", "4e4", kKept},
+                    PersonalBestCase{"NotANumber", "abc", kKept}),
+    caseName);
+
+// A best that the result screen writes is the best that the next load reads.
+TEST_F(SettingsTest, WrittenPersonalBestsReadBack)
+{
+    const std::pair<const char *, qint32> bests[] = {
+        {"normal", 40000}, {"special", 32768}, {"apply", 1000000}, {"mania", -40000}};
+    for (const auto &[course, points] : bests)
+        ASSERT_TRUE(Settings::writePersonalBest(path, QString::fromLatin1(course), points));
+    Settings::load(g);
+    EXPECT_EQ(g.lngNormalHiScore, 40000);
+    EXPECT_EQ(g.lngSpecialHiScore, 32768);
+    EXPECT_EQ(g.lngApplyHiScore, 1000000);
+    EXPECT_EQ(g.lngManiaHiScore, -40000);
 }
 
 TEST(SettingsNumber, Conversion)
