@@ -1,4 +1,5 @@
 #include "platform/audiodevice.h"
+#include "platform/audiosession.h"
 #include "platform/effectplayer.h"
 #include "platform/effects.h"
 #include "platform/fluidmusicbackend.h"
@@ -197,8 +198,8 @@ private:
     long m_leadFrames = 0;
 };
 
-// Opening the output, on the game's start-up path. Runs before anything else has opened
-// the shared device.
+// Opening the output, on the game's start-up path. Runs first, while nothing else holds
+// the output open.
 void BM_AudioDeviceOpen(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -218,8 +219,13 @@ BENCHMARK(BM_AudioDeviceOpen)->UseManualTime()->Iterations(20)->Unit(benchmark::
 // "open <file> alias MIDI": reading the piece and loading the SoundFont, also on the start-up path.
 void BM_MusicOpen(benchmark::State &state)
 {
+    AudioDevice device;
+    if (!device.open()) {
+        state.SkipWithError("no audio output");
+        return;
+    }
     for (auto _ : state) {
-        FluidMusicBackend music(AudioDevice::shared());
+        FluidMusicBackend music(device);
         const Clock::time_point start = Clock::now();
         const MusicOpenResult result = music.open(Media::get().densePiece());
         state.SetIterationTime(secondsSince(start));
@@ -234,12 +240,13 @@ BENCHMARK(BM_MusicOpen)->UseManualTime()->Iterations(10)->Unit(benchmark::kMilli
 // A first PlaySound of a file: decoding the WAV file into the device format.
 void BM_PlaySoundFirstUse(benchmark::State &state)
 {
-    if (!AudioDevice::shared().open()) {
+    AudioDevice device;
+    if (!device.open()) {
         state.SkipWithError("no audio output");
         return;
     }
     for (auto _ : state) {
-        EffectPlayer effects(AudioDevice::shared());
+        EffectPlayer effects(device);
         const Clock::time_point start = Clock::now();
         const bool played = effects.play(Media::get().effect());
         state.SetIterationTime(secondsSince(start));
@@ -251,12 +258,14 @@ void BM_PlaySoundFirstUse(benchmark::State &state)
 }
 BENCHMARK(BM_PlaySoundFirstUse)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// PlaySound on the key path, the effect decoded already; arg 1 with the music playing, so
-// that calls meet the mixer rendering the synthesizer.
+// PlaySound on the key path, through the entry point to the session, the effect decoded
+// already; arg 1 with the music playing, so that calls meet the mixer rendering the
+// synthesizer.
 void BM_PlaySoundCached(benchmark::State &state)
 {
     const bool withMusic = state.range(0) != 0;
     const QString effect = Media::get().effect();
+    AudioSession session;
     if (!Effects::PlaySound(effect, Effects::kSndAsync)) {
         state.SkipWithError("the effect did not play");
         return;
@@ -287,6 +296,7 @@ BENCHMARK(BM_PlaySoundCached)->ArgName("music")->Arg(0)->Arg(1)->Unit(benchmark:
 void BM_EffectStartLatency(benchmark::State &state)
 {
     const QString effect = Media::get().effect();
+    AudioSession session;
     if (!Effects::PlaySound(effect, Effects::kSndAsync)) {
         state.SkipWithError("the effect did not play");
         return;
@@ -327,7 +337,8 @@ BENCHMARK(BM_EffectStartLatency)->UseManualTime()->Unit(benchmark::kMillisecond)
 // the same music in the meantime, so the piece moves on faster than it is heard.
 void BM_MusicRenderBuffer(benchmark::State &state, const QString &piece)
 {
-    FluidMusicBackend music(AudioDevice::shared());
+    AudioDevice device;
+    FluidMusicBackend music(device);
     if (music.open(piece) != MusicOpenResult::Opened || !music.play()) {
         state.SkipWithError("the piece did not play");
         return;

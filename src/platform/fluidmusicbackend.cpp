@@ -162,7 +162,10 @@ void FluidMusicBackend::close()
 {
     if (m_hooked) {
         // Once this returns the audio thread is not in render() and will not enter it.
-        Mix_HookMusic(nullptr, nullptr);
+        // A hook that another player has taken over since is left to that player: taking
+        // it over has already kept the audio thread out of this one.
+        if (Mix_GetMusicHookData() == this)
+            Mix_HookMusic(nullptr, nullptr);
         m_hooked = false;
     }
     std::lock_guard lock(m_mutex);

@@ -14,7 +14,7 @@
 
 class AudioDevice;
 
-// Plays a MIDI piece with FluidSynth into the shared audio device.
+// Plays a MIDI piece with FluidSynth into an audio device, which the effects share.
 //
 // The synthesizer renders in the mixer's music hook on SDL's audio thread, and the MIDI
 // player advances with the rendered samples, so the music, its position and "the piece

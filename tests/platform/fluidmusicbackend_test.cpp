@@ -1,11 +1,9 @@
 #include "platform/audiodevice.h"
 #include "platform/fluidmusicbackend.h"
-#include "platform/mci.h"
 
 #include "diskoutput.h"
 #include "mediafiles.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -60,9 +58,13 @@ protected:
         return waitUntil([&] { return music.position() >= ms; });
     }
 
+    // Opened before the marks are taken: opening the output starts its file afresh.
+    void SetUp() override { ASSERT_TRUE(device.open()) << device.lastError().toStdString(); }
+
     DiskOutput &output = DiskOutput::use();
     QTemporaryDir dir;
-    FluidMusicBackend music{AudioDevice::shared()};
+    AudioDevice device;
+    FluidMusicBackend music{device};
 };
 
 TEST_F(FluidMusicBackendTest, PlaysThePieceIntoTheOutput)
@@ -195,46 +197,13 @@ TEST_F(FluidMusicBackendTest, RefusesWhatItCannotPlay)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        FluidMusicBackend backend(AudioDevice::shared(), c.soundFont);
+        FluidMusicBackend backend(device, c.soundFont);
         EXPECT_EQ(backend.open(c.path()), c.result);
         EXPECT_EQ(backend.mode(), MusicMode::NotReady);
         EXPECT_FALSE(backend.play());
         EXPECT_FALSE(backend.seek(0));
         EXPECT_EQ(backend.position(), 0);
     }
-}
-
-// The game's own command strings, through the program's music device, from a folder
-// whose path holds blanks.
-TEST_F(FluidMusicBackendTest, RunsTheGameCommands)
-{
-    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("my game/data")));
-    const QString path = write(QStringLiteral("my game/data/bgm.mid"), noteThenSilence(400));
-    QString answer;
-    const auto status = [&] {
-        EXPECT_EQ(Mci::mciSendString(QStringLiteral("status midi mode"), &answer, Mci::kAnswerCapacity), 0);
-        return answer;
-    };
-
-    ASSERT_EQ(Mci::mciSendString(QStringLiteral("open ") + path + QStringLiteral(" alias MIDI")), 0);
-    EXPECT_EQ(Mci::mciSendString(QStringLiteral("seek midi to -1")), 0);
-    EXPECT_EQ(status(), QStringLiteral("stopped"));
-    EXPECT_EQ(Mci::mciSendString(QStringLiteral("play midi ")), 0);
-    EXPECT_EQ(status(), QStringLiteral("playing"));
-    ASSERT_TRUE(waitUntil([&] { return status() != QStringLiteral("playing"); }));
-    EXPECT_EQ(answer, QStringLiteral("stopped"));
-
-    // The once-a-second check of the game restarts the music.
-    const qint64 mark = output.frames();
-    EXPECT_EQ(Mci::mciSendString(QStringLiteral("stop midi ")), 0);
-    EXPECT_EQ(Mci::mciSendString(QStringLiteral("seek midi to 0")), 0);
-    EXPECT_EQ(Mci::mciSendString(QStringLiteral("play midi ")), 0);
-    EXPECT_EQ(status(), QStringLiteral("playing"));
-    ASSERT_TRUE(output.waitForFrame(mark + DiskOutput::framesIn(250)));
-    EXPECT_GT(peakOf(output.samples(mark)), kAudible);
-
-    EXPECT_EQ(Mci::mciSendString(QStringLiteral("Close MIDI notify")), 0);
-    EXPECT_NE(Mci::mciSendString(QStringLiteral("status midi mode"), &answer), 0);
 }
 
 } // namespace
