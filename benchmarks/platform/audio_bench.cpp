@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -363,6 +364,61 @@ void BM_MusicRenderBuffer(benchmark::State &state, const QString &piece)
     state.counters["pct_of_buffer_time"] = 100.0 * total / iterations / (kBufferMs / 1000.0);
     durations.report(state);
 }
+
+// What "seek midi to 0" costs the interface thread on the dense piece: a new FluidSynth
+// player on the piece's bytes, built while the player is held.
+void BM_MusicSeek(benchmark::State &state)
+{
+    AudioDevice device;
+    FluidMusicBackend music(device);
+    if (music.open(Media::get().densePiece()) != MusicOpenResult::Opened) {
+        state.SkipWithError("the piece did not open");
+        return;
+    }
+    Durations durations;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        music.seek(0);
+        durations.add(secondsSince(start));
+    }
+    durations.report(state);
+}
+BENCHMARK(BM_MusicSeek)->Unit(benchmark::kMicrosecond);
+
+// The music hook's time per buffer while another thread rewinds the piece without pause,
+// as "seek midi to 0" does, so that nearly every buffer meets a seek. A render that
+// waited for the player would take up to a seek's time, and longer whenever the seeking
+// thread loses the processor while it holds the player: p99_us and p999_us show whether
+// renders wait; max_us also holds the times this thread itself lost the processor.
+void BM_MusicRenderWhileSeeking(benchmark::State &state)
+{
+    AudioDevice device;
+    FluidMusicBackend music(device);
+    if (music.open(Media::get().densePiece()) != MusicOpenResult::Opened) {
+        state.SkipWithError("the piece did not open");
+        return;
+    }
+    std::atomic<bool> done{false};
+    std::atomic<long> seeks{0};
+    std::thread interfaceThread([&] {
+        while (!done.load()) {
+            music.seek(0);
+            seeks.fetch_add(1);
+        }
+    });
+    std::vector<quint8> buffer(kBufferBytes);
+    Durations durations;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        music.render(buffer.data(), kBufferBytes);
+        durations.add(secondsSince(start));
+    }
+    done.store(true);
+    interfaceThread.join();
+    durations.report(state);
+    state.counters["seeks"] = double(seeks.load());
+}
+BENCHMARK(BM_MusicRenderWhileSeeking)->Iterations(100000)->Unit(benchmark::kMicrosecond);
 
 // Unless told otherwise, plays through SDL's disk driver into nothing: it paces the output
 // like a sound card, and every machine has it. Runs before main(), so before any device

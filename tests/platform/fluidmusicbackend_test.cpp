@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
 
 namespace {
 
@@ -172,6 +174,36 @@ TEST_F(FluidMusicBackendTest, SeekPastTheEndGoesToTheEnd)
     ASSERT_TRUE(music.play());
     EXPECT_TRUE(waitUntil([&] { return music.mode() == MusicMode::Stopped; }));
     EXPECT_FALSE(music.seek(-1));
+}
+
+// While a command holds the player (as seek() does while it builds a new one), the audio
+// thread's render() must not wait for it: it writes silence and returns, and the music
+// goes on once the player is free again.
+TEST_F(FluidMusicBackendTest, RenderWritesSilenceInsteadOfWaitingForTheBusyPlayer)
+{
+    constexpr int kBufferBytes = AudioDevice::kBufferFrames * AudioDevice::kFrameBytes;
+    constexpr int kNoteMs = 3000;
+    const QByteArray longNote = MidiBuilder().program(0, 0, 0).note(0, kNoteMs, 0, 60, 120).endAt(kNoteMs).build();
+    ASSERT_EQ(music.open(write(QStringLiteral("long.mid"), longNote)), MusicOpenResult::Opened);
+    ASSERT_TRUE(music.play());
+    ASSERT_TRUE(waitForPosition(50)); // the note is sounding
+
+    QList<qint16> buffer(kBufferBytes / 2, qint16(kAudible * 4));
+    const auto renderInto = [&](QList<qint16> &samples) {
+        music.render(reinterpret_cast<quint8 *>(samples.data()), kBufferBytes);
+    };
+    std::unique_lock busy = music.holdPlayer();
+    // On a thread of its own, as the audio thread: trying a mutex that the same thread
+    // holds is undefined.
+    std::future<void> rendered = std::async(std::launch::async, [&] { renderInto(buffer); });
+    const bool returned = rendered.wait_for(std::chrono::milliseconds(kWaitMs)) == std::future_status::ready;
+    busy.unlock();
+    rendered.get();
+    ASSERT_TRUE(returned) << "render() waited for the player";
+    EXPECT_EQ(peakOf(buffer), 0);
+
+    renderInto(buffer);
+    EXPECT_GT(peakOf(buffer), kAudible);
 }
 
 TEST_F(FluidMusicBackendTest, RefusesWhatItCannotPlay)
