@@ -1,4 +1,5 @@
 #include "platform/audiodevice.h"
+#include "platform/audiosession.h"
 #include "platform/effectplayer.h"
 #include "platform/effects.h"
 #include "platform/fluidmusicbackend.h"
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -197,8 +199,8 @@ private:
     long m_leadFrames = 0;
 };
 
-// Opening the output, on the game's start-up path. Runs before anything else has opened
-// the shared device.
+// Opening the output, on the game's start-up path. Runs first, while nothing else holds
+// the output open.
 void BM_AudioDeviceOpen(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -218,8 +220,13 @@ BENCHMARK(BM_AudioDeviceOpen)->UseManualTime()->Iterations(20)->Unit(benchmark::
 // "open <file> alias MIDI": reading the piece and loading the SoundFont, also on the start-up path.
 void BM_MusicOpen(benchmark::State &state)
 {
+    AudioDevice device;
+    if (!device.open()) {
+        state.SkipWithError("no audio output");
+        return;
+    }
     for (auto _ : state) {
-        FluidMusicBackend music(AudioDevice::shared());
+        FluidMusicBackend music(device);
         const Clock::time_point start = Clock::now();
         const MusicOpenResult result = music.open(Media::get().densePiece());
         state.SetIterationTime(secondsSince(start));
@@ -234,12 +241,13 @@ BENCHMARK(BM_MusicOpen)->UseManualTime()->Iterations(10)->Unit(benchmark::kMilli
 // A first PlaySound of a file: decoding the WAV file into the device format.
 void BM_PlaySoundFirstUse(benchmark::State &state)
 {
-    if (!AudioDevice::shared().open()) {
+    AudioDevice device;
+    if (!device.open()) {
         state.SkipWithError("no audio output");
         return;
     }
     for (auto _ : state) {
-        EffectPlayer effects(AudioDevice::shared());
+        EffectPlayer effects(device);
         const Clock::time_point start = Clock::now();
         const bool played = effects.play(Media::get().effect());
         state.SetIterationTime(secondsSince(start));
@@ -251,12 +259,14 @@ void BM_PlaySoundFirstUse(benchmark::State &state)
 }
 BENCHMARK(BM_PlaySoundFirstUse)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// PlaySound on the key path, the effect decoded already; arg 1 with the music playing, so
-// that calls meet the mixer rendering the synthesizer.
+// PlaySound on the key path, through the entry point to the session, the effect decoded
+// already; arg 1 with the music playing, so that calls meet the mixer rendering the
+// synthesizer.
 void BM_PlaySoundCached(benchmark::State &state)
 {
     const bool withMusic = state.range(0) != 0;
     const QString effect = Media::get().effect();
+    AudioSession session;
     if (!Effects::PlaySound(effect, Effects::kSndAsync)) {
         state.SkipWithError("the effect did not play");
         return;
@@ -287,6 +297,7 @@ BENCHMARK(BM_PlaySoundCached)->ArgName("music")->Arg(0)->Arg(1)->Unit(benchmark:
 void BM_EffectStartLatency(benchmark::State &state)
 {
     const QString effect = Media::get().effect();
+    AudioSession session;
     if (!Effects::PlaySound(effect, Effects::kSndAsync)) {
         state.SkipWithError("the effect did not play");
         return;
@@ -327,7 +338,8 @@ BENCHMARK(BM_EffectStartLatency)->UseManualTime()->Unit(benchmark::kMillisecond)
 // the same music in the meantime, so the piece moves on faster than it is heard.
 void BM_MusicRenderBuffer(benchmark::State &state, const QString &piece)
 {
-    FluidMusicBackend music(AudioDevice::shared());
+    AudioDevice device;
+    FluidMusicBackend music(device);
     if (music.open(piece) != MusicOpenResult::Opened || !music.play()) {
         state.SkipWithError("the piece did not play");
         return;
@@ -352,6 +364,61 @@ void BM_MusicRenderBuffer(benchmark::State &state, const QString &piece)
     state.counters["pct_of_buffer_time"] = 100.0 * total / iterations / (kBufferMs / 1000.0);
     durations.report(state);
 }
+
+// What "seek midi to 0" costs the interface thread on the dense piece: a new FluidSynth
+// player on the piece's bytes, built while the player is held.
+void BM_MusicSeek(benchmark::State &state)
+{
+    AudioDevice device;
+    FluidMusicBackend music(device);
+    if (music.open(Media::get().densePiece()) != MusicOpenResult::Opened) {
+        state.SkipWithError("the piece did not open");
+        return;
+    }
+    Durations durations;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        music.seek(0);
+        durations.add(secondsSince(start));
+    }
+    durations.report(state);
+}
+BENCHMARK(BM_MusicSeek)->Unit(benchmark::kMicrosecond);
+
+// The music hook's time per buffer while another thread rewinds the piece without pause,
+// as "seek midi to 0" does, so that nearly every buffer meets a seek. A render that
+// waited for the player would take up to a seek's time, and longer whenever the seeking
+// thread loses the processor while it holds the player: p99_us and p999_us show whether
+// renders wait; max_us also holds the times this thread itself lost the processor.
+void BM_MusicRenderWhileSeeking(benchmark::State &state)
+{
+    AudioDevice device;
+    FluidMusicBackend music(device);
+    if (music.open(Media::get().densePiece()) != MusicOpenResult::Opened) {
+        state.SkipWithError("the piece did not open");
+        return;
+    }
+    std::atomic<bool> done{false};
+    std::atomic<long> seeks{0};
+    std::thread interfaceThread([&] {
+        while (!done.load()) {
+            music.seek(0);
+            seeks.fetch_add(1);
+        }
+    });
+    std::vector<quint8> buffer(kBufferBytes);
+    Durations durations;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        music.render(buffer.data(), kBufferBytes);
+        durations.add(secondsSince(start));
+    }
+    done.store(true);
+    interfaceThread.join();
+    durations.report(state);
+    state.counters["seeks"] = double(seeks.load());
+}
+BENCHMARK(BM_MusicRenderWhileSeeking)->Iterations(100000)->Unit(benchmark::kMicrosecond);
 
 // Unless told otherwise, plays through SDL's disk driver into nothing: it paces the output
 // like a sound card, and every machine has it. Runs before main(), so before any device

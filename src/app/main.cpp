@@ -4,29 +4,13 @@
 #include "integrity/filecheck.h"
 #include "play/musiccommands.h"
 #include "play/playscreen.h"
-#include "platform/audio.h"
-#include "platform/effects.h"
+#include "platform/audiosession.h"
 #include "platform/fonts.h"
-#include "platform/mci.h"
 #include "platform/translations.h"
 #include "settings/settings.h"
 
 #include <QApplication>
 #include <QMessageBox>
-
-namespace {
-
-class ProcessAudio final : public Audio
-{
-public:
-    int sendMusicCommand(const QString &command, QString *answer, int answerCapacity) override
-    {
-        return Mci::mciSendString(command, answer, answerCapacity);
-    }
-    bool playSound(const QString &path, quint32 flags) override { return Effects::PlaySound(path, flags); }
-};
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -35,8 +19,8 @@ int main(int argc, char *argv[])
     Fonts::installSubstitutes();
     Translations::installJapanese(app);
 
-    ProcessAudio processAudio;
-    Audio &audio = processAudio;
+    // Lives until main returns: the music and the effects end before the application.
+    AudioSession audio;
     Globals g;
     const GameFiles files(ProgramFolder::path());
     g.strIniPath = files.settings();

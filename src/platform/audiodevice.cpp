@@ -50,12 +50,6 @@ AudioDevice::~AudioDevice()
     close();
 }
 
-AudioDevice &AudioDevice::shared()
-{
-    static AudioDevice device;
-    return device;
-}
-
 bool AudioDevice::open()
 {
     std::lock_guard lock(m_mutex);

@@ -4,13 +4,14 @@
 
 #include <mutex>
 
-// The one audio output of the program, shared by the music and the effects.
+// The audio output, shared by the music and the effects of one AudioSession.
 //
-// SDL2_mixer has a single mixer per process, so one object owns opening and closing
-// it. The device is opened on first use by either side, always in the same format:
-// the music renders straight into the mixer's buffer and relies on it. When no output
-// can be opened (no sound card, no sound server, an unknown SDL_AUDIODRIVER) the
-// attempt is made once, one line is logged, and the program goes on without sound.
+// SDL2_mixer has a single mixer per process; this object opens it and closes it again.
+// It is opened on first use by either side, always in the same format: the music renders
+// straight into the mixer's buffer and relies on it. Devices that are open at the same
+// time share the mixer, which closes with the last of them. When no output can be opened
+// (no sound card, no sound server, an unknown SDL_AUDIODRIVER) the attempt is made once
+// per device, one line is logged once per process, and the program goes on without sound.
 class AudioDevice
 {
 public:
@@ -30,10 +31,6 @@ public:
 
     AudioDevice(const AudioDevice &) = delete;
     AudioDevice &operator=(const AudioDevice &) = delete;
-
-    // The device the program's music and effects use. Whoever keeps a reference to it
-    // in a static object must take it in its constructor, so that it is destroyed first.
-    static AudioDevice &shared();
 
     // Opens the output unless it is open. Returns whether it is open. After a failed
     // attempt it returns false at once: retrying on every key press would stall the game.

@@ -8,7 +8,7 @@
 struct Mix_Chunk;
 class AudioDevice;
 
-// Plays short WAV effects on the one effect channel of the shared audio device.
+// Plays short WAV effects on the one effect channel of an audio device.
 //
 // The key handler calls play() on every key press, so nothing here may wait: a file is
 // decoded on its first use and kept, and read again only when its size or modification
@@ -31,6 +31,9 @@ public:
     // Stops the effect that is playing, if any.
     void stop();
 
+    // Stops the effect channel and frees every decoded sound; play() decodes anew.
+    void clear();
+
     // The number of files whose decoded sound (or failure to decode) is kept.
     qsizetype cachedCount() const { return m_cache.size(); }
 
@@ -43,7 +46,6 @@ private:
     };
 
     Mix_Chunk *chunkFor(const QString &path);
-    void clear();
 
     AudioDevice &m_device;
     QHash<QString, CachedEffect> m_cache;

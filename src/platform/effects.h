@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -7,11 +9,12 @@
 namespace Effects {
 
 // Plays the file asynchronously; a new effect cuts off one still playing.
-inline constexpr quint32 kSndAsync = 1;
+inline constexpr quint32 kSndAsync = Audio::kSndAsync;
 
-// With kSndAsync and a path: starts playing the WAV file at path and returns at once.
-// With an empty path and no flags: stops the effect that is playing. Returns whether
-// the call did what it was asked; a missing or broken file plays nothing.
+// On the current AudioSession: with kSndAsync and a path, starts playing the WAV file at
+// path and returns at once; with an empty path and no flags, stops the effect that is
+// playing. Returns whether the call did what it was asked; a missing or broken file
+// plays nothing, and without a session nothing happens and the answer is false.
 bool PlaySound(const QString &path, quint32 flags);
 
 } // namespace Effects

@@ -162,7 +162,10 @@ void FluidMusicBackend::close()
 {
     if (m_hooked) {
         // Once this returns the audio thread is not in render() and will not enter it.
-        Mix_HookMusic(nullptr, nullptr);
+        // A hook that another player has taken over since is left to that player: taking
+        // it over has already kept the audio thread out of this one.
+        if (Mix_GetMusicHookData() == this)
+            Mix_HookMusic(nullptr, nullptr);
         m_hooked = false;
     }
     std::lock_guard lock(m_mutex);
@@ -177,12 +180,23 @@ void FluidMusicBackend::close()
 
 void FluidMusicBackend::render(quint8 *stream, int bytes)
 {
-    const int frames = bytes / AudioDevice::kFrameBytes;
-    std::lock_guard lock(m_mutex);
-    if (!m_synth) {
+    // The audio thread only tries the lock and never waits for the thread of the
+    // commands, which may lose the processor while it holds it. seek() holds it the
+    // longest: it builds a new FluidSynth player under it, and that cannot move out of
+    // the lock, since new_fluid_player() adds the player's sample timer to the
+    // synthesizer's list of timers without any locking of its own, the synthesizer walks
+    // that list in every block it renders, and deleting the old player takes its timer
+    // out of the same list. Waiting here would stall the whole mixer, the key effects with
+    // the music, and could let the device run dry; a buffer of silent music loses less.
+    // The game seeks only music that it has stopped, so that buffer is silent anyway. The
+    // other commands hold the lock for a moment; a render that meets one leaves out one
+    // buffer (11.6 ms) of music, which then goes on from where it was.
+    const std::unique_lock lock(m_mutex, std::try_to_lock);
+    if (!lock.owns_lock() || !m_synth) {
         std::memset(stream, 0, static_cast<size_t>(bytes));
         return;
     }
+    const int frames = bytes / AudioDevice::kFrameBytes;
     const bool wasPlaying = m_player && fluid_player_get_status(m_player.get()) == FLUID_PLAYER_PLAYING;
     fluid_synth_write_s16(m_synth.get(), frames, stream, 0, kStereoStride, stream, 1, kStereoStride);
     if (!wasPlaying)
@@ -195,6 +209,11 @@ void FluidMusicBackend::render(quint8 *stream, int bytes)
         fluid_player_stop(m_player.get());
         m_atEnd = true;
     }
+}
+
+std::unique_lock<std::mutex> FluidMusicBackend::holdPlayer()
+{
+    return std::unique_lock(m_mutex);
 }
 
 void FluidMusicBackend::renderHook(void *self, quint8 *stream, int bytes)

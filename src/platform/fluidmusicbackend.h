@@ -14,7 +14,7 @@
 
 class AudioDevice;
 
-// Plays a MIDI piece with FluidSynth into the shared audio device.
+// Plays a MIDI piece with FluidSynth into an audio device, which the effects share.
 //
 // The synthesizer renders in the mixer's music hook on SDL's audio thread, and the MIDI
 // player advances with the rendered samples, so the music, its position and "the piece
@@ -25,6 +25,9 @@ class AudioDevice;
 // seek() replaces the FluidSynth player with a new one on the same bytes rather than
 // moving the old one, whose state after the end of the piece differs between FluidSynth
 // versions; a new player is cheap, the file is parsed again when it starts.
+//
+// The commands may come from any thread, one at a time; render() comes from the audio
+// thread at any moment and never waits for them (see render()).
 class FluidMusicBackend final : public MusicBackend
 {
 public:
@@ -47,7 +50,13 @@ public:
 
     // Writes the next stretch of music into stream: 16-bit stereo, AudioDevice's format.
     // The mixer calls it on the audio thread; it is public so that a benchmark can time it.
+    // While a command holds the player, it writes silence instead of waiting.
     void render(quint8 *stream, int bytes);
+
+    // Holds the player as a command does, seek() for one while it builds a new player,
+    // until the returned lock is released. Lets a test keep the player busy for as long
+    // as it needs without racing a real command.
+    [[nodiscard]] std::unique_lock<std::mutex> holdPlayer();
 
 private:
     using SettingsPtr = std::unique_ptr<fluid_settings_t, decltype(&delete_fluid_settings)>;
@@ -60,8 +69,9 @@ private:
     AudioDevice &m_device;
     const QString m_soundFontPath;
 
-    // Guards everything below against the audio thread. Never held while calling into
-    // SDL: the audio thread holds SDL's device lock while it waits for this one.
+    // Guards everything below against the audio thread, which only ever tries it. Every
+    // FluidSynth call on these objects is made under it. Never held while calling into
+    // SDL, which may wait there for the audio thread.
     std::mutex m_mutex;
     SettingsPtr m_settings{nullptr, delete_fluid_settings};
     SynthPtr m_synth{nullptr, delete_fluid_synth};

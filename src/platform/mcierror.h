@@ -15,4 +15,5 @@ enum class MciError : int {
     NotAMidiFile = 9,       // "open": the file is no standard MIDI file this player handles
     NoAudioOutput = 10,     // "open": no sound output or no instruments (SoundFont)
     DeviceFailed = 11,      // the device refused a command it normally carries out
+    NoAudioSession = 12,    // no AudioSession: the program's sound has not started or has ended
 };

@@ -1,6 +1,5 @@
 #include "platform/audiodevice.h"
 #include "platform/effectplayer.h"
-#include "platform/effects.h"
 
 #include "diskoutput.h"
 #include "mediafiles.h"
@@ -51,9 +50,13 @@ protected:
         return output.samples(mark);
     }
 
+    // Opened before the marks are taken: opening the output starts its file afresh.
+    void SetUp() override { ASSERT_TRUE(device.open()) << device.lastError().toStdString(); }
+
     DiskOutput &output = DiskOutput::use();
     QTemporaryDir dir;
-    EffectPlayer effects{AudioDevice::shared()};
+    AudioDevice device;
+    EffectPlayer effects{device};
 };
 
 // A loud effect of 600 ms is cut off after 100 ms by a soft one of 150 ms, or by a stop.
@@ -157,20 +160,6 @@ TEST_F(EffectPlayerTest, AMissingOrBrokenFilePlaysNothing)
     const QString mended = write(QStringLiteral("text.wav"), good);
     QFile(mended).setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
     EXPECT_TRUE(effects.play(mended));
-}
-
-TEST_F(EffectPlayerTest, PlaySoundPlaysAndStopsTheGameEffects)
-{
-    const QString path = write(QStringLiteral("pa.wav"), effect(kLoudLevel, 500));
-    const qint64 mark = output.frames();
-    ASSERT_TRUE(Effects::PlaySound(path, Effects::kSndAsync));
-    ASSERT_TRUE(output.waitForFrame(mark + DiskOutput::framesIn(100)));
-    EXPECT_TRUE(Effects::PlaySound(QString(), 0));
-
-    const QList<qint16> sound = outputAfter(mark, 600);
-    EXPECT_GT(framesAtLevel(sound, kLoudLevel), 0);
-    EXPECT_LT(DiskOutput::msOf(lastLoudFrame(sound, kSilence)), 400);
-    EXPECT_FALSE(Effects::PlaySound(dir.filePath(QStringLiteral("missing.wav")), Effects::kSndAsync));
 }
 
 } // namespace

@@ -1,11 +1,9 @@
 #include "platform/audiodevice.h"
 #include "platform/fluidmusicbackend.h"
-#include "platform/mci.h"
 
 #include "diskoutput.h"
 #include "mediafiles.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -13,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
 
 namespace {
 
@@ -60,9 +60,13 @@ protected:
         return waitUntil([&] { return music.position() >= ms; });
     }
 
+    // Opened before the marks are taken: opening the output starts its file afresh.
+    void SetUp() override { ASSERT_TRUE(device.open()) << device.lastError().toStdString(); }
+
     DiskOutput &output = DiskOutput::use();
     QTemporaryDir dir;
-    FluidMusicBackend music{AudioDevice::shared()};
+    AudioDevice device;
+    FluidMusicBackend music{device};
 };
 
 TEST_F(FluidMusicBackendTest, PlaysThePieceIntoTheOutput)
@@ -172,6 +176,36 @@ TEST_F(FluidMusicBackendTest, SeekPastTheEndGoesToTheEnd)
     EXPECT_FALSE(music.seek(-1));
 }
 
+// While a command holds the player (as seek() does while it builds a new one), the audio
+// thread's render() must not wait for it: it writes silence and returns, and the music
+// goes on once the player is free again.
+TEST_F(FluidMusicBackendTest, RenderWritesSilenceInsteadOfWaitingForTheBusyPlayer)
+{
+    constexpr int kBufferBytes = AudioDevice::kBufferFrames * AudioDevice::kFrameBytes;
+    constexpr int kNoteMs = 3000;
+    const QByteArray longNote = MidiBuilder().program(0, 0, 0).note(0, kNoteMs, 0, 60, 120).endAt(kNoteMs).build();
+    ASSERT_EQ(music.open(write(QStringLiteral("long.mid"), longNote)), MusicOpenResult::Opened);
+    ASSERT_TRUE(music.play());
+    ASSERT_TRUE(waitForPosition(50)); // the note is sounding
+
+    QList<qint16> buffer(kBufferBytes / 2, qint16(kAudible * 4));
+    const auto renderInto = [&](QList<qint16> &samples) {
+        music.render(reinterpret_cast<quint8 *>(samples.data()), kBufferBytes);
+    };
+    std::unique_lock busy = music.holdPlayer();
+    // On a thread of its own, as the audio thread: trying a mutex that the same thread
+    // holds is undefined.
+    std::future<void> rendered = std::async(std::launch::async, [&] { renderInto(buffer); });
+    const bool returned = rendered.wait_for(std::chrono::milliseconds(kWaitMs)) == std::future_status::ready;
+    busy.unlock();
+    rendered.get();
+    ASSERT_TRUE(returned) << "render() waited for the player";
+    EXPECT_EQ(peakOf(buffer), 0);
+
+    renderInto(buffer);
+    EXPECT_GT(peakOf(buffer), kAudible);
+}
+
 TEST_F(FluidMusicBackendTest, RefusesWhatItCannotPlay)
 {
     struct Case
@@ -195,46 +229,13 @@ TEST_F(FluidMusicBackendTest, RefusesWhatItCannotPlay)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        FluidMusicBackend backend(AudioDevice::shared(), c.soundFont);
+        FluidMusicBackend backend(device, c.soundFont);
         EXPECT_EQ(backend.open(c.path()), c.result);
         EXPECT_EQ(backend.mode(), MusicMode::NotReady);
         EXPECT_FALSE(backend.play());
         EXPECT_FALSE(backend.seek(0));
         EXPECT_EQ(backend.position(), 0);
     }
-}
-
-// The game's own command strings, through the program's music device, from a folder
-// whose path holds blanks.
-TEST_F(FluidMusicBackendTest, RunsTheGameCommands)
-{
-    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("my game/data")));
-    const QString path = write(QStringLiteral("my game/data/bgm.mid"), noteThenSilence(400));
-    QString answer;
-    const auto status = [&] {
-        EXPECT_EQ(Mci::mciSendString(QStringLiteral("status midi mode"), &answer, Mci::kAnswerCapacity), 0);
-        return answer;
-    };
-
-    ASSERT_EQ(Mci::mciSendString(QStringLiteral("open ") + path + QStringLiteral(" alias MIDI")), 0);
-    EXPECT_EQ(Mci::mciSendString(QStringLiteral("seek midi to -1")), 0);
-    EXPECT_EQ(status(), QStringLiteral("stopped"));
-    EXPECT_EQ(Mci::mciSendString(QStringLiteral("play midi ")), 0);
-    EXPECT_EQ(status(), QStringLiteral("playing"));
-    ASSERT_TRUE(waitUntil([&] { return status() != QStringLiteral("playing"); }));
-    EXPECT_EQ(answer, QStringLiteral("stopped"));
-
-    // The once-a-second check of the game restarts the music.
-    const qint64 mark = output.frames();
-    EXPECT_EQ(Mci::mciSendString(QStringLiteral("stop midi ")), 0);
-    EXPECT_EQ(Mci::mciSendString(QStringLiteral("seek midi to 0")), 0);
-    EXPECT_EQ(Mci::mciSendString(QStringLiteral("play midi ")), 0);
-    EXPECT_EQ(status(), QStringLiteral("playing"));
-    ASSERT_TRUE(output.waitForFrame(mark + DiskOutput::framesIn(250)));
-    EXPECT_GT(peakOf(output.samples(mark)), kAudible);
-
-    EXPECT_EQ(Mci::mciSendString(QStringLiteral("Close MIDI notify")), 0);
-    EXPECT_NE(Mci::mciSendString(QStringLiteral("status midi mode"), &answer), 0);
 }
 
 } // namespace

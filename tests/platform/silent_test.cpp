@@ -1,4 +1,4 @@
-#include "platform/audiodevice.h"
+#include "platform/audiosession.h"
 #include "platform/effects.h"
 #include "platform/mci.h"
 #include "platform/mcierror.h"
@@ -67,6 +67,7 @@ private:
     int m_saved = -1;
 };
 
+// Two sessions one after the other, as two games in one run, and still one line at most.
 TEST_F(SilentTest, EverythingFailsQuietlyWithoutAnAudioDevice)
 {
     const QString music = write(QStringLiteral("bgm.mid"), MidiBuilder().note(0, 100, 0, 60, 100).endAt(400).build());
@@ -75,23 +76,27 @@ TEST_F(SilentTest, EverythingFailsQuietlyWithoutAnAudioDevice)
     const char *gameCommands[] = {"seek midi to -1", "play midi ", "stop midi ", "seek midi to 0", "Close MIDI notify"};
 
     StderrCapture capture(dir.filePath(QStringLiteral("stderr.txt")));
-    for (int round = 0; round < kRounds; ++round) {
-        EXPECT_EQ(Mci::mciSendString(open), static_cast<int>(MciError::NoAudioOutput));
-        for (const char *command : gameCommands)
-            EXPECT_EQ(Mci::mciSendString(QString::fromLatin1(command)), static_cast<int>(MciError::UnknownDevice));
-        QString answer = QStringLiteral("(untouched)");
-        EXPECT_NE(Mci::mciSendString(QStringLiteral("status midi mode"), &answer), 0);
-        EXPECT_TRUE(answer.isEmpty());
+    for (int game = 1; game <= 2; ++game) {
+        SCOPED_TRACE(game);
+        AudioSession session;
+        for (int round = 0; round < kRounds; ++round) {
+            EXPECT_EQ(Mci::mciSendString(open), static_cast<int>(MciError::NoAudioOutput));
+            for (const char *command : gameCommands)
+                EXPECT_EQ(Mci::mciSendString(QString::fromLatin1(command)), static_cast<int>(MciError::UnknownDevice));
+            QString answer = QStringLiteral("(untouched)");
+            EXPECT_NE(Mci::mciSendString(QStringLiteral("status midi mode"), &answer), 0);
+            EXPECT_TRUE(answer.isEmpty());
 
-        EXPECT_FALSE(Effects::PlaySound(sound, Effects::kSndAsync));
-        EXPECT_TRUE(Effects::PlaySound(QString(), 0));
+            EXPECT_FALSE(Effects::PlaySound(sound, Effects::kSndAsync));
+            EXPECT_TRUE(Effects::PlaySound(QString(), 0));
+        }
+        EXPECT_FALSE(session.device().isOpen());
+        EXPECT_FALSE(session.device().lastError().isEmpty());
     }
     QList<QByteArray> lines = capture.restore();
     lines.removeAll(QByteArray());
 
     EXPECT_LE(lines.size(), 1) << lines.join('\n').toStdString();
-    EXPECT_FALSE(AudioDevice::shared().isOpen());
-    EXPECT_FALSE(AudioDevice::shared().lastError().isEmpty());
 }
 
 } // namespace

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "audio.h"
+#include "audiodevice.h"
+#include "effectplayer.h"
+#include "fluidmusicbackend.h"
+#include "mciinterpreter.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <mutex>
+#include <shared_mutex>
+
+// The program's sound for as long as it lives: one output, the music device on it (the
+// command interpreter over FluidSynth) and the key effects.
+//
+// The program makes one on the stack of main() and hands it to the screens as their
+// Audio; it is taken apart before main() returns, never in static destruction. Its
+// calls may come from several threads: the music commands are carried out one at a
+// time, and so are the effects, each side without waiting for the other.
+//
+// The entry points Mci::mciSendString and Effects::PlaySound go to the current session:
+// the one constructed most recently of those not yet destroyed. With none they fail
+// quietly. SDL2_mixer has one mixer and one music hook per process, so two sessions can
+// live at once but only one of them should play.
+class AudioSession final : public Audio
+{
+public:
+    // The output is opened here; without one the session goes on silent.
+    explicit AudioSession(const QString &soundFontPath = QString::fromUtf8(FluidMusicBackend::kDefaultSoundFont));
+    // Stops rendering the music, frees the decoded effects and closes the output, in that
+    // order. Waits for calls that came in through the entry points to return first.
+    ~AudioSession() override;
+
+    AudioSession(const AudioSession &) = delete;
+    AudioSession &operator=(const AudioSession &) = delete;
+
+    int sendMusicCommand(const QString &command, QString *answer = nullptr,
+                         int answerCapacity = kAnswerCapacity) override;
+
+    // Every effect plays asynchronously, whatever the flags; see Audio::playSound.
+    bool playSound(const QString &path, quint32 flags) override;
+
+    // The output: whether it opened, and why not.
+    const AudioDevice &device() const { return m_device; }
+
+    // The current session, held for one call of an entry point: the session cannot be
+    // destroyed while this lives. Null when there is no session.
+    class Current
+    {
+    public:
+        Current();
+
+        AudioSession *operator->() const { return m_session; }
+        explicit operator bool() const { return m_session != nullptr; }
+
+    private:
+        std::shared_lock<std::shared_mutex> m_lock;
+        AudioSession *m_session = nullptr;
+    };
+
+private:
+    void enlist();
+    void leave();
+
+    AudioDevice m_device;
+
+    std::mutex m_musicMutex; // one music command at a time
+    FluidMusicBackend m_music;
+    MciInterpreter m_interpreter;
+
+    std::mutex m_effectsMutex; // one effect call at a time
+    EffectPlayer m_effects;
+
+    // The session constructed before this one, while both live.
+    AudioSession *m_older = nullptr;
+};
