@@ -1,5 +1,6 @@
 #include "common/globals.h"
 #include "input/romajimatcher.h"
+#include "casename.h"
 
 #include <gtest/gtest.h>
 
@@ -104,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         SpellingCase{"DirectTestWinsOverTheRow", "tu", "tu", "tu"},
         SpellingCase{"SeveralRewritesInOneGuide", "sinnbunnwoyomutuduki", "shinnbunnwoyomutsuduki",
                      "shinnbunnwoyomutsuduki"}),
-    [](const testing::TestParamInfo<SpellingCase> &info) { return std::string(info.param.name); });
+    caseName);
 
 struct RejectCase
 {
@@ -167,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{"Enter", "abc", "a", '\r', Verdict::Miss},
         RejectCase{"ControlCombination", "abc", "", '\x01', Verdict::Miss},
         RejectCase{"Space", "ab", "", ' ', Verdict::Miss}),
-    [](const testing::TestParamInfo<RejectCase> &info) { return std::string(info.param.name); });
+    caseName);
 
 TEST(Matcher, WorkedRewritesKeepTheTypedHead)
 {

@@ -1,4 +1,5 @@
 #include "play/respelling.h"
+#include "casename.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "shuukan tyuui fune syufu"},
         RespellCase{"ShuFollowedByHu", [](SpellingChoices &) {}, "shuhu", "shufu"},
         RespellCase{"SyaIsNeverRespelled", secondChoices, "sya sha", "sya sha"}),
-    [](const testing::TestParamInfo<RespellCase> &info) { return std::string(info.param.name); });
+    caseName);
 
 TEST(RespellingFor, TakesTheChoicesOfTheSettings)
 {

@@ -2,6 +2,7 @@
 #include "integrity/filecheck.h"
 #include "play/questionfile.h"
 #include "play/respelling.h"
+#include "casename.h"
 
 #include <QStringList>
 
@@ -133,7 +134,7 @@ TEST_P(ShippedCourse, RespelledGuideIsTypeable)
 
 INSTANTIATE_TEST_SUITE_P(Data, ShippedCourse,
                          testing::Values(Course{"normal"}, Course{"special"}, Course{"apply"}, Course{"mania"}),
-                         [](const testing::TestParamInfo<Course> &info) { return std::string(info.param.name); });
+                         caseName);
 
 // The computer-terms course cannot be cleared without Shift and Space.
 TEST(ShippedCourses, ManiaNeedsShiftAndSpace)

@@ -1,4 +1,5 @@
 #include "results/evaluation.h"
+#include "casename.h"
 
 #include <QStringList>
 
@@ -110,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
         RankCase{"Accuracy70", 100, 30, 5000, "D", kD},
         RankCase{"Accuracy31", 100, 69, 5000, "D", kD},
         RankCase{"Accuracy30", 100, 70, 5000, "E", kE}),
-    [](const testing::TestParamInfo<RankCase> &info) { return std::string(info.param.name); });
+    caseName);
 
 TEST(Evaluation, RankStrPlus)
 {

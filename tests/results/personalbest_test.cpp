@@ -1,4 +1,5 @@
 #include "results/personalbest.h"
+#include "casename.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -60,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BestCase{"NegativeAboveANegativeBest", "normal", -100, -70.0f, true, -70},
                     BestCase{"OwnFileHasNoBest", "file", 0, 500.0f, false, 0},
                     BestCase{"CourseNamesAreExact", "Normal", 0, 500.0f, false, 0}),
-    [](const testing::TestParamInfo<BestCase> &info) { return std::string(info.param.name); });
+    caseName);
 
 TEST(PersonalBestFile, OtherCoursesUseTheirOwnKey)
 {
