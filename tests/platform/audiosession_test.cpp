@@ -24,43 +24,17 @@ namespace {
 
 constexpr int kAudible = 300;   // far above the synthesizer's dither, far below a note
 constexpr int kEffectLevel = 12000;
-constexpr int kTolerance = 50;  // dither of the (silent) music and rounding
 constexpr int kSilence = 100;
-constexpr int kWaitMs = 5000;   // for what should take a second at most; only reached on failure
-constexpr int kPollMs = 2;
 
 int code(MciError error)
 {
     return static_cast<int>(error);
 }
 
-bool waitUntil(const std::function<bool()> &condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > kWaitMs)
-            return false;
-        QThread::msleep(kPollMs);
-    }
-    return true;
-}
-
 // A piece of one loud note of noteMs at its beginning, lengthMs long.
 QByteArray notePiece(qint64 noteMs, qint64 lengthMs)
 {
     return MidiBuilder().program(0, 0, 0).note(0, noteMs, 0, 60, 120).endAt(lengthMs).build();
-}
-
-// The frames whose left sample is about level.
-qint64 framesAtLevel(const QList<qint16> &samples, int level)
-{
-    qint64 count = 0;
-    for (qsizetype i = 0; i + 1 < samples.size(); i += DiskOutput::kChannels) {
-        if (std::abs(std::abs(int(samples[i])) - level) <= kTolerance)
-            ++count;
-    }
-    return count;
 }
 
 class AudioSessionTest : public testing::Test

@@ -83,3 +83,25 @@ qint64 lastLoudFrame(const QList<qint16> &samples, int threshold)
     }
     return -1;
 }
+
+qint64 framesAtLevel(const QList<qint16> &samples, int level)
+{
+    qint64 count = 0;
+    for (qsizetype i = 0; i + 1 < samples.size(); i += DiskOutput::kChannels) {
+        if (std::abs(std::abs(int(samples[i])) - level) <= kLevelTolerance)
+            ++count;
+    }
+    return count;
+}
+
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(2);
+    }
+    return true;
+}

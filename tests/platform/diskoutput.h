@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QtGlobal>
 
+#include <functional>
+
 // The sound this test process produces, as SDL's "disk" audio driver writes it: raw
 // 16-bit stereo frames at 44.1 kHz, at the pace of a real device.
 //
@@ -48,3 +50,14 @@ qint64 firstLoudFrame(const QList<qint16> &samples, int threshold);
 
 // The last frame with a sample louder than threshold; -1 when there is none.
 qint64 lastLoudFrame(const QList<qint16> &samples, int threshold);
+
+// How far a sample may lie from a level and still count as at it: the dither of the
+// (silent) music and rounding.
+inline constexpr int kLevelTolerance = 50;
+
+// The frames whose left sample is about level.
+qint64 framesAtLevel(const QList<qint16> &samples, int level);
+
+// Polls condition until it holds; false when it still does not after timeoutMs, which
+// is only reached on failure.
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);

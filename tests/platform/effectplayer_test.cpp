@@ -19,23 +19,11 @@ namespace {
 constexpr int kLoudLevel = 12000;
 constexpr int kSoftLevel = 4000;
 constexpr int kPeriodFrames = 100;
-constexpr int kTolerance = 50; // dither of the (silent) music and rounding
 constexpr int kSilence = 100;
 
 QByteArray effect(int level, int ms)
 {
     return makeWav(squareWave(level, kPeriodFrames, int(DiskOutput::framesIn(ms))));
-}
-
-// The frames of samples whose level is about level.
-qint64 framesAtLevel(const QList<qint16> &samples, int level)
-{
-    qint64 count = 0;
-    for (qsizetype i = 0; i + 1 < samples.size(); i += DiskOutput::kChannels) {
-        if (std::abs(std::abs(int(samples[i])) - level) <= kTolerance)
-            ++count;
-    }
-    return count;
 }
 
 class EffectPlayerTest : public testing::Test
@@ -91,9 +79,9 @@ TEST_P(EffectCutTest, ANewEffectOrAStopCutsOffTheOnePlaying)
     const QList<qint16> sound = outputAfter(mark, 700);
     EXPECT_GT(framesAtLevel(sound, kLoudLevel), 0);
     EXPECT_LT(DiskOutput::msOf(framesAtLevel(sound, kLoudLevel)), 400);
-    EXPECT_LE(peakOf(sound), kLoudLevel + kTolerance); // never both at once
-    const qint64 loudEnd = lastLoudFrame(sound, kLoudLevel - kTolerance) + 1;
-    EXPECT_LE(peakOf(sound.mid(loudEnd * DiskOutput::kChannels)), kSoftLevel + kTolerance);
+    EXPECT_LE(peakOf(sound), kLoudLevel + kLevelTolerance); // never both at once
+    const qint64 loudEnd = lastLoudFrame(sound, kLoudLevel - kLevelTolerance) + 1;
+    EXPECT_LE(peakOf(sound.mid(loudEnd * DiskOutput::kChannels)), kSoftLevel + kLevelTolerance);
     EXPECT_NEAR(DiskOutput::msOf(framesAtLevel(sound, kSoftLevel)), GetParam().playSoft ? 150 : 0, 1);
     EXPECT_LT(DiskOutput::msOf(lastLoudFrame(sound, kSilence)), 450) << "still sounding after the cut";
 }

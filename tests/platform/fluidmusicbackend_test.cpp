@@ -21,7 +21,6 @@ namespace {
 // below a note: a single note of the test pieces peaks at well over 1000.
 constexpr int kAudible = 300;
 constexpr int kWaitMs = 5000; // for what should take a second at most; only reached on failure
-constexpr int kPollMs = 2;
 
 // A piece of one short, loud note at its beginning and silence after it, up to lengthMs.
 // One tick is one millisecond.
@@ -31,18 +30,6 @@ QByteArray noteThenSilence(qint64 lengthMs)
     constexpr int kLoud = 120;
     constexpr int kNoteMs = 100;
     return MidiBuilder().program(0, 0, 0).note(0, kNoteMs, 0, kMiddleC, kLoud).endAt(lengthMs).build();
-}
-
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs = kWaitMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(kPollMs);
-    }
-    return true;
 }
 
 class FluidMusicBackendTest : public testing::Test
