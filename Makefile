@@ -8,7 +8,8 @@ PROGRAM   := $(BUILD_DIR)/sorakey/sorakey
 PACKAGES := cmake ninja-build g++ make pkg-config \
             qt6-base-dev qt6-base-private-dev qt6-svg-dev qt6-translations-l10n fonts-ipafont-gothic \
             libfluidsynth-dev timgm6mb-soundfont libsdl2-mixer-dev \
-            libgtest-dev libgmock-dev libbenchmark-dev
+            libgtest-dev libgmock-dev libbenchmark-dev \
+            xvfb xauth xdotool
 
 # Release with assertions kept: -O2 without -DNDEBUG.
 CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -g"

@@ -1,21 +1,19 @@
 #include "common/gamefiles.h"
 #include "common/globals.h"
 #include "common/programfolder.h"
-#include "integrity/filecheck.h"
-#include "play/musiccommands.h"
-#include "play/playscreen.h"
+#include "menuscreen.h"
 #include "platform/audiosession.h"
 #include "platform/fonts.h"
 #include "platform/translations.h"
-#include "settings/settings.h"
 
 #include <QApplication>
-#include <QMessageBox>
+#include <QIcon>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sorakey"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/artwork/icon.svg")));
     Fonts::installSubstitutes();
     Translations::installJapanese(app);
 
@@ -23,22 +21,10 @@ int main(int argc, char *argv[])
     AudioSession audio;
     Globals g;
     const GameFiles files(ProgramFolder::path());
-    g.strIniPath = files.settings();
-    Settings::load(g);
-    audio.sendMusicCommand(MusicCommands::open(files.music()));
 
-    // Until the menu is there, the game starts straight into the "normal" course.
-    g.strCourse = QStringLiteral("normal");
-    const FileCheckResult check = FileCheck(files, g.strCourse);
-    int exitCode = 0;
-    if (check.passed) {
-        PlayScreen play(g, files, audio);
-        play.exec();
-    } else {
-        QMessageBox::critical(nullptr, check.caption, check.text);
-        exitCode = 1;
-    }
-
-    audio.sendMusicCommand(MusicCommands::kClose);
-    return exitCode;
+    MenuScreen menu(g, files, audio);
+    menu.startUp();
+    menu.show();
+    menu.activateWindow();
+    return app.exec();
 }

@@ -86,7 +86,9 @@ ModalDriver::ModalDriver(QString comment)
 void ModalDriver::poll()
 {
     QWidget *modal = QApplication::activeModalWidget();
-    if (!modal)
+    if (!modal || !modal->isVisible())
+        return;
+    if (onModal && onModal(modal))
         return;
     if (auto *prompt = qobject_cast<QInputDialog *>(modal)) {
         promptsSeen.append(prompt->windowTitle() + QLatin1Char('|') + prompt->labelText());

@@ -72,7 +72,7 @@ private:
 
 // Polls for modal windows and answers them: the comment prompt with a given comment,
 // message boxes with OK, and the result screen, once its sequence has ended, with OK
-// after recording what it showed.
+// after recording what it showed. Other windows are left to onModal.
 class ModalDriver : public QObject
 {
     Q_OBJECT
@@ -91,6 +91,9 @@ public:
 
     // Called with the result screen, before OK is clicked.
     std::function<void(QWidget *result)> onResult;
+    // Called first with every modal window that comes up; returns whether it dealt
+    // with it (then the driver leaves it alone).
+    std::function<bool(QWidget *modal)> onModal;
 
     QStringList promptsSeen;   // title + "|" + label of each comment prompt
     QStringList messagesSeen;  // the text of each message box

@@ -1,0 +1,296 @@
+#include "menuscreen.h"
+
+#include "aboutscreen.h"
+#include "common/version.h"
+#include "common/waittime.h"
+#include "integrity/filecheck.h"
+#include "picturebutton.h"
+#include "play/musiccommands.h"
+#include "platform/audio.h"
+#include "platform/fonts.h"
+#include "platform/openurl.h"
+#include "platform/twips.h"
+#include "settings/settings.h"
+#include "settings/settingsdialog.h"
+#include "splashscreen.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
+#include <QSvgWidget>
+
+#include <array>
+#include <functional>
+
+const QString MenuScreen::kWelcome =
+    QStringLiteral("Sorakeyにようこそ！\r\nネットランキング用のニックネームを登録してください");
+// Every file: the player's question files need not carry any particular extension.
+const QString MenuScreen::kFileFilter = QStringLiteral("すべてのファイル (*)");
+
+struct MenuScreen::ButtonSpec
+{
+    const char *name;
+    const char *picture;
+    const char *label;
+    QColor background;
+    QStringView description;
+    int row;
+    int column;
+    std::function<void()> action;
+};
+
+namespace {
+
+const QString kTitle = QStringLiteral("Sorakey");
+const QString kSettingsFileName = QStringLiteral("setting.ini");
+
+constexpr int kButtonWidth = 2295;
+constexpr int kButtonHeight = 855;
+constexpr std::array kColumnLeft{240, 2640, 5040};
+constexpr std::array kRowTop{1800, 2760, 3720};
+
+QFont gothic(double pointSize)
+{
+    QFont font(Fonts::kProportionalGothic);
+    font.setPointSizeF(pointSize);
+    return font;
+}
+
+// A picture that answers a click.
+class ClickablePicture : public QSvgWidget
+{
+public:
+    ClickablePicture(const QString &file, std::function<void()> onClick, QWidget *parent)
+        : QSvgWidget(file, parent)
+        , m_onClick(std::move(onClick))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            m_onClick();
+    }
+
+private:
+    std::function<void()> m_onClick;
+};
+
+} // namespace
+
+MenuScreen::MenuScreen(Globals &g, const GameFiles &files, Audio &audio, PlayScreen::Services playServices,
+                       QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    , m_g(g)
+    , m_files(files)
+    , m_audio(audio)
+    , m_playServices(std::move(playServices))
+{
+    setObjectName(QStringLiteral("Menu"));
+    setWindowTitle(QStringLiteral("Sorakey Menu"));
+    setFixedSize(Twips::toPixels(7545, this), Twips::toPixels(5340, this));
+    setFont(gothic(9));
+    QPalette background = palette();
+    background.setColor(QPalette::Window, QColor(128, 255, 128));
+    setPalette(background);
+    setAutoFillBackground(true);
+
+    m_logo = new ClickablePicture(QStringLiteral(":/artwork/logo.svg"), [this] { showAbout(); }, this);
+    m_logo->setObjectName(QStringLiteral("Image1"));
+    m_logo->setGeometry(Twips::rect(120, 120, 7185, 885, this));
+
+    m_versionLabel = new QLabel(this);
+    m_versionLabel->setObjectName(QStringLiteral("Label1"));
+    m_versionLabel->setGeometry(Twips::rect(240, 1080, 1695, 615, this));
+    m_versionLabel->setFont(gothic(12));
+    m_versionLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    auto *credit = new QSvgWidget(QStringLiteral(":/artwork/credit.svg"), this);
+    credit->setObjectName(QStringLiteral("Image2"));
+    credit->setGeometry(Twips::rect(4920, 1200, 2280, 345, this));
+
+    m_infoLabel = new QLabel(this);
+    m_infoLabel->setObjectName(QStringLiteral("InfoLbl"));
+    m_infoLabel->setGeometry(Twips::rect(240, 4680, 7095, 615, this));
+    m_infoLabel->setFont(gothic(12));
+    m_infoLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_infoLabel->setWordWrap(true);
+
+    const auto course = [this](const char *name) {
+        return [this, name] { playBuiltInCourse(QString::fromLatin1(name)); };
+    };
+    // In tab order, which is also reading order, row by row.
+    const ButtonSpec buttons[] = {
+        {"NormalBtn", "normal", "NORMAL", QColor(255, 224, 192), u"ことわざなど誰でも楽しめる標準的な内容です", 0, 0,
+         course("normal")},
+        {"SpecialBtn", "special", "SPECIAL", QColor(192, 255, 255), u"記号や数字も使った特殊なもの", 0, 1,
+         course("special")},
+        {"ApplyBtn", "apply", "APPLY", QColor(255, 192, 255), u"ことわざ第2弾。比較的簡単かも", 0, 2,
+         course("apply")},
+        {"ManiaBtn", "mania", "MANIA", QColor(255, 255, 192),
+         u"PC関連の用語、ShiftとSpaceを使わないとクリアできない", 1, 0, course("mania")},
+        {"FileBtn", "file", "FILE", QColor(192, 255, 192), u"自分の用意した問題ファイルでタイピング練習", 1, 1,
+         [this] { playOwnFile(); }},
+        {"AboutBtn", "about", "ABOUT", QColor(224, 224, 224), u"プログラムに関する情報", 1, 2, [this] { showAbout(); }},
+        {"RankingBtn", "ranking", "RANKING", QColor(255, 255, 255), u"ネットランキングにGO！", 2, 0,
+         [this] { OpenURL(Settings::rankingPageUrl(m_g)); }},
+        {"SettingBtn", "setting", "SETTING", QColor(192, 192, 255), u"各種キー＆ネットランキング設定", 2, 1,
+         [this] { showSettings(); }},
+        {"ExitBtn", "exit", "EXIT", QColor(255, 192, 192), u"Sorakeyを終了", 2, 2,
+         [this] {
+             close();
+             QCoreApplication::quit();
+         }},
+    };
+    QWidget *previous = nullptr;
+    for (const ButtonSpec &spec : buttons) {
+        PictureButton *button = addButton(spec);
+        if (!m_normalButton)
+            m_normalButton = button;
+        if (previous)
+            setTabOrder(previous, button);
+        previous = button;
+    }
+
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+MenuScreen::~MenuScreen() = default;
+
+PictureButton *MenuScreen::addButton(const ButtonSpec &spec)
+{
+    const QString description = spec.description.toString();
+    auto *button = new PictureButton(QStringLiteral(":/artwork/button-%1.svg").arg(QLatin1String(spec.picture)),
+                                     QLatin1String(spec.label), spec.background, this);
+    button->setObjectName(QLatin1String(spec.name));
+    button->setGeometry(Twips::rect(kColumnLeft[spec.column], kRowTop[spec.row], kButtonWidth, kButtonHeight, this));
+    button->setToolTip(description);
+    button->setAccessibleName(QLatin1String(spec.label));
+    button->setAccessibleDescription(description);
+    button->installEventFilter(this);
+    connect(button, &PictureButton::focusReceived, this, [this, description] { m_infoLabel->setText(description); });
+    connect(button, &QAbstractButton::clicked, this, spec.action);
+    return button;
+}
+
+void MenuScreen::startUp()
+{
+    m_g.strIniPath = m_files.settings();
+
+    QPointer<SplashScreen> splash = new SplashScreen;
+    splash->show();
+    splash->activateWindow();
+    WaitTime(100);
+    m_audio.sendMusicCommand(MusicCommands::open(m_files.music()));
+    if (splash)
+        splash->close(); // the player may have closed it already
+
+    if (isFirstRun()) {
+        QMessageBox welcome(QMessageBox::NoIcon, kTitle, kWelcome, QMessageBox::Ok);
+        welcome.exec();
+        SettingsDialog dialog(m_g);
+        dialog.exec();
+    } else {
+        m_settingsDialog = std::make_unique<SettingsDialog>(m_g, this);
+    }
+
+    m_versionLabel->setText(Version::menuText());
+}
+
+bool MenuScreen::isFirstRun() const
+{
+    // The file must be there under exactly its own name: "Setting.ini" does not count.
+    const QFileInfo file(m_g.strIniPath);
+    return !(file.isFile() && QDir(file.absolutePath()).entryList(QDir::Files).contains(kSettingsFileName));
+}
+
+void MenuScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_focusedOnce) {
+        m_focusedOnce = true;
+        m_normalButton->setFocus(Qt::OtherFocusReason);
+        m_infoLabel->setText(m_normalButton->toolTip());
+    }
+}
+
+void MenuScreen::playBuiltInCourse(const QString &course)
+{
+    // The course is chosen even when its file is refused.
+    m_g.strCourse = course;
+    const FileCheckResult check = FileCheck(m_files, course);
+    if (!check.passed) {
+        QMessageBox warning(QMessageBox::Critical, check.caption, check.text, QMessageBox::Ok, this);
+        warning.exec();
+        return;
+    }
+    play();
+}
+
+void MenuScreen::playOwnFile()
+{
+    QFileDialog dialog(this);
+    dialog.setNameFilter(kFileFilter);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (!m_g.strFilePath.isEmpty())
+        dialog.setDirectory(QFileInfo(m_g.strFilePath).absolutePath());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    m_g.strFilePath = dialog.selectedFiles().constFirst();
+    m_g.strCourse = QStringLiteral("file");
+    play();
+}
+
+void MenuScreen::play()
+{
+    PlayScreen screen(m_g, m_files, m_audio, this, m_playServices);
+    screen.exec();
+}
+
+void MenuScreen::showSettings()
+{
+    // The dialog read the settings when it was made; once closed it is made anew, and
+    // reads them again.
+    if (!m_settingsDialog)
+        m_settingsDialog = std::make_unique<SettingsDialog>(m_g, this);
+    m_settingsDialog->exec();
+    m_settingsDialog.reset();
+}
+
+void MenuScreen::showAbout()
+{
+    AboutScreen about(Settings::homePageUrl(m_g), this);
+    about.exec();
+}
+
+bool MenuScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    // Escape on any focused button closes the menu, and with it the game.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape
+        && qobject_cast<PictureButton *>(watched)) {
+        close();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MenuScreen::closeEvent(QCloseEvent *event)
+{
+    if (!m_closed) {
+        m_closed = true;
+        m_audio.sendMusicCommand(MusicCommands::kClose);
+        m_settingsDialog.reset();
+    }
+    event->accept();
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "common/gamefiles.h"
+#include "common/globals.h"
+#include "play/playscreen.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class Audio;
+class PictureButton;
+class QLabel;
+class SettingsDialog;
+
+// The menu: the start-up screen and the hub of the game. Its start-up shows the splash,
+// opens the music and reads the settings; its nine buttons start the four built-in
+// courses and the player's own file, open the ranking page, the settings and the about
+// screen, and end the game. Every other screen is shown over it, modally.
+class MenuScreen : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static const QString kWelcome;
+    static const QString kFileFilter;
+
+    // playServices are handed to every play screen (tests give their own clocks).
+    MenuScreen(Globals &g, const GameFiles &files, Audio &audio, PlayScreen::Services playServices = {},
+               QWidget *parent = nullptr);
+    ~MenuScreen() override;
+
+    // The start-up before the menu is first shown: the splash during the opening of the
+    // music, then the welcome and the settings dialog on a first run, or the settings
+    // read quietly.
+    void startUp();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct ButtonSpec;
+
+    PictureButton *addButton(const ButtonSpec &spec);
+    void playBuiltInCourse(const QString &course);
+    void playOwnFile();
+    void play();
+    void showSettings();
+    void showAbout();
+    bool isFirstRun() const;
+
+    Globals &m_g;
+    GameFiles m_files;
+    Audio &m_audio;
+    PlayScreen::Services m_playServices;
+    // Loaded (invisible) from the start-up on; it reads the settings when it is made.
+    std::unique_ptr<SettingsDialog> m_settingsDialog;
+    bool m_closed = false;
+    bool m_focusedOnce = false;
+
+    QWidget *m_logo;
+    QLabel *m_versionLabel;
+    QLabel *m_infoLabel;
+    PictureButton *m_normalButton = nullptr;
+};

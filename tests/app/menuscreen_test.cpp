@@ -1,0 +1,327 @@
+#include "app/aboutscreen.h"
+#include "app/menuscreen.h"
+#include "app/splashscreen.h"
+#include "screens/recordingaudio.h"
+#include "screens/screentesting.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace ScreenTesting;
+
+const QStringList kTabOrder{
+    QStringLiteral("NormalBtn"), QStringLiteral("SpecialBtn"), QStringLiteral("ApplyBtn"),
+    QStringLiteral("ManiaBtn"),  QStringLiteral("FileBtn"),    QStringLiteral("AboutBtn"),
+    QStringLiteral("RankingBtn"), QStringLiteral("SettingBtn"), QStringLiteral("ExitBtn"),
+};
+
+QByteArray shipped(const char *course)
+{
+    QFile file(QStringLiteral(SORAKEY_SOURCE_DATA_DIR "/") + QLatin1String(course) + QStringLiteral(".txt"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+}
+
+// A program folder of its own with the four shipped courses and, unless a test says
+// otherwise, a settings file; the menu over a recording audio.
+class MenuTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char *course : {"normal", "special", "apply", "mania"})
+            folder.write(QStringLiteral("data/") + QLatin1String(course) + QStringLiteral(".txt"), shipped(course));
+    }
+
+    MenuScreen &open()
+    {
+        menu = std::make_unique<MenuScreen>(g, GameFiles(folder.path()), audio);
+        menu->startUp();
+        menu->show();
+        menu->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(menu.get()));
+        return *menu;
+    }
+
+    QWidget *button(const QString &name) const { return menu->findChild<QWidget *>(name); }
+    QString info() const { return menu->findChild<QLabel *>(QStringLiteral("InfoLbl"))->text(); }
+
+    ProgramFolder folder;
+    Globals g;
+    RecordingAudio audio;
+    std::unique_ptr<MenuScreen> menu;
+};
+
+TEST_F(MenuTest, StartUpOpensTheMusicAndReadsTheSettingsQuietly)
+{
+    folder.writeSettings(QStringLiteral("[Setting]\r\nusername=そら\r\nzi=1\r\n"));
+    ModalDriver driver;
+    MenuScreen &m = open();
+    EXPECT_TRUE(driver.messagesSeen.isEmpty()); // no welcome
+    EXPECT_EQ(audio.calls, QStringList{QStringLiteral("open ") + folder.file(QStringLiteral("data/5thSunshine.mid"))
+                                       + QStringLiteral(" alias MIDI")});
+    EXPECT_EQ(g.strIniPath, folder.file(QStringLiteral("setting.ini")));
+    EXPECT_EQ(g.strUserName, QStringLiteral("そら"));
+    EXPECT_EQ(g.intZi, 1);
+    EXPECT_EQ(m.findChild<QLabel *>(QStringLiteral("Label1"))->text(), QStringLiteral("Version 1.5.0"));
+    EXPECT_EQ(m.windowTitle(), QStringLiteral("Sorakey Menu"));
+    EXPECT_EQ(m.palette().color(QPalette::Window), QColor(128, 255, 128));
+    EXPECT_TRUE(m.findChildren<SplashScreen *>().isEmpty());
+    for (const QWidget *window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(window->objectName() == QLatin1String("frmSplash") && window->isVisible());
+}
+
+// No settings file, or one whose name differs in case: the welcome, then the settings
+// dialog, before the menu.
+TEST_F(MenuTest, FirstRunWelcomesAndShowsTheSettingsDialog)
+{
+    for (const bool otherCase : {false, true}) {
+        SCOPED_TRACE(otherCase ? "Setting.ini" : "no file");
+        QFile::remove(folder.file(QStringLiteral("setting.ini")));
+        if (otherCase)
+            folder.write(QStringLiteral("Setting.ini"), "[Setting]\r\nzi=1\r\n");
+        ModalDriver driver;
+        QStringList dialogs;
+        driver.onModal = [&](QWidget *modal) {
+            if (modal->objectName() != QLatin1String("SettingFrm"))
+                return false;
+            dialogs.append(modal->objectName());
+            modal->findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+            return true;
+        };
+        open();
+        EXPECT_EQ(driver.messagesSeen, QStringList{MenuScreen::kWelcome});
+        EXPECT_EQ(dialogs, QStringList{QStringLiteral("SettingFrm")});
+        EXPECT_TRUE(folder.read(QStringLiteral("setting.ini")).startsWith("[Setting]\r\nzi=0\r\n"));
+        menu.reset();
+    }
+}
+
+TEST_F(MenuTest, TabRunsRowByRowAndTheInfoLineFollows)
+{
+    folder.writeSettings(QStringLiteral("[Setting]\r\n"));
+    open();
+    const QStringList descriptions{
+        QStringLiteral("ことわざなど誰でも楽しめる標準的な内容です"),
+        QStringLiteral("記号や数字も使った特殊なもの"),
+        QStringLiteral("ことわざ第2弾。比較的簡単かも"),
+        QStringLiteral("PC関連の用語、ShiftとSpaceを使わないとクリアできない"),
+        QStringLiteral("自分の用意した問題ファイルでタイピング練習"),
+        QStringLiteral("プログラムに関する情報"),
+        QStringLiteral("ネットランキングにGO！"),
+        QStringLiteral("各種キー＆ネットランキング設定"),
+        QStringLiteral("Sorakeyを終了"),
+    };
+    for (qsizetype i = 0; i < kTabOrder.size(); ++i) {
+        SCOPED_TRACE(kTabOrder[i].toStdString());
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), kTabOrder[i]);
+        EXPECT_EQ(info(), descriptions[i]);
+        EXPECT_EQ(button(kTabOrder[i])->toolTip(), descriptions[i]);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), kTabOrder.first()); // round again
+
+    // A click moves the focus, and the info line with it.
+    QTest::mouseClick(button(QStringLiteral("RankingBtn")), Qt::RightButton);
+    button(QStringLiteral("SettingBtn"))->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(info(), descriptions[7]);
+}
+
+TEST_F(MenuTest, EscapeOnAFocusedButtonClosesTheMenuAndTheMusic)
+{
+    folder.writeSettings(QStringLiteral("[Setting]\r\n"));
+    for (const QString &name : {QStringLiteral("NormalBtn"), QStringLiteral("SettingBtn")}) {
+        SCOPED_TRACE(name.toStdString());
+        open();
+        audio.take();
+        button(name)->setFocus();
+        QTest::keyClick(button(name), Qt::Key_Escape);
+        EXPECT_FALSE(menu->isVisible());
+        EXPECT_EQ(audio.take(), QStringList{QStringLiteral("Close MIDI notify")});
+        menu->close(); // a second close sends nothing more
+        EXPECT_TRUE(audio.take().isEmpty());
+    }
+}
+
+// A changed built-in file: the warning, no course, and the course name kept.
+TEST_F(MenuTest, ChangedBuiltInFileIsRefused)
+{
+    folder.writeSettings(QStringLiteral("[Setting]\r\n"));
+    folder.write(QStringLiteral("data/special.txt"), shipped("special") + "x");
+    ModalDriver driver;
+    bool playScreenSeen = false;
+    driver.onModal = [&](QWidget *modal) {
+        if (modal->objectName() != QLatin1String("Main"))
+            return false;
+        playScreenSeen = true;
+        static_cast<QDialog *>(modal)->reject();
+        return true;
+    };
+    open();
+    QTest::mouseClick(button(QStringLiteral("SpecialBtn")), Qt::LeftButton);
+    EXPECT_EQ(driver.messagesSeen,
+              QStringList{QStringLiteral("データが不正です\r\n基本問題ファイルの内容の変更は禁止です")});
+    EXPECT_FALSE(playScreenSeen);
+    EXPECT_EQ(g.strCourse, QStringLiteral("special"));
+
+    // The unchanged file next to it plays.
+    QTest::mouseClick(button(QStringLiteral("ApplyBtn")), Qt::LeftButton);
+    EXPECT_TRUE(playScreenSeen);
+    EXPECT_EQ(g.strCourse, QStringLiteral("apply"));
+}
+
+TEST_F(MenuTest, OwnFileCancelledOrChosen)
+{
+    folder.writeSettings(QStringLiteral("[Setting]\r\n"));
+    const QString ownFile = folder.write(QStringLiteral("mine.q"), "x,y\r\n"); // no built-in check, any name
+    QString choose;
+    QStringList filters;
+    QStringList playedCourses;
+    ModalDriver driver;
+    driver.onModal = [&](QWidget *modal) {
+        if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+            filters = dialog->nameFilters();
+            if (choose.isEmpty()) {
+                dialog->reject();
+            } else {
+                dialog->selectFile(choose);
+                static_cast<QDialog *>(dialog)->accept();
+            }
+            return true;
+        }
+        if (modal->objectName() == QLatin1String("Main")) {
+            playedCourses.append(g.strCourse + QLatin1Char('|') + g.strFilePath);
+            static_cast<QDialog *>(modal)->reject();
+            return true;
+        }
+        return false;
+    };
+    open();
+    g.strCourse = QStringLiteral("mania");
+    g.strFilePath = QStringLiteral("/earlier.txt");
+
+    QTest::mouseClick(button(QStringLiteral("FileBtn")), Qt::LeftButton);
+    EXPECT_EQ(filters, QStringList{MenuScreen::kFileFilter});
+    EXPECT_TRUE(playedCourses.isEmpty());
+    EXPECT_EQ(g.strCourse, QStringLiteral("mania"));
+    EXPECT_EQ(g.strFilePath, QStringLiteral("/earlier.txt"));
+
+    choose = ownFile;
+    QTest::mouseClick(button(QStringLiteral("FileBtn")), Qt::LeftButton);
+    EXPECT_EQ(playedCourses, QStringList{QStringLiteral("file|") + ownFile});
+}
+
+TEST_F(MenuTest, RankingAboutAndTheLogo)
+{
+    folder.writeSettings(QStringLiteral("[Setting]\r\nRankingServer=http://ranking.example:9/\r\n"));
+    UrlCatcher browser;
+    QStringList abouts;
+    ModalDriver driver;
+    driver.onModal = [&](QWidget *modal) {
+        if (modal->objectName() != QLatin1String("About"))
+            return false;
+        abouts.append(modal->windowTitle() + QLatin1Char('|')
+                      + modal->findChild<QLabel *>(QStringLiteral("lblVersion"))->text());
+        // The home page opens and the about screen stays.
+        modal->findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+        EXPECT_TRUE(modal->isVisible());
+        modal->findChild<QPushButton *>(QStringLiteral("cmdOK"))->click();
+        return true;
+    };
+    open();
+    QTest::mouseClick(button(QStringLiteral("RankingBtn")), Qt::LeftButton);
+    QTest::mouseClick(button(QStringLiteral("AboutBtn")), Qt::LeftButton);
+    QTest::mouseClick(menu->findChild<QWidget *>(QStringLiteral("Image1")), Qt::LeftButton);
+    const QString about = AboutScreen::kCaption + QStringLiteral("|Version: 1.5.0");
+    EXPECT_EQ(abouts, (QStringList{about, about}));
+    EXPECT_EQ(browser.opened(), (QList<QUrl>{QUrl(QStringLiteral("http://ranking.example:9/ranking")),
+                                             QUrl(QStringLiteral("http://ranking.example:9/")),
+                                             QUrl(QStringLiteral("http://ranking.example:9/"))}));
+    EXPECT_TRUE(menu->isVisible());
+}
+
+TEST_F(MenuTest, SettingShowsTheDialogAnewEachTime)
+{
+    folder.writeSettings(QStringLiteral("[Setting]\r\nusername=one\r\n"));
+    QStringList nicknames;
+    ModalDriver driver;
+    driver.onModal = [&](QWidget *modal) {
+        if (modal->objectName() != QLatin1String("SettingFrm"))
+            return false;
+        nicknames.append(modal->findChild<QLineEdit *>(QStringLiteral("Text1"))->text());
+        modal->findChild<QPushButton *>(QStringLiteral("Command2"))->click();
+        return true;
+    };
+    open();
+    QTest::mouseClick(button(QStringLiteral("SettingBtn")), Qt::LeftButton);
+    folder.writeSettings(QStringLiteral("[Setting]\r\nusername=two\r\n"));
+    QTest::mouseClick(button(QStringLiteral("SettingBtn")), Qt::LeftButton);
+    // The first showing is the dialog read at start-up; once closed, it reads anew.
+    EXPECT_EQ(nicknames, (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+}
+
+TEST_F(MenuTest, ExitClosesTheMusicAndTheMenu)
+{
+    folder.writeSettings(QStringLiteral("[Setting]\r\n"));
+    open();
+    audio.take();
+    QTest::mouseClick(button(QStringLiteral("ExitBtn")), Qt::LeftButton);
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_EQ(audio.take(), QStringList{QStringLiteral("Close MIDI notify")});
+}
+
+// Keys that type a character and a click on the frame close the splash early; other
+// keys and clicks on its pictures do not, and a second close does nothing.
+TEST(Splash, ClosedEarlyByACharacterKeyOrAClickOnTheFrame)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(SplashScreen *)> act;
+        bool closes;
+    } cases[] = {
+        {"letter", [](SplashScreen *s) { QTest::keyClick(s, Qt::Key_A); }, true},
+        {"Escape", [](SplashScreen *s) { QTest::keyClick(s, Qt::Key_Escape); }, true},
+        {"Enter", [](SplashScreen *s) { QTest::keyClick(s, Qt::Key_Return); }, true},
+        {"arrow", [](SplashScreen *s) { QTest::keyClick(s, Qt::Key_Left); }, false},
+        {"F1", [](SplashScreen *s) { QTest::keyClick(s, Qt::Key_F1); }, false},
+        {"click on the frame",
+         [](SplashScreen *s) { QTest::mouseClick(s->findChild<QWidget *>(QStringLiteral("Frame1")), Qt::LeftButton, {}, QPoint(3, 3)); },
+         true},
+        {"click on the picture",
+         [](SplashScreen *s) { QTest::mouseClick(s->findChild<QWidget *>(QStringLiteral("Image3")), Qt::LeftButton); },
+         false},
+        {"click on a label",
+         [](SplashScreen *s) { QTest::mouseClick(s->findChild<QWidget *>(QStringLiteral("Label1")), Qt::LeftButton); },
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<SplashScreen> splash = new SplashScreen;
+        splash->show();
+        EXPECT_EQ(splash->findChild<QLabel *>(QStringLiteral("lblVersion"))->text(), QStringLiteral("ﾊﾞｰｼﾞｮﾝ 1.5.0"));
+        c.act(splash);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(splash.isNull() || !splash->isVisible(), c.closes);
+        // The start-up closes it when it is done, whether or not the player did.
+        for (int i = 0; i < 2; ++i) {
+            if (splash)
+                splash->close();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(splash.isNull());
+    }
+}
+
+} // namespace
