@@ -1,26 +1,40 @@
-# Set-up, build and test in one step each: `make run` starts the game, `make test` runs every test.
+# Set-up, build and test in one step each: `make run` starts the game, `make test` runs every test,
+# `make package` builds the Debian package build/sorakey_<version>_<arch>.deb.
 # Both install the Debian packages that are missing first, so a fresh Debian 12 machine needs nothing else.
 
 BUILD_DIR := build
 PROGRAM   := $(BUILD_DIR)/sorakey/sorakey
 
-# Debian 12 packages the build, the program and the tests need.
+# Debian 12 packages the build, the program, the tests and the Debian package need
+# (dpkg-dev and file for CPack's dependency search).
 PACKAGES := cmake ninja-build g++ make pkg-config \
             qt6-base-dev qt6-base-private-dev qt6-svg-dev qt6-translations-l10n fonts-ipafont-gothic \
             libfluidsynth-dev timgm6mb-soundfont libsdl2-mixer-dev \
             libgtest-dev libgmock-dev libbenchmark-dev \
-            xvfb xauth xdotool
+            xvfb xauth xdotool dpkg-dev file
+
+# Where `make install` puts the game.
+PREFIX ?= /usr/local
 
 # Release with assertions kept: -O2 without -DNDEBUG.
 CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -g"
 
-.PHONY: run test build deps configure bench clean
+.PHONY: run test package install build deps configure bench clean
 
 run: build
 	cd $(BUILD_DIR)/sorakey && ./sorakey
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j2
+
+# The Debian package, written into $(BUILD_DIR); install it with apt install ./$(BUILD_DIR)/sorakey_*.deb.
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
+
+# Installs the game under $(PREFIX) without a package: the program in lib/sorakey, the
+# command games/sorakey, the desktop entry and the icons in share.
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 # The benchmarks with enough repetitions for stable medians.
 bench: build

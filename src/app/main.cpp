@@ -14,13 +14,16 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sorakey"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/artwork/icon.svg")));
+    QGuiApplication::setDesktopFileName(QStringLiteral("sorakey"));
     Fonts::installSubstitutes();
     Translations::installJapanese(app);
 
     // Lives until main returns: the music and the effects end before the application.
     AudioSession audio;
     Globals g;
-    const GameFiles files(ProgramFolder::path());
+    // A copy that cannot write into its own folder (an installed one) keeps its
+    // settings and the ranking answer in the player's data folder.
+    const GameFiles files = GameFiles::locate(ProgramFolder::path());
 
     MenuScreen menu(g, files, audio);
     menu.startUp();

@@ -1,13 +1,40 @@
 #include "gamefiles.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
 GameFiles::GameFiles(QString programFolder)
     : m_folder(std::move(programFolder))
+    , m_writableFolder(m_folder)
 {
+}
+
+GameFiles::GameFiles(QString programFolder, QString writableFolder)
+    : m_folder(std::move(programFolder))
+    , m_writableFolder(std::move(writableFolder))
+{
+}
+
+GameFiles GameFiles::locate(const QString &programFolder)
+{
+    if (QFileInfo(programFolder).isWritable())
+        return GameFiles(programFolder);
+    return locate(programFolder, Layout::Installed, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+}
+
+GameFiles GameFiles::locate(const QString &programFolder, Layout layout, const QString &userDataFolder)
+{
+    if (layout == Layout::Portable || userDataFolder.isEmpty())
+        return GameFiles(programFolder);
+    // A folder that cannot be made shows up later, as settings that cannot be saved.
+    QDir().mkpath(userDataFolder);
+    return GameFiles(programFolder, userDataFolder);
 }
 
 QString GameFiles::settings() const
 {
-    return m_folder + QStringLiteral("/setting.ini");
+    return m_writableFolder + QStringLiteral("/setting.ini");
 }
 
 QString GameFiles::builtInCourse(const QString &strCourse) const
@@ -37,5 +64,5 @@ QString GameFiles::missSound() const
 
 QString GameFiles::rankingAnswer() const
 {
-    return m_folder + QStringLiteral("/Score.htm");
+    return m_writableFolder + QStringLiteral("/Score.htm");
 }

@@ -1,0 +1,127 @@
+#include "common/gamefiles.h"
+
+#include "casename.h"
+#include "tempfolder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+enum class WrittenTo { ProgramFolder, UserFolder };
+
+struct LocateCase {
+    const char *name;
+    GameFiles::Layout layout;
+    bool userFolderGiven;
+    bool userFolderExists;
+    WrittenTo writtenTo;
+};
+
+const LocateCase kLocateCases[] = {
+    {"PortableKeepsItsFilesBesideTheProgram", GameFiles::Layout::Portable, true, false, WrittenTo::ProgramFolder},
+    {"InstalledMakesTheUserFolder", GameFiles::Layout::Installed, true, false, WrittenTo::UserFolder},
+    {"InstalledUsesAnExistingUserFolder", GameFiles::Layout::Installed, true, true, WrittenTo::UserFolder},
+    {"InstalledWithoutAUserFolder", GameFiles::Layout::Installed, false, false, WrittenTo::ProgramFolder},
+};
+
+void PrintTo(const LocateCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class LocateTest : public testing::TestWithParam<LocateCase>
+{
+protected:
+    TempFolder folder;
+    const QString program = folder.file(QStringLiteral("program"));
+    // Two levels that do not exist yet, as ~/.local/share/Sorakey on a new account.
+    const QString user = folder.file(QStringLiteral("home/share/Sorakey"));
+};
+
+TEST_P(LocateTest, WrittenFilesAndDataFiles)
+{
+    const LocateCase &c = GetParam();
+    if (c.userFolderExists)
+        folder.write(QStringLiteral("home/share/Sorakey/setting.ini"), QByteArrayLiteral("[Setting]\r\n"));
+
+    const GameFiles files = GameFiles::locate(program, c.layout, c.userFolderGiven ? user : QString());
+
+    const QString written = c.writtenTo == WrittenTo::UserFolder ? user : program;
+    EXPECT_EQ(files.writableFolder(), written);
+    EXPECT_EQ(files.settings(), written + QStringLiteral("/setting.ini"));
+    EXPECT_EQ(files.rankingAnswer(), written + QStringLiteral("/Score.htm"));
+    EXPECT_EQ(QFileInfo(user).isDir(), c.writtenTo == WrittenTo::UserFolder || c.userFolderExists);
+    if (c.userFolderExists)
+        EXPECT_EQ(folder.read(QStringLiteral("home/share/Sorakey/setting.ini")), QByteArrayLiteral("[Setting]\r\n"));
+
+    // What the game only reads never moves.
+    EXPECT_EQ(files.programFolder(), program);
+    EXPECT_EQ(files.builtInCourse(QStringLiteral("normal")), program + QStringLiteral("/data/normal.txt"));
+    EXPECT_EQ(files.music(), program + QStringLiteral("/data/5thSunshine.mid"));
+    EXPECT_EQ(files.acceptSound(), program + QStringLiteral("/data/pa.wav"));
+    EXPECT_EQ(files.missSound(), program + QStringLiteral("/data/bu.wav"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LocateTest, testing::ValuesIn(kLocateCases), caseName);
+
+// locate() on a real folder: the writability check and the application's data folder
+// below XDG_DATA_HOME, with the environment and the application name restored after.
+class LocateOnDiskTest : public testing::Test
+{
+protected:
+    LocateOnDiskTest()
+        : m_savedDataHome(qgetenv("XDG_DATA_HOME"))
+        , m_hadDataHome(qEnvironmentVariableIsSet("XDG_DATA_HOME"))
+        , m_savedName(QCoreApplication::applicationName())
+    {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(folder.file(QStringLiteral("share"))));
+        QCoreApplication::setApplicationName(QStringLiteral("Sorakey"));
+    }
+    ~LocateOnDiskTest() override
+    {
+        if (m_hadDataHome)
+            qputenv("XDG_DATA_HOME", m_savedDataHome);
+        else
+            qunsetenv("XDG_DATA_HOME");
+        QCoreApplication::setApplicationName(m_savedName);
+    }
+
+    TempFolder folder;
+
+private:
+    QByteArray m_savedDataHome;
+    bool m_hadDataHome;
+    QString m_savedName;
+};
+
+TEST_F(LocateOnDiskTest, AWritableProgramFolderIsPortable)
+{
+    folder.write(QStringLiteral("program/data/normal.txt"), QByteArrayLiteral("x"));
+    const QString program = folder.file(QStringLiteral("program"));
+
+    const GameFiles files = GameFiles::locate(program);
+
+    EXPECT_EQ(files.settings(), program + QStringLiteral("/setting.ini"));
+    EXPECT_FALSE(folder.exists(QStringLiteral("share")));
+}
+
+// Even root cannot write into a folder that is not there, so this drives the installed
+// branch whoever runs the test.
+TEST_F(LocateOnDiskTest, AnUnwritableProgramFolderWritesToTheApplicationsDataFolder)
+{
+    const QString program = folder.file(QStringLiteral("missing/program"));
+
+    const GameFiles files = GameFiles::locate(program);
+
+    const QString expected = folder.file(QStringLiteral("share/Sorakey"));
+    EXPECT_EQ(files.settings(), expected + QStringLiteral("/setting.ini"));
+    EXPECT_EQ(files.rankingAnswer(), expected + QStringLiteral("/Score.htm"));
+    EXPECT_TRUE(QFileInfo(expected).isDir());
+    EXPECT_EQ(files.music(), program + QStringLiteral("/data/5thSunshine.mid"));
+}
+
+} // namespace
