@@ -55,8 +55,9 @@ TEST_P(LocateTest, WrittenFilesAndDataFiles)
     EXPECT_EQ(files.settings(), written + QStringLiteral("/setting.ini"));
     EXPECT_EQ(files.rankingAnswer(), written + QStringLiteral("/Score.htm"));
     EXPECT_EQ(QFileInfo(user).isDir(), c.writtenTo == WrittenTo::UserFolder || c.userFolderExists);
-    if (c.userFolderExists)
+    if (c.userFolderExists) {
         EXPECT_EQ(folder.read(QStringLiteral("home/share/Sorakey/setting.ini")), QByteArrayLiteral("[Setting]\r\n"));
+    }
 
     // What the game only reads never moves.
     EXPECT_EQ(files.programFolder(), program);
