@@ -18,7 +18,10 @@ GameFiles::GameFiles(QString programFolder, QString writableFolder)
 
 GameFiles GameFiles::locate(const QString &programFolder)
 {
-    if (QFileInfo(programFolder).isWritable())
+    // An installed copy carries a marker: run by root, its folder is writable too, yet
+    // the player's files do not belong there.
+    const bool installed = QFileInfo::exists(programFolder + QLatin1Char('/') + kInstalledMarker);
+    if (!installed && QFileInfo(programFolder).isWritable())
         return GameFiles(programFolder);
     return locate(programFolder, Layout::Installed, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
 }

@@ -24,8 +24,12 @@ public:
     // The data below programFolder, setting.ini and Score.htm in writableFolder.
     GameFiles(QString programFolder, QString writableFolder);
 
-    // The files of the program in programFolder: portable when the folder is writable,
-    // installed otherwise, with the written files in the application's data folder
+    // The name of the marker file that an installation puts beside the program.
+    static constexpr QLatin1StringView kInstalledMarker{"installed"};
+
+    // The files of the program in programFolder: installed when the folder holds the
+    // marker or cannot be written, portable otherwise; an installed copy keeps the
+    // written files in the application's data folder
     // (QStandardPaths::AppDataLocation, so the application name must be set first),
     // which is created when it does not exist yet.
     static GameFiles locate(const QString &programFolder);
