@@ -1,8 +1,50 @@
 #pragma once
+
 #include "common/globals.h"
+
 #include <QDialog>
+
+#include <vector>
+
+class QButtonGroup;
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+
+// The key input settings: the romaji spelling of nine kana groups, the respelling of
+// the guide and the net ranking on or off, and the net-ranking nickname.
+//
+// Constructing the dialog reads setting.ini (g.strIniPath) into the settings globals,
+// which is how the rest of the game gets its settings, and shows them in the controls.
+// OK copies the controls to the globals and writes them to the file; cancel, Escape and
+// the close box leave both as they were.
 class SettingsDialog : public QDialog
 {
+    Q_OBJECT
+
 public:
     explicit SettingsDialog(Globals &g, QWidget *parent = nullptr);
+    ~SettingsDialog() override;
+
+private:
+    // One group of option buttons and the spelling choice it edits.
+    struct SpellingChoice
+    {
+        QButtonGroup *options;
+        qint16 Globals::*setting;
+    };
+
+    void createNetRankingFrame();
+    void createSpellingFrames();
+    void showSettings();
+    void takeSettings();
+    void okClicked();
+
+    Globals &m_g;
+    std::vector<SpellingChoice> m_spellingChoices;
+    QCheckBox *m_netRankingCheck = nullptr;
+    QLineEdit *m_userNameEdit = nullptr;
+    QCheckBox *m_inputViewCheck = nullptr;
+    QPushButton *m_okButton = nullptr;
+    QPushButton *m_cancelButton = nullptr;
 };

@@ -1,0 +1,459 @@
+#include "common/shiftjis.h"
+#include "screens/screentesting.h"
+#include "settings/settingsdialog.h"
+#include "support/casename.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGroupBox>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <qpa/qwindowsysteminterface.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <tuple>
+
+namespace {
+
+using namespace ScreenTesting;
+
+const QString kIni = QStringLiteral("setting.ini");
+
+// The file that OK writes over the defaults of a first start.
+const QByteArray kDefaultFile = "[Setting]\r\nzi=0\r\nti=0\r\ntu=0\r\nsi=0\r\nfu=0\r\nsya=0\r\nzya=0\r\ntya=0\r\nla=0\r\n"
+                                "InputView=1\r\nNetRanking=1\r\nusername=guest\r\n";
+
+// The settings that the dialog shows and edits.
+auto dialogSettings(const Globals &g)
+{
+    return std::tuple(g.intZi, g.intTi, g.intTu, g.intSi, g.intFu, g.intSya, g.intZya, g.intTya, g.intLa,
+                      g.intInputView, g.intNetRanking, g.strUserName);
+}
+
+struct MessageSeen
+{
+    QString title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString text;
+    QMessageBox::StandardButtons buttons;
+};
+
+// Answers the message boxes that come up while it lives with OK, noting what each showed.
+class MessageBoxAnswerer
+{
+public:
+    MessageBoxAnswerer()
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                seen.append({box->windowTitle(), box->icon(), box->text(), box->standardButtons()});
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        m_timer.start();
+    }
+
+    QList<MessageSeen> seen;
+
+private:
+    QTimer m_timer;
+};
+
+class SettingsDialogTest : public testing::Test
+{
+protected:
+    void SetUp() override { g.strIniPath = folder.file(kIni); }
+
+    void open()
+    {
+        dialog = std::make_unique<SettingsDialog>(g);
+        dialog->show();
+    }
+
+    template<typename T>
+    T *child(const QString &name) const
+    {
+        T *found = dialog->findChild<T *>(name);
+        EXPECT_NE(found, nullptr) << name.toStdString();
+        return found;
+    }
+
+    QAbstractButton *button(const char *name) const { return child<QAbstractButton>(QLatin1String(name)); }
+    QLineEdit *nickname() const { return child<QLineEdit>(QStringLiteral("Text1")); }
+
+    // The caption of the option selected in a group.
+    QString selected(const char *group) const
+    {
+        const QAbstractButton *option = child<QButtonGroup>(QLatin1String(group))->checkedButton();
+        return option ? option->text() : QStringLiteral("<none>");
+    }
+
+    // Replaces the nickname as the player would: select all, delete, then the new text
+    // through the input method, which is how Japanese is typed.
+    void typeNickname(const QString &text) const
+    {
+        QLineEdit *edit = nickname();
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        if (!text.isEmpty()) {
+            QInputMethodEvent commit;
+            commit.setCommitString(text);
+            QCoreApplication::sendEvent(edit, &commit);
+        }
+    }
+
+    void clickOk() const { QTest::mouseClick(child<QPushButton>(QStringLiteral("Command1")), Qt::LeftButton); }
+
+    QByteArray file() const { return folder.read(kIni); }
+
+    ProgramFolder folder;
+    Globals g;
+    std::unique_ptr<SettingsDialog> dialog;
+};
+
+TEST_F(SettingsDialogTest, FirstStartShowsTheDefaultsAndOkWritesThem)
+{
+    MessageBoxAnswerer answerer;
+    open();
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("キー入力設定"));
+    const std::pair<const char *, const char *> selections[] = {
+        {"ZiOpt", "zi"},
+        {"TiOpt", "ti"},
+        {"TuOpt", "tu"},
+        {"SiOpt", "si"},
+        {"FuOpt", "fu"},
+        {"SyaOpt", "sya　syu　syo"},
+        {"ZyaOpt", "zya　zyu　zyo"},
+        {"TyaOpt", "tya　tyu　tyo"},
+        {"LaOpt", "la　li　lu　le　lo"},
+    };
+    for (const auto &[group, caption] : selections)
+        EXPECT_EQ(selected(group), QString::fromUtf8(caption)) << group;
+    EXPECT_TRUE(button("NetRankingChk")->isChecked());
+    EXPECT_TRUE(button("InputViewChk")->isChecked());
+    EXPECT_EQ(nickname()->text(), QStringLiteral("guest"));
+    EXPECT_FALSE(folder.exists(kIni));
+
+    clickOk();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(file(), kDefaultFile);
+    EXPECT_TRUE(answerer.seen.isEmpty());
+}
+
+// Without a file, cancel leaves it so: the next start is a first start again.
+TEST_F(SettingsDialogTest, FirstStartCancelWritesNoFile)
+{
+    open();
+    button("ZiOpt_1")->click();
+    QTest::mouseClick(child<QPushButton>(QStringLiteral("Command2")), Qt::LeftButton);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    EXPECT_FALSE(folder.exists(kIni));
+    EXPECT_EQ(g.intZi, 0);
+}
+
+struct ControlCase
+{
+    const char *name;
+    const char *control; // clicked once
+    const char *line;    // the line of kDefaultFile that changes, as OK writes it
+    qint16 Globals::*setting;
+    qint16 value;
+
+    friend void PrintTo(const ControlCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class SettingsDialogControl : public SettingsDialogTest, public testing::WithParamInterface<ControlCase>
+{
+};
+
+// Each control edits its own setting and no other.
+TEST_P(SettingsDialogControl, EditsItsOwnKey)
+{
+    const ControlCase &c = GetParam();
+    open();
+    button(c.control)->click();
+    clickOk();
+
+    // The default file with the key's line replaced.
+    const QByteArray line = c.line;
+    QByteArray expected = kDefaultFile;
+    const qsizetype at = expected.indexOf("\n" + line.left(line.indexOf('=') + 1)) + 1;
+    ASSERT_GT(at, 0);
+    expected.replace(at, expected.indexOf('\r', at) - at, line);
+    EXPECT_EQ(file(), expected);
+    EXPECT_EQ(g.*c.setting, c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, SettingsDialogControl,
+    testing::Values(ControlCase{"Ji", "ZiOpt_1", "zi=1", &Globals::intZi, 1},
+                    ControlCase{"Chi", "TiOpt_1", "ti=1", &Globals::intTi, 1},
+                    ControlCase{"Tsu", "TuOpt_1", "tu=1", &Globals::intTu, 1},
+                    ControlCase{"Shi", "SiOpt_1", "si=1", &Globals::intSi, 1},
+                    ControlCase{"Hu", "FuOpt_1", "fu=1", &Globals::intFu, 1},
+                    ControlCase{"Sha", "SyaOpt_1", "sya=1", &Globals::intSya, 1},
+                    ControlCase{"Jya", "ZyaOpt_1", "zya=1", &Globals::intZya, 1},
+                    ControlCase{"Ja", "ZyaOpt_2", "zya=2", &Globals::intZya, 2},
+                    ControlCase{"Cha", "TyaOpt_1", "tya=1", &Globals::intTya, 1},
+                    ControlCase{"Cya", "TyaOpt_2", "tya=2", &Globals::intTya, 2},
+                    ControlCase{"Xa", "LaOpt_1", "la=1", &Globals::intLa, 1},
+                    ControlCase{"InputViewOff", "InputViewChk", "InputView=0", &Globals::intInputView, 0},
+                    ControlCase{"NetRankingOff", "NetRankingChk", "NetRanking=0", &Globals::intNetRanking, 0}),
+    caseName);
+
+struct OddValueCase
+{
+    const char *name;
+    const char *line;    // in the file before the dialog opens
+    const char *control; // the option selected, or the check box
+    bool checked;
+    const char *written; // the line as OK writes it back
+
+    friend void PrintTo(const OddValueCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class SettingsDialogOddValue : public SettingsDialogTest, public testing::WithParamInterface<OddValueCase>
+{
+};
+
+// A value that names no option counts as the last option of its group; a switch that
+// is neither 0 nor 1 keeps the check box as it is designed.
+TEST_P(SettingsDialogOddValue, ShowsItsChoiceAndOkWritesItBack)
+{
+    const OddValueCase &c = GetParam();
+    folder.write(kIni, "[Setting]\r\n" + QByteArray(c.line) + "\r\n");
+    open();
+    EXPECT_EQ(button(c.control)->isChecked(), c.checked);
+    clickOk();
+    EXPECT_TRUE(file().contains("\r\n" + QByteArray(c.written) + "\r\n")) << file().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, SettingsDialogOddValue,
+    testing::Values(OddValueCase{"ZiSevenIsJi", "zi=7", "ZiOpt_1", true, "zi=1"},
+                    OddValueCase{"LaNegativeIsXa", "la=-3", "LaOpt_1", true, "la=1"},
+                    OddValueCase{"ZyaFiveIsJa", "zya=5", "ZyaOpt_2", true, "zya=2"},
+                    OddValueCase{"TyaNegativeIsCya", "tya=-1", "TyaOpt_2", true, "tya=2"},
+                    OddValueCase{"NetRankingFiveStaysClear", "NetRanking=5", "NetRankingChk", false, "NetRanking=0"},
+                    OddValueCase{"NetRankingTwoStaysClear", "NetRanking=2", "NetRankingChk", false, "NetRanking=0"},
+                    OddValueCase{"InputViewThreeStaysChecked", "InputView=3", "InputViewChk", true, "InputView=1"},
+                    OddValueCase{"InputViewNegativeStaysChecked", "InputView=-1", "InputViewChk", true,
+                                 "InputView=1"}),
+    caseName);
+
+struct CancelCase
+{
+    const char *name;
+    void (*cancel)(SettingsDialog &dialog, QWidget *focus);
+
+    friend void PrintTo(const CancelCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class SettingsDialogCancel : public SettingsDialogTest, public testing::WithParamInterface<CancelCase>
+{
+};
+
+TEST_P(SettingsDialogCancel, ChangesNeitherGlobalsNorFile)
+{
+    folder.writeSettings(QStringLiteral("[Setting]\r\nzi=1\r\nzya=2\r\nInputView=0\r\nusername=そら\r\n"
+                                        "NormalHiScore=500\r\n"));
+    const QByteArray before = file();
+    open();
+    ASSERT_EQ(g.intZya, 2);
+    const auto loaded = dialogSettings(g);
+
+    button("ZiOpt_0")->click();
+    button("ZyaOpt_1")->click();
+    button("TyaOpt_2")->click();
+    button("InputViewChk")->click();
+    button("NetRankingChk")->click();
+    typeNickname(QStringLiteral("ゆうた"));
+    GetParam().cancel(*dialog, nickname());
+
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    EXPECT_EQ(dialogSettings(g), loaded);
+    EXPECT_EQ(file(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, SettingsDialogCancel,
+    testing::Values(CancelCase{"CancelButton",
+                               [](SettingsDialog &dialog, QWidget *) {
+                                   QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("Command2")),
+                                                     Qt::LeftButton);
+                               }},
+                    CancelCase{"Escape", [](SettingsDialog &, QWidget *focus) { QTest::keyClick(focus, Qt::Key_Escape); }},
+                    CancelCase{"CloseBox",
+                               [](SettingsDialog &dialog, QWidget *) {
+                                   QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+                                       dialog.windowHandle());
+                               }}),
+    caseName);
+
+struct NicknameCase
+{
+    const char *name;
+    const char *typed;
+    const char *line;     // as OK writes it, Shift-JIS
+    const char *reloaded; // the nickname that the next start reads
+
+    friend void PrintTo(const NicknameCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class SettingsDialogNickname : public SettingsDialogTest, public testing::WithParamInterface<NicknameCase>
+{
+};
+
+// The nickname is taken as typed, an empty one too, and Enter in its box is OK.
+TEST_P(SettingsDialogNickname, IsWrittenAsTyped)
+{
+    const NicknameCase &c = GetParam();
+    open();
+    typeNickname(QString::fromUtf8(c.typed));
+    QTest::keyClick(nickname(), Qt::Key_Return);
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(g.strUserName, QString::fromUtf8(c.typed));
+    EXPECT_TRUE(file().endsWith("\r\n" + QByteArray(c.line) + "\r\n")) << file().toStdString();
+
+    Globals nextStart;
+    nextStart.strIniPath = g.strIniPath;
+    SettingsDialog reloaded(nextStart);
+    EXPECT_EQ(nextStart.strUserName, QString::fromUtf8(c.reloaded));
+    EXPECT_EQ(reloaded.findChild<QLineEdit *>(QStringLiteral("Text1"))->text(), QString::fromUtf8(c.reloaded));
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, SettingsDialogNickname,
+                         testing::Values(NicknameCase{"Empty", "", "username=", ""},
+                                         NicknameCase{"Japanese", "そら", "username=\x82\xbb\x82\xe7", "そら"},
+                                         NicknameCase{"BlanksAround", " sora ", "username= sora ", "sora"}),
+                         caseName);
+
+// Saving into a folder that cannot be made (its name is taken by a file): the player is
+// told, and the new settings hold for this run.
+TEST_F(SettingsDialogTest, UnwritableFileIsReportedAndTheSettingsStayInForce)
+{
+    folder.write(QStringLiteral("afile"), "not a folder");
+    g.strIniPath = folder.file(QStringLiteral("afile/setting.ini"));
+    MessageBoxAnswerer answerer;
+    open();
+    button("ZyaOpt_2")->click();
+    button("NetRankingChk")->click();
+    typeNickname(QStringLiteral("そら"));
+    clickOk();
+
+    ASSERT_EQ(answerer.seen.size(), 1);
+    const MessageSeen &box = answerer.seen.front();
+    EXPECT_EQ(box.title, QStringLiteral("Sorakey"));
+    EXPECT_EQ(box.icon, QMessageBox::Warning);
+    EXPECT_EQ(box.buttons, QMessageBox::Ok);
+    EXPECT_EQ(box.text, QStringLiteral("設定を保存できませんでした。\n") + g.strIniPath
+                            + QStringLiteral("\nこの設定は、ゲームを終了するまで有効です。"));
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(g.intZya, 2);
+    EXPECT_EQ(g.intNetRanking, 0);
+    EXPECT_EQ(g.strUserName, QStringLiteral("そら"));
+    EXPECT_EQ(folder.read(QStringLiteral("afile")), "not a folder");
+}
+
+struct PasteCase
+{
+    const char *name;
+    const char *before;
+    int cursor;
+    const char *pasted;
+    const char *after;
+
+    friend void PrintTo(const PasteCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class SettingsDialogPaste : public SettingsDialogTest, public testing::WithParamInterface<PasteCase>
+{
+};
+
+// The nickname box holds one line: of a paste of several lines it keeps the first.
+TEST_P(SettingsDialogPaste, KeepsTheFirstLine)
+{
+    const PasteCase &c = GetParam();
+    open();
+    QLineEdit *edit = nickname();
+    edit->setText(QString::fromUtf8(c.before));
+    edit->setCursorPosition(c.cursor);
+    QGuiApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), QString::fromUtf8(c.after));
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, SettingsDialogPaste,
+                         testing::Values(PasteCase{"OneLine", "", 0, "sora", "sora"},
+                                         PasteCase{"LineFeeds", "", 0, "sora\nyuta\n", "sora"},
+                                         PasteCase{"CarriageReturns", "", 0, "sora\r\nyuta", "sora"},
+                                         PasteCase{"IntoTheMiddle", "ab", 1, "そら\r\nゆうた", "aそらb"},
+                                         PasteCase{"BreakFirst", "ab", 2, "\nsora", "ab"}),
+                         caseName);
+
+// Tab goes through the controls top to bottom, left to right, and into each group of
+// options at the one selected.
+TEST_F(SettingsDialogTest, TabGoesInReadingOrder)
+{
+    folder.write(kIni, "[Setting]\r\nzi=1\r\nzya=2\r\n");
+    open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    QStringList visited;
+    for (int i = 0; i < 16; ++i) {
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        visited.append(focus->objectName());
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    EXPECT_EQ(visited, (QStringList{QStringLiteral("NetRankingChk"), QStringLiteral("Text1"), QStringLiteral("Command1"),
+                                    QStringLiteral("Command2"), QStringLiteral("ZiOpt_1"), QStringLiteral("TiOpt_0"),
+                                    QStringLiteral("TuOpt_0"), QStringLiteral("SiOpt_0"), QStringLiteral("FuOpt_0"),
+                                    QStringLiteral("InputViewChk"), QStringLiteral("SyaOpt_0"), QStringLiteral("ZyaOpt_2"),
+                                    QStringLiteral("LaOpt_0"), QStringLiteral("TyaOpt_0"), QStringLiteral("NetRankingChk"),
+                                    QStringLiteral("Text1")}));
+}
+
+// Every caption is seen whole: each control is as large as its text needs, lies inside
+// its frame, and the nickname box leaves its label uncovered.
+TEST_F(SettingsDialogTest, CaptionsAreSeenWhole)
+{
+    open();
+    int captions = 0;
+    for (QWidget *control : dialog->findChildren<QWidget *>()) {
+        const std::string name = control->objectName().toStdString();
+        // A frame's hint is what its caption needs.
+        const QSize needed = qobject_cast<QGroupBox *>(control) ? control->minimumSizeHint() : control->sizeHint();
+        if (qobject_cast<QGroupBox *>(control) || qobject_cast<QLabel *>(control)
+            || qobject_cast<QAbstractButton *>(control)) {
+            ++captions;
+            EXPECT_LE(needed.width(), control->width()) << name;
+            EXPECT_LE(needed.height(), control->height()) << name;
+        }
+        EXPECT_TRUE(control->parentWidget()->rect().contains(control->geometry())) << name;
+    }
+    // 3 labels, 2 check boxes, 2 buttons, 10 frames and their 20 options.
+    EXPECT_EQ(captions, 37);
+
+    const QLabel *label = child<QLabel>(QStringLiteral("Label1"));
+    const QWidget *box = nickname();
+    EXPECT_LE(label->x() + label->fontMetrics().horizontalAdvance(label->text()), box->x());
+}
+
+} // namespace
