@@ -21,7 +21,10 @@ import time
 import urllib.parse
 
 PORT = 8765  # the game's default ranking server
-KEY_DELAY_MS = 40  # 25 keys a second: points the check code can carry
+KEY_DELAY_MS = 30
+# Wrong keys typed first: ten points off each keeps the points of a fast machine within
+# what the check code can carry.
+WRONG_KEYS = "Q" * 60
 TIMEOUT = 30
 
 
@@ -92,7 +95,7 @@ def main():
         wait_for_window("Sorakey")  # the play screen
         key("Return")  # Start
         time.sleep(2.5)  # "Ready!?", then the first sentence
-        xdotool("type", "--delay", str(KEY_DELAY_MS), course_keys(program))
+        xdotool("type", "--delay", str(KEY_DELAY_MS), WRONG_KEYS + course_keys(program))
         wait_for_window("成績")
         wait_for_window("コメントの入力")  # a first result is a new best
         xdotool("type", "--delay", "50", "e2e")
@@ -132,7 +135,9 @@ def main():
                     "Password", "Comment", "HiScore", "TimeChk", "Version"], keys
     values = dict(f.split("=", 1) for f in fields)
     assert values["Name"] == "guest" and values["Cource"] == "normal", values
-    assert values["DiffType"] == "0" and values["HiScore"] == "1" and values["Comment"] == "e2e", values
+    keys_typed = len(WRONG_KEYS) + len(course_keys(program))
+    assert values["AllType"] == str(keys_typed) and values["DiffType"] == str(len(WRONG_KEYS)), values
+    assert values["HiScore"] == "1" and values["Comment"] == "e2e", values
     assert values["Version"] == "1.5.0", values
     assert int(best[0].split(b"=")[1]) == round(float(values["Point"])), (best, values["Point"])
     assert game.returncode == 0, game.returncode
