@@ -56,13 +56,16 @@ SplashScreen::SplashScreen(QWidget *parent)
     makeLabel(frame, "Label2", QStringLiteral("ネットランキング対応タイピング練習ソフト"),
               Twips::rect(120, 120, 7185, 300, this));
     makePicture(frame, "Image1", QStringLiteral(":/artwork/logo.svg"), Twips::rect(120, 480, 7185, 885, this));
-    QLabel *version = makeLabel(frame, "lblVersion", Version::splashText(), Twips::rect(6360, 1440, 1000, 300, this));
+    // The version stands in the column right of the picture, on two lines; the picture
+    // keeps clear of it.
+    makePicture(frame, "Image3", QStringLiteral(":/artwork/splash.svg"), Twips::rect(2040, 1440, 4110, 2715, this));
+    QLabel *version = makeLabel(frame, "lblVersion", Version::splashText(), Twips::rect(6240, 1440, 1065, 700, this));
     QFont versionFont(Fonts::kProportionalGothic);
     versionFont.setPointSizeF(12);
     versionFont.setBold(true);
     version->setFont(versionFont);
-    version->adjustSize();
-    makePicture(frame, "Image3", QStringLiteral(":/artwork/splash.svg"), Twips::rect(2640, 1440, 4110, 2715, this));
+    version->setWordWrap(true);
+    version->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     makeLabel(frame, "Label1", QStringLiteral("ただ今、起動中です・・・"), Twips::rect(120, 3840, 2400, 300, this));
 
     // The pictures and labels take no clicks of their own, but a click on them must not
