@@ -4,31 +4,23 @@
 #include "platform/fonts.h"
 #include "platform/openurl.h"
 #include "platform/twips.h"
+#include "screenparts.h"
 
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
-#include <QSvgWidget>
 
 const QString AboutScreen::kCaption = QStringLiteral("Sorakeyのﾊﾞｰｼﾞｮﾝ情報");
 
 namespace {
 
+// A label of its own width at a position in twips.
 QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, QPoint twips)
 {
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
+    QLabel *label = ScreenParts::label(parent, name, text, QRect());
     label->move(Twips::toPixels(twips.x(), parent), Twips::toPixels(twips.y(), parent));
     label->adjustSize();
     return label;
-}
-
-QSvgWidget *makePicture(QWidget *parent, const char *name, const QString &file, QRect geometry)
-{
-    auto *picture = new QSvgWidget(file, parent);
-    picture->setObjectName(QLatin1String(name));
-    picture->setGeometry(geometry);
-    return picture;
 }
 
 void addSeparator(QWidget *parent, int topTwips)
@@ -59,9 +51,9 @@ AboutScreen::AboutScreen(const QString &homePage, QWidget *parent)
     font.setPointSizeF(9);
     setFont(font);
 
-    makePicture(this, "picIcon", QStringLiteral(":/artwork/icon.svg"), Twips::rect(360, 360, 540, 540, this));
-    makePicture(this, "Image1", QStringLiteral(":/artwork/logo.svg"), Twips::rect(1080, 240, 5010, 615, this));
-    makePicture(this, "Image2", QStringLiteral(":/artwork/credit.svg"), Twips::rect(3480, 960, 2280, 345, this));
+    ScreenParts::picture(this, "picIcon", QStringLiteral(":/artwork/icon.svg"), Twips::rect(360, 360, 540, 540, this));
+    ScreenParts::picture(this, "Image1", QStringLiteral(":/artwork/logo.svg"), Twips::rect(1080, 240, 5010, 615, this));
+    ScreenParts::picture(this, "Image2", QStringLiteral(":/artwork/credit.svg"), Twips::rect(3480, 960, 2280, 345, this));
     makeLabel(this, "lblVersion", Version::aboutText(), {360, 1440});
     makeLabel(this, "lblDescription", QStringLiteral("ネットランキングに対応したタイピング練習ソフト"), {600, 1800});
     addSeparator(this, 2400);

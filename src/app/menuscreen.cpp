@@ -34,7 +34,7 @@ const QString MenuScreen::kWelcome =
 // Every file: the player's question files need not carry any particular extension.
 const QString MenuScreen::kFileFilter = QStringLiteral("すべてのファイル (*)");
 
-struct MenuScreen::ButtonSpec
+struct MenuScreen::MenuButton
 {
     const char *name;
     const char *picture;
@@ -129,7 +129,7 @@ MenuScreen::MenuScreen(Globals &g, const GameFiles &files, Audio &audio, PlayScr
         return [this, name] { playBuiltInCourse(QString::fromLatin1(name)); };
     };
     // In tab order, which is also reading order, row by row.
-    const ButtonSpec buttons[] = {
+    const MenuButton buttons[] = {
         {"NormalBtn", "normal", "NORMAL", QColor(255, 224, 192), u"ことわざなど誰でも楽しめる標準的な内容です", 0, 0,
          course("normal")},
         {"SpecialBtn", "special", "SPECIAL", QColor(192, 255, 255), u"記号や数字も使った特殊なもの", 0, 1,
@@ -152,8 +152,8 @@ MenuScreen::MenuScreen(Globals &g, const GameFiles &files, Audio &audio, PlayScr
          }},
     };
     QWidget *previous = nullptr;
-    for (const ButtonSpec &spec : buttons) {
-        PictureButton *button = addButton(spec);
+    for (const MenuButton &entry : buttons) {
+        PictureButton *button = addButton(entry);
         if (!m_normalButton)
             m_normalButton = button;
         if (previous)
@@ -167,19 +167,19 @@ MenuScreen::MenuScreen(Globals &g, const GameFiles &files, Audio &audio, PlayScr
 
 MenuScreen::~MenuScreen() = default;
 
-PictureButton *MenuScreen::addButton(const ButtonSpec &spec)
+PictureButton *MenuScreen::addButton(const MenuButton &entry)
 {
-    const QString description = spec.description.toString();
-    auto *button = new PictureButton(QStringLiteral(":/artwork/button-%1.svg").arg(QLatin1String(spec.picture)),
-                                     QLatin1String(spec.label), spec.background, this);
-    button->setObjectName(QLatin1String(spec.name));
-    button->setGeometry(Twips::rect(kColumnLeft[spec.column], kRowTop[spec.row], kButtonWidth, kButtonHeight, this));
+    const QString description = entry.description.toString();
+    auto *button = new PictureButton(QStringLiteral(":/artwork/button-%1.svg").arg(QLatin1String(entry.picture)),
+                                     QLatin1String(entry.label), entry.background, this);
+    button->setObjectName(QLatin1String(entry.name));
+    button->setGeometry(Twips::rect(kColumnLeft[entry.column], kRowTop[entry.row], kButtonWidth, kButtonHeight, this));
     button->setToolTip(description);
-    button->setAccessibleName(QLatin1String(spec.label));
+    button->setAccessibleName(QLatin1String(entry.label));
     button->setAccessibleDescription(description);
     button->installEventFilter(this);
     connect(button, &PictureButton::focusReceived, this, [this, description] { m_infoLabel->setText(description); });
-    connect(button, &QAbstractButton::clicked, this, spec.action);
+    connect(button, &QAbstractButton::clicked, this, entry.action);
     return button;
 }
 

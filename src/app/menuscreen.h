@@ -41,9 +41,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct ButtonSpec;
+    struct MenuButton;
 
-    PictureButton *addButton(const ButtonSpec &spec);
+    PictureButton *addButton(const MenuButton &entry);
     void playBuiltInCourse(const QString &course);
     void playOwnFile();
     void play();

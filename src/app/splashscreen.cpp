@@ -3,6 +3,7 @@
 #include "common/version.h"
 #include "platform/fonts.h"
 #include "platform/twips.h"
+#include "screenparts.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -10,27 +11,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QSvgWidget>
-
-namespace {
-
-QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, QRect geometry)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setGeometry(geometry);
-    return label;
-}
-
-QSvgWidget *makePicture(QWidget *parent, const char *name, const QString &file, QRect geometry)
-{
-    auto *picture = new QSvgWidget(file, parent);
-    picture->setObjectName(QLatin1String(name));
-    picture->setGeometry(geometry);
-    return picture;
-}
-
-} // namespace
 
 SplashScreen::SplashScreen(QWidget *parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
@@ -53,20 +33,20 @@ SplashScreen::SplashScreen(QWidget *parent)
     frame->installEventFilter(this);
 
     // Positions inside the frame.
-    makeLabel(frame, "Label2", QStringLiteral("ネットランキング対応タイピング練習ソフト"),
+    ScreenParts::label(frame, "Label2", QStringLiteral("ネットランキング対応タイピング練習ソフト"),
               Twips::rect(120, 120, 7185, 300, this));
-    makePicture(frame, "Image1", QStringLiteral(":/artwork/logo.svg"), Twips::rect(120, 480, 7185, 885, this));
+    ScreenParts::picture(frame, "Image1", QStringLiteral(":/artwork/logo.svg"), Twips::rect(120, 480, 7185, 885, this));
     // The version stands in the column right of the picture, on two lines; the picture
     // keeps clear of it.
-    makePicture(frame, "Image3", QStringLiteral(":/artwork/splash.svg"), Twips::rect(2040, 1440, 4110, 2715, this));
-    QLabel *version = makeLabel(frame, "lblVersion", Version::splashText(), Twips::rect(6240, 1440, 1065, 700, this));
+    ScreenParts::picture(frame, "Image3", QStringLiteral(":/artwork/splash.svg"), Twips::rect(2040, 1440, 4110, 2715, this));
+    QLabel *version = ScreenParts::label(frame, "lblVersion", Version::splashText(), Twips::rect(6240, 1440, 1065, 700, this));
     QFont versionFont(Fonts::kProportionalGothic);
     versionFont.setPointSizeF(12);
     versionFont.setBold(true);
     version->setFont(versionFont);
     version->setWordWrap(true);
     version->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    makeLabel(frame, "Label1", QStringLiteral("ただ今、起動中です・・・"), Twips::rect(120, 3840, 2400, 300, this));
+    ScreenParts::label(frame, "Label1", QStringLiteral("ただ今、起動中です・・・"), Twips::rect(120, 3840, 2400, 300, this));
 
     // The pictures and labels take no clicks of their own, but a click on them must not
     // reach the frame either.
