@@ -30,6 +30,15 @@ std::optional<int> GroupCommit::add(const Registration &registration)
     return batch->places[index];
 }
 
+std::size_t GroupCommit::queued() const
+{
+    const std::lock_guard lock(m_mutex);
+    std::size_t waiting = 0;
+    for (const std::shared_ptr<Batch> &batch : m_queue)
+        waiting += batch->registrations.size();
+    return waiting;
+}
+
 void GroupCommit::stop()
 {
     {

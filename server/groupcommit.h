@@ -44,6 +44,10 @@ public:
     // Blocks until the registration is committed (its place) or has failed (std::nullopt).
     std::optional<int> add(const Registration &registration);
 
+    // The registrations waiting for the writer to take them, not counting those of the
+    // transaction under way.
+    std::size_t queued() const;
+
     // Commits what is queued, then ends the writer thread; add() fails from then on.
     // The store calls it before it closes the connection that the writer uses.
     void stop();
@@ -63,7 +67,7 @@ private:
 
     const Commit m_commit;
     const std::size_t m_maxBatch;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_queued;
     // Registrations wait here, in batches of at most m_maxBatch, while the writer is busy.
     std::deque<std::shared_ptr<Batch>> m_queue;

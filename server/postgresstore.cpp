@@ -1,5 +1,6 @@
 #include "postgresstore.h"
 
+#include "bestpoints.h"
 #include "groupcommit.h"
 #include "storerules.h"
 
@@ -13,7 +14,6 @@
 #include <array>
 #include <functional>
 #include <mutex>
-#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -21,25 +21,36 @@
 // came, and best_results, each nickname's best per course, updated by the statement
 // that inserts. Nicknames and courses compare byte by byte (COLLATE "C"), as in SQLite.
 //
-// The writer sends a whole batch as one pipeline (BEGIN, one statement per
-// registration, COMMIT): one round trip and one WAL flush per batch. Each statement
-// inserts, updates the best and counts the place from the database, so the places
-// take in the registrations of the other servers as far as they have committed.
-// synchronous_commit is forced on for the writer: COMMIT returns once the WAL is on
-// the disk.
+// The writer sends a whole batch as one pipeline: one round trip and one WAL flush per
+// batch. synchronous_commit is forced on for the writer: COMMIT returns once the WAL
+// is on the disk.
+//
+//   BEGIN
+//   SELECT pg_advisory_xact_lock(...)      one writer at a time among all servers
+//   the best_results rows whose registration_id is above the highest one this
+//   writer has seen: what the other servers changed since its last transaction
+//   one statement per registration: insert, and make it its nickname's best when higher
+//   COMMIT
+//
+// Since the writers take turns, registration ids grow in the order of the commits, so
+// those rows are exactly the other servers' changes. The writer applies them to its
+// BestPoints and counts each place there, in the order of the batch, once the COMMIT
+// has succeeded: the places take in every registration that any server has committed.
 
 namespace {
 
 constexpr std::size_t kMaxBatch = 256;
 constexpr std::size_t kMaxIdleReaders = 8;
-constexpr int kDeadlockRetries = 3;
 
-// Taken while the tables are created, so that servers starting together do not race
-// on CREATE TABLE IF NOT EXISTS. The key is the bytes of "Sorakey".
+// Taken by a writer for its transaction, and while the tables are created, so that
+// servers starting together do not race on CREATE TABLE IF NOT EXISTS. The key is the
+// bytes of "Sorakey".
+#define SORAKEY_TABLES_LOCK "SELECT pg_advisory_xact_lock(23484960118367609)"
+
 constexpr const char *kSchema = R"sql(
 BEGIN;
 SET LOCAL client_min_messages = warning;
-SELECT pg_advisory_xact_lock(23484960118367609);
+)sql" SORAKEY_TABLES_LOCK R"sql(;
 CREATE TABLE IF NOT EXISTS registrations (
     id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
     received_at_ms bigint NOT NULL,
@@ -70,7 +81,8 @@ CREATE TABLE IF NOT EXISTS best_results (
     PRIMARY KEY (course, name)
 );
 CREATE INDEX IF NOT EXISTS best_results_by_course_point
-    ON best_results (course, point DESC, received_at_ms, registration_id) INCLUDE (name);
+    ON best_results (course, point DESC, received_at_ms, registration_id);
+CREATE INDEX IF NOT EXISTS best_results_by_registration ON best_results (registration_id);
 COMMIT;
 )sql";
 
@@ -81,10 +93,10 @@ COMMIT;
     "r.received_at_ms, r.client_address, r.name, r.course, r.all_type, r.true_type, r.diff_type, r.parcent, " \
     "r.speed, r.time, r.point, r.password, r.comment, r.hi_score, r.time_chk, r.version"
 
-// Inserts a registration, makes it its nickname's best when it is higher (equal
-// points keep the earlier one), and answers its place. The count reads the snapshot
-// taken before this statement, which holds the earlier statements of the batch; the
-// nickname's own best is left out either way.
+constexpr const char *kTablesLock = SORAKEY_TABLES_LOCK;
+
+// Inserts a registration and makes it its nickname's best when it is higher (equal
+// points keep the earlier one); answers its id.
 constexpr const char *kAdd =
     "WITH inserted AS ("
     " INSERT INTO registrations (" SORAKEY_REGISTRATION_COLUMNS ")"
@@ -97,7 +109,9 @@ constexpr const char *kAdd =
     " received_at_ms = excluded.received_at_ms, registration_id = excluded.registration_id"
     " WHERE excluded.point > b.point OR (excluded.point = b.point AND excluded.received_at_ms < b.received_at_ms)"
     ")"
-    " SELECT 1 + count(*) FROM best_results WHERE course = $4 AND point > $11 AND name <> $3";
+    " SELECT id FROM inserted";
+
+constexpr Oid kBigint = 20;
 
 constexpr std::array<Oid, 16> kAddTypes = {
     20,  // received_at_ms bigint
@@ -118,6 +132,9 @@ constexpr std::array<Oid, 16> kAddTypes = {
     25,  // version
 };
 
+constexpr const char *kChangedBests =
+    "SELECT course, name, point, registration_id FROM best_results WHERE registration_id > $1";
+
 constexpr const char *kRanking =
     "SELECT " SORAKEY_REGISTRATION_COLUMNS_OF_R
     " FROM best_results AS b JOIN registrations AS r ON r.id = b.registration_id"
@@ -130,6 +147,7 @@ constexpr const char *kCount = "SELECT count(*) FROM registrations";
 
 #undef SORAKEY_REGISTRATION_COLUMNS
 #undef SORAKEY_REGISTRATION_COLUMNS_OF_R
+#undef SORAKEY_TABLES_LOCK
 
 struct FinishConnection
 {
@@ -151,12 +169,6 @@ QString connectionError(PGconn *connection)
 QString resultError(const PGresult *result)
 {
     return QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
-}
-
-bool sqlStateIs(const PGresult *result, const char *state)
-{
-    const char *actual = PQresultErrorField(result, PG_DIAG_SQLSTATE);
-    return actual && qstrcmp(actual, state) == 0;
 }
 
 // Runs a command without parameters (several, separated by semicolons, are allowed).
@@ -274,29 +286,24 @@ Registration readRegistration(const PGresult *result, int row)
     return registration;
 }
 
-// How one attempt at a batch ended.
-enum class Attempt {
-    Committed,
-    Deadlocked, // rolled back because another server held a best row: worth again
-    RolledBack, // a statement failed and nothing is stored
-    Lost,       // the connection failed: whether it committed is not known
-};
-
 } // namespace
 
 struct PostgresStore::Private
 {
     QByteArray url;
-    Connection writer; // used by the writer thread only; nullptr after a failure, until the next batch
+    // Used by the writer thread only. The connection is nullptr after a failure, until
+    // the next batch.
+    Connection writer;
+    BestPoints bests;
+    qint64 lastSeenId = 0; // the highest registration id whose best is in bests
     std::mutex readersMutex;
     std::vector<Connection> idleReaders;
     // Declared last: its thread stops before the connections above are closed.
     std::unique_ptr<GroupCommit> groupCommit;
 
     Connection connectWriter(QString *error) const;
+    void takeChangedBests(const PGresult *rows);
     GroupCommit::Outcome commitBatch(std::span<const Registration *const> batch);
-    Attempt runPipeline(std::span<const Registration *const> batch, const std::vector<std::size_t> &order,
-                        std::vector<int> &places);
 
     // A reader connection; nullptr, with *error set, when none can be had.
     Connection takeReader(QString *error);
@@ -318,6 +325,14 @@ std::unique_ptr<PostgresStore> PostgresStore::open(const QString &url, QString *
     d->writer = d->connectWriter(error);
     if (!d->writer)
         return nullptr;
+    const QByteArray none = QByteArray::number(d->lastSeenId);
+    const char *const parameters[] = {none.constData()};
+    const Result bests(PQexecPrepared(d->writer.get(), "sorakey_changed_bests", 1, parameters, nullptr, nullptr, 0));
+    if (PQresultStatus(bests.get()) != PGRES_TUPLES_OK) {
+        *error = bests ? resultError(bests.get()) : connectionError(d->writer.get());
+        return nullptr;
+    }
+    d->takeChangedBests(bests.get());
     Connection reader = d->takeReader(error);
     if (!reader)
         return nullptr;
@@ -343,100 +358,87 @@ Connection PostgresStore::Private::connectWriter(QString *error) const
 {
     Connection connection = connect(url, error);
     if (connection && execute(connection.get(), "SET synchronous_commit = on", error)
-        && prepare(connection.get(), "sorakey_add", kAdd, int(kAddTypes.size()), kAddTypes.data(), error))
+        && prepare(connection.get(), "sorakey_add", kAdd, int(kAddTypes.size()), kAddTypes.data(), error)
+        && prepare(connection.get(), "sorakey_changed_bests", kChangedBests, 1, &kBigint, error))
         return connection;
     return nullptr;
+}
+
+void PostgresStore::Private::takeChangedBests(const PGresult *rows)
+{
+    for (int row = 0; row < PQntuples(rows); ++row) {
+        bests.set(value(rows, row, 0), value(rows, row, 1), rawValue(rows, row, 2).toDouble());
+        lastSeenId = std::max(lastSeenId, rawValue(rows, row, 3).toLongLong());
+    }
 }
 
 GroupCommit::Outcome PostgresStore::Private::commitBatch(std::span<const Registration *const> batch)
 {
     using Status = GroupCommit::Outcome::Status;
-    // In the order of their best rows, so that two servers committing at once lock
-    // those rows in the same order; a deadlock is still retried, in case.
-    std::vector<std::size_t> order(batch.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [batch](std::size_t a, std::size_t b) {
-        const Submission &x = batch[a]->submission;
-        const Submission &y = batch[b]->submission;
-        if (const int course = x.course.compare(y.course); course != 0)
-            return course < 0;
-        return x.name < y.name;
-    });
-    for (int attempt = 0;; ++attempt) {
+    if (!writer) {
+        QString error;
+        writer = connectWriter(&error);
         if (!writer) {
-            QString error;
-            writer = connectWriter(&error);
-            if (!writer) {
-                qWarning("PostgreSQL store: %s", qUtf8Printable(error));
-                return {Status::Failed, {}};
-            }
-        }
-        std::vector<int> places(batch.size());
-        switch (runPipeline(batch, order, places)) {
-        case Attempt::Committed:
-            return {Status::Committed, std::move(places)};
-        case Attempt::Deadlocked:
-            if (attempt < kDeadlockRetries)
-                continue;
-            return {Status::RolledBack, {}};
-        case Attempt::RolledBack:
-            return {Status::RolledBack, {}};
-        case Attempt::Lost:
-            writer.reset();
+            qWarning("PostgreSQL store: %s", qUtf8Printable(error));
             return {Status::Failed, {}};
         }
     }
-}
-
-Attempt PostgresStore::Private::runPipeline(std::span<const Registration *const> batch,
-                                            const std::vector<std::size_t> &order, std::vector<int> &places)
-{
     PGconn *connection = writer.get();
-    const auto lost = [connection] {
+    const auto lost = [this, connection]() -> GroupCommit::Outcome {
         qWarning("PostgreSQL store: %s", qUtf8Printable(connectionError(connection)));
-        return Attempt::Lost;
+        writer.reset();
+        return {Status::Failed, {}};
     };
+
     if (!PQenterPipelineMode(connection))
         return lost();
-    bool sent = PQsendQueryParams(connection, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0);
-    for (const std::size_t i : order) {
-        const AddParameters parameters(*batch[i]);
+    const auto sendPlain = [connection](const char *sql) {
+        return PQsendQueryParams(connection, sql, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    };
+    const QByteArray lastSeen = QByteArray::number(lastSeenId);
+    const char *const changedParameters[] = {lastSeen.constData()};
+    bool sent = sendPlain("BEGIN") && sendPlain(kTablesLock)
+        && PQsendQueryPrepared(connection, "sorakey_changed_bests", 1, changedParameters, nullptr, nullptr, 0);
+    for (const Registration *registration : batch) {
+        const AddParameters parameters(*registration);
         sent = sent
             && PQsendQueryPrepared(connection, "sorakey_add", int(kAddTypes.size()), parameters.values(), nullptr,
                                    nullptr, 0);
     }
-    sent = sent && PQsendQueryParams(connection, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0);
+    sent = sent && sendPlain("COMMIT");
     if (!sent || !PQpipelineSync(connection))
         return lost();
 
     // One result and a null per command, then the sync.
-    Attempt attempt = Attempt::Committed;
-    const std::size_t commands = order.size() + 2;
-    for (std::size_t command = 0; command < commands; ++command) {
-        const Result result(PQgetResult(connection));
+    constexpr std::size_t kChanged = 2;
+    constexpr std::size_t kFirstAdd = 3;
+    const std::size_t commit = kFirstAdd + batch.size();
+    Result changed;
+    std::vector<qint64> ids(batch.size());
+    bool failed = false;
+    bool committed = false;
+    for (std::size_t command = 0; command <= commit; ++command) {
+        Result result(PQgetResult(connection));
         if (!result)
             return lost();
         while (const Result rest{PQgetResult(connection)}) {
         }
         const ExecStatusType status = PQresultStatus(result.get());
-        if (status == PGRES_PIPELINE_ABORTED)
-            continue;
         if (status == PGRES_FATAL_ERROR) {
             if (PQstatus(connection) == CONNECTION_BAD)
                 return lost();
-            // An error of COMMIT itself leaves the outcome unknown.
-            if (command == commands - 1)
-                attempt = Attempt::Lost;
-            else
-                attempt = sqlStateIs(result.get(), "40P01") ? Attempt::Deadlocked : Attempt::RolledBack;
             qWarning("PostgreSQL store: %s", qUtf8Printable(resultError(result.get())));
-            continue;
+            failed = true;
+        } else if (command == kChanged && status == PGRES_TUPLES_OK) {
+            changed = std::move(result);
+        } else if (command >= kFirstAdd && command < commit && status == PGRES_TUPLES_OK
+                   && PQntuples(result.get()) == 1) {
+            ids[command - kFirstAdd] = rawValue(result.get(), 0, 0).toLongLong();
+        } else if (command == commit && status == PGRES_COMMAND_OK) {
+            committed = !failed;
+        } else if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+            failed = true; // skipped after an error
         }
-        const bool isAdd = command > 0 && command < commands - 1;
-        if (isAdd && status == PGRES_TUPLES_OK && PQntuples(result.get()) == 1)
-            places[order[command - 1]] = rawValue(result.get(), 0, 0).toInt();
-        else if (isAdd || status != PGRES_COMMAND_OK)
-            attempt = Attempt::RolledBack;
     }
     const Result sync(PQgetResult(connection));
     if (PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC || !PQexitPipelineMode(connection))
@@ -446,7 +448,23 @@ Attempt PostgresStore::Private::runPipeline(std::span<const Registration *const>
         if (!execute(connection, "ROLLBACK", &error))
             return lost();
     }
-    return attempt;
+
+    // The other servers' changes were read under the lock: committed whatever became of
+    // this transaction.
+    if (changed)
+        takeChangedBests(changed.get());
+    if (!committed)
+        return {failed ? Status::RolledBack : Status::Failed, {}};
+    // In the order stored: each place counts the batch's earlier registrations.
+    GroupCommit::Outcome outcome{Status::Committed, {}};
+    outcome.places.reserve(batch.size());
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        const Submission &s = batch[i]->submission;
+        outcome.places.push_back(bests.place(s.course, s.name, s.point));
+        bests.offer(s.course, s.name, s.point);
+        lastSeenId = std::max(lastSeenId, ids[i]);
+    }
+    return outcome;
 }
 
 Connection PostgresStore::Private::takeReader(QString *error)

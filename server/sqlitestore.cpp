@@ -1,5 +1,6 @@
 #include "sqlitestore.h"
 
+#include "bestpoints.h"
 #include "groupcommit.h"
 #include "storerules.h"
 
@@ -7,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
 #include <utility>
@@ -14,9 +16,16 @@
 
 // The file holds two tables. registrations keeps every registration as it came, with
 // the indexes of the ranking (course, name, point) and of a player's history (name,
-// received_at_ms). best_results keeps each nickname's best result per course; the
-// writer updates it in the same transaction as it inserts, so that a ranking page
-// and a place are read from one row per nickname instead of from every registration.
+// received_at_ms). best_results keeps each nickname's best result per course, with the
+// registration that set it; the writer updates it in the same transaction as it
+// inserts, so that a ranking page reads one row per nickname instead of every
+// registration.
+//
+// Places come from the writer's BestPoints. BEGIN IMMEDIATE makes the writer the only
+// one in the file, and registration ids grow with every insert, so the best_results
+// rows whose registration_id is above the highest one the writer has seen are exactly
+// what other processes changed since: it reads those first in each transaction, and
+// the places are right even with several servers on one file.
 //
 // Durability: synchronous=FULL. The writer's COMMIT returns only after the log is on
 // the disk, so an answered registration survives not only a kill of the server but a
@@ -63,6 +72,7 @@ CREATE TABLE IF NOT EXISTS best_results (
 ) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS best_results_by_course_point
     ON best_results (course, point DESC, received_at_ms, registration_id);
+CREATE INDEX IF NOT EXISTS best_results_by_registration ON best_results (registration_id);
 COMMIT;
 )sql";
 
@@ -88,11 +98,9 @@ constexpr const char *kUpsertBest =
     " WHERE excluded.point > best_results.point"
     " OR (excluded.point = best_results.point AND excluded.received_at_ms < best_results.received_at_ms)";
 
-// The other nicknames of the course whose best is higher: a range of the
-// (course, point) index, as long as the number of nicknames above.
-constexpr const char *kCountAbove =
-    "SELECT COUNT(*) FROM best_results INDEXED BY best_results_by_course_point"
-    " WHERE course = ?1 AND point > ?2 AND name <> ?3";
+// The bests changed since the registration id ?1.
+constexpr const char *kChangedBests =
+    "SELECT course, name, point, registration_id FROM best_results WHERE registration_id > ?1";
 
 constexpr const char *kRanking =
     "SELECT " SORAKEY_REGISTRATION_COLUMNS_OF_R
@@ -253,7 +261,7 @@ struct Writer
     Statement rollback;
     Statement insert;
     Statement upsertBest;
-    Statement countAbove;
+    Statement changedBests;
 };
 
 } // namespace
@@ -262,6 +270,8 @@ struct SqliteStore::Private
 {
     QString path;
     Writer writer;
+    BestPoints bests;
+    sqlite3_int64 lastSeenId = 0; // the highest registration id whose best is in bests
     std::mutex readersMutex;
     std::vector<std::unique_ptr<Reader>> idleReaders;
     // Declared last: its thread stops before the connections above are closed.
@@ -269,7 +279,8 @@ struct SqliteStore::Private
 
     GroupCommit::Outcome commitBatch(std::span<const Registration *const> batch);
     bool step(const Statement &statement);
-    std::optional<int> storeOne(const Registration &registration);
+    bool readChangedBests();
+    std::optional<sqlite3_int64> storeOne(const Registration &registration);
 
     // A reader connection; nullptr, with *error set, when none can be opened.
     std::unique_ptr<Reader> takeReader(QString *error);
@@ -331,10 +342,14 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const QString &path, QString *err
         return nullptr;
     for (auto [statement, sql] : {std::pair{&w.begin, "BEGIN IMMEDIATE"}, std::pair{&w.commit, "COMMIT"},
                                   std::pair{&w.rollback, "ROLLBACK"}, std::pair{&w.insert, kInsert},
-                                  std::pair{&w.upsertBest, kUpsertBest}, std::pair{&w.countAbove, kCountAbove}}) {
+                                  std::pair{&w.upsertBest, kUpsertBest}, std::pair{&w.changedBests, kChangedBests}}) {
         *statement = prepare(w.db.get(), sql, error);
         if (!*statement)
             return nullptr;
+    }
+    if (!d->readChangedBests()) {
+        *error = lastError(w.db.get());
+        return nullptr;
     }
     // A reader now, so that a file that cannot be read fails here and not on the first page.
     std::unique_ptr<Reader> reader = d->takeReader(error);
@@ -368,60 +383,79 @@ bool SqliteStore::Private::step(const Statement &statement)
     return false;
 }
 
-std::optional<int> SqliteStore::Private::storeOne(const Registration &registration)
+bool SqliteStore::Private::readChangedBests()
+{
+    const Run query(writer.changedBests);
+    sqlite3_bind_int64(*query, 1, lastSeenId);
+    int status = SQLITE_ROW;
+    while ((status = sqlite3_step(*query)) == SQLITE_ROW) {
+        bests.set(columnText(*query, 0), columnText(*query, 1), sqlite3_column_double(*query, 2));
+        lastSeenId = std::max(lastSeenId, sqlite3_column_int64(*query, 3));
+    }
+    return status == SQLITE_DONE;
+}
+
+// Inserts the registration and makes it its nickname's best when it is higher;
+// the registration's id.
+std::optional<sqlite3_int64> SqliteStore::Private::storeOne(const Registration &registration)
 {
     const Submission &s = registration.submission;
-    sqlite3 *db = writer.db.get();
     {
         const Run insert(writer.insert);
         bindRegistration(*insert, registration);
         if (sqlite3_step(*insert) != SQLITE_DONE)
             return std::nullopt;
     }
-    const sqlite3_int64 id = sqlite3_last_insert_rowid(db);
-    int above = 0;
-    {
-        const Run count(writer.countAbove);
-        bindText(*count, 1, s.course);
-        sqlite3_bind_double(*count, 2, s.point);
-        bindText(*count, 3, s.name);
-        if (sqlite3_step(*count) != SQLITE_ROW)
-            return std::nullopt;
-        above = sqlite3_column_int(*count, 0);
-    }
-    {
-        const Run upsert(writer.upsertBest);
-        bindText(*upsert, 1, s.course);
-        bindText(*upsert, 2, s.name);
-        sqlite3_bind_double(*upsert, 3, s.point);
-        sqlite3_bind_int64(*upsert, 4, registration.receivedAtMs);
-        sqlite3_bind_int64(*upsert, 5, id);
-        if (sqlite3_step(*upsert) != SQLITE_DONE)
-            return std::nullopt;
-    }
-    return 1 + above;
+    const sqlite3_int64 id = sqlite3_last_insert_rowid(writer.db.get());
+    const Run upsert(writer.upsertBest);
+    bindText(*upsert, 1, s.course);
+    bindText(*upsert, 2, s.name);
+    sqlite3_bind_double(*upsert, 3, s.point);
+    sqlite3_bind_int64(*upsert, 4, registration.receivedAtMs);
+    sqlite3_bind_int64(*upsert, 5, id);
+    if (sqlite3_step(*upsert) != SQLITE_DONE)
+        return std::nullopt;
+    return id;
 }
 
 GroupCommit::Outcome SqliteStore::Private::commitBatch(std::span<const Registration *const> batch)
 {
     using Status = GroupCommit::Outcome::Status;
+    const auto warn = [this] {
+        qWarning("SQLite store %s: %s", qUtf8Printable(path), qUtf8Printable(lastError(writer.db.get())));
+    };
     if (!step(writer.begin))
         return {Status::Failed, {}};
-    GroupCommit::Outcome outcome{Status::Committed, {}};
-    outcome.places.reserve(batch.size());
+    // What other servers changed is committed whatever becomes of this transaction.
+    if (!readChangedBests()) {
+        warn();
+        step(writer.rollback);
+        return {Status::Failed, {}};
+    }
+    std::vector<sqlite3_int64> ids;
+    ids.reserve(batch.size());
     for (const Registration *registration : batch) {
-        const std::optional<int> place = storeOne(*registration);
-        if (!place) {
-            qWarning("SQLite store %s: %s", qUtf8Printable(path), qUtf8Printable(lastError(writer.db.get())));
+        const std::optional<sqlite3_int64> id = storeOne(*registration);
+        if (!id) {
+            warn();
             step(writer.rollback);
             return {Status::RolledBack, {}};
         }
-        outcome.places.push_back(*place);
+        ids.push_back(*id);
     }
     if (!step(writer.commit)) {
         if (!sqlite3_get_autocommit(writer.db.get()))
             step(writer.rollback);
         return {Status::Failed, {}};
+    }
+    // In the order stored: each place counts the batch's earlier registrations.
+    GroupCommit::Outcome outcome{Status::Committed, {}};
+    outcome.places.reserve(batch.size());
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        const Submission &s = batch[i]->submission;
+        outcome.places.push_back(bests.place(s.course, s.name, s.point));
+        bests.offer(s.course, s.name, s.point);
+        lastSeenId = std::max(lastSeenId, ids[i]);
     }
     return outcome;
 }

@@ -317,31 +317,34 @@ TEST_P(StoreTest, ReopenedStoreKeepsTheRegistrationsAndPlacesGoOn)
 
 // --- many callers, several servers ---
 
-// Eight players add 250 results each at once. Player i's points all lie between those
-// of players i - 1 and i + 1, so whatever the interleaving, each of i's places is 1 + the
-// number of higher players that have stored something by then: never more than 8 - i,
-// never falling, and exactly 8 - i once every player is in.
-TEST_P(StoreTest, ConcurrentAddsAreAllStoredWithConsistentPlaces)
+// Eight players add 250 results each at once, player i through servers[i % size].
+// Player i's points all lie between those of players i - 1 and i + 1, so whatever the
+// interleaving, each of i's places is 1 + the number of higher players that have stored
+// something by then: never more than 8 - i, never falling, and exactly 8 - i once
+// every player is in.
+void addFromEightPlayersAtOnce(const std::vector<RankingStore *> &servers)
 {
     constexpr int kPlayers = 8;
     constexpr int kEach = 250;
+    RankingStore *const first = servers.front();
     std::vector<std::vector<int>> places(kPlayers);
     std::latch go(kPlayers);
     std::atomic<bool> adding{true};
     std::vector<qint64> counts; // seen by a reader meanwhile
     std::thread reader([&] {
         while (adding) {
-            counts.push_back(store->count());
-            EXPECT_LE(store->ranking(kNormal, 100).size(), kPlayers);
+            counts.push_back(first->count());
+            EXPECT_LE(first->ranking(kNormal, 100).size(), kPlayers);
         }
     });
     std::vector<std::thread> players;
     for (int i = 0; i < kPlayers; ++i) {
         players.emplace_back([&, i] {
+            RankingStore *const server = servers[std::size_t(i) % servers.size()];
             go.arrive_and_wait();
             const QString name = QStringLiteral("player%1").arg(i);
             for (int k = 0; k < kEach; ++k) {
-                const std::optional<int> place = store->add(makeRegistration(name, kNormal, i * 1000 + k, k));
+                const std::optional<int> place = server->add(makeRegistration(name, kNormal, i * 1000 + k, k));
                 places[i].push_back(place.value_or(-1));
             }
         });
@@ -351,27 +354,41 @@ TEST_P(StoreTest, ConcurrentAddsAreAllStoredWithConsistentPlaces)
     adding = false;
     reader.join();
 
-    EXPECT_EQ(store->count(), kPlayers * kEach);
+    EXPECT_EQ(first->count(), kPlayers * kEach);
     EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()));
     for (int i = 0; i < kPlayers; ++i) {
         const std::vector<int> &mine = places[i];
         EXPECT_TRUE(std::is_sorted(mine.begin(), mine.end())) << "player " << i;
         EXPECT_GE(*std::min_element(mine.begin(), mine.end()), 1) << "player " << i;
         EXPECT_LE(*std::max_element(mine.begin(), mine.end()), kPlayers - i) << "player " << i;
-        const QList<Registration> history = store->history(QStringLiteral("player%1").arg(i));
+        const QList<Registration> history = first->history(QStringLiteral("player%1").arg(i));
         ASSERT_EQ(history.size(), kEach) << "player " << i;
         for (int k = 0; k < kEach; ++k)
             ASSERT_EQ(history[k].submission.point, i * 1000 + k) << "player " << i;
     }
-    for (int i = 0; i < kPlayers; ++i)
-        EXPECT_EQ(store->add(makeRegistration(QStringLiteral("player%1").arg(i), kNormal, i * 1000, kEach)),
+    for (int i = 0; i < kPlayers; ++i) {
+        RankingStore *const server = servers[std::size_t(i + 1) % servers.size()];
+        EXPECT_EQ(server->add(makeRegistration(QStringLiteral("player%1").arg(i), kNormal, i * 1000, kEach)),
                   kPlayers - i);
-    const QList<RankingRow> ranking = store->ranking(kNormal, 100);
+    }
+    const QList<RankingRow> ranking = first->ranking(kNormal, 100);
     ASSERT_EQ(ranking.size(), kPlayers);
     for (int place = 1; place <= kPlayers; ++place) {
         EXPECT_EQ(ranking[place - 1].place, place);
         EXPECT_EQ(ranking[place - 1].best.submission.point, (kPlayers - place) * 1000 + kEach - 1);
     }
+}
+
+TEST_P(StoreTest, ConcurrentAddsAreAllStoredWithConsistentPlaces)
+{
+    addFromEightPlayersAtOnce({store.get()});
+}
+
+TEST_P(StoreTest, ConcurrentAddsThroughTwoServersAreAllStoredWithConsistentPlaces)
+{
+    const std::unique_ptr<RankingStore> other = database.open();
+    ASSERT_NE(other, nullptr);
+    addFromEightPlayersAtOnce({store.get(), other.get()});
 }
 
 TEST_P(StoreTest, TwoServersOnOneDatabaseSeeEachOther)
