@@ -32,15 +32,16 @@
 //   one statement per registration: insert, and make it its nickname's best when higher
 //   COMMIT
 //
-// Since the writers take turns, registration ids grow in the order of the commits, so
-// those rows are exactly the other servers' changes. The writer applies them to its
+// Since the writers take turns, and the identity's sequence hands out one number at a
+// time (its default), registration ids grow in the order of the commits, so those rows
+// are exactly the other servers' changes. The writer applies them to its
 // BestPoints and counts each place there, in the order of the batch, once the COMMIT
 // has succeeded: the places take in every registration that any server has committed.
 
 namespace {
 
-constexpr std::size_t kMaxBatch = 256;
-constexpr std::size_t kMaxIdleReaders = 8;
+constexpr std::size_t kMaxBatch = 256;      // statements in one pipeline
+constexpr std::size_t kMaxIdleReaders = 8; // reader connections kept open between calls
 
 // Taken by a writer for its transaction, and while the tables are created, so that
 // servers starting together do not race on CREATE TABLE IF NOT EXISTS. The key is the

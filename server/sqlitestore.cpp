@@ -35,9 +35,9 @@
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 10000; // another process holding the write lock
-constexpr std::size_t kMaxBatch = 1024;
-constexpr std::size_t kMaxIdleReaders = 8;
+constexpr int kBusyTimeoutMs = 10000;       // another process holding the write lock
+constexpr std::size_t kMaxBatch = 1024;     // registrations in one transaction
+constexpr std::size_t kMaxIdleReaders = 8; // reader connections kept open between calls
 
 constexpr const char *kSchema = R"sql(
 BEGIN IMMEDIATE;

@@ -451,6 +451,8 @@ struct OpenFailureCase
 {
     const char *name;
     QString (*url)(const TempFolder &folder);
+
+    friend void PrintTo(const OpenFailureCase &c, std::ostream *os) { *os << c.name; }
 };
 
 const OpenFailureCase kOpenFailures[] = {
