@@ -11,7 +11,8 @@ PACKAGES := cmake ninja-build g++ make pkg-config \
             qt6-base-dev qt6-base-private-dev qt6-svg-dev qt6-translations-l10n fonts-ipafont-gothic \
             libfluidsynth-dev timgm6mb-soundfont libsdl2-mixer-dev \
             libgtest-dev libgmock-dev libbenchmark-dev \
-            xvfb xauth xdotool dpkg-dev file
+            xvfb xauth xdotool dpkg-dev file \
+            libsqlite3-dev libpq-dev postgresql
 
 # Where `make install` puts the game.
 PREFIX ?= /usr/local
@@ -40,6 +41,7 @@ install: build
 bench: build
 	$(BUILD_DIR)/benchmarks/sorakey_benchmarks --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 	$(BUILD_DIR)/benchmarks/platform/sorakey_audio_benchmarks --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+	$(BUILD_DIR)/benchmarks/server/sorakey_store_benchmarks
 
 build: configure
 	cmake --build $(BUILD_DIR)

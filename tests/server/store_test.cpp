@@ -1,0 +1,497 @@
+#include "storetesting.h"
+
+#include "casename.h"
+#include "tempfolder.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <latch>
+#include <limits>
+#include <optional>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+// The behaviours of a store, run against SQLite and PostgreSQL alike. The instances
+// for PostgreSQL are named "Postgresql/...": they share one cluster and run in one
+// process (see CMakeLists.txt).
+
+namespace {
+
+const QString kNormal = QStringLiteral("normal");
+const QString kSpecial = QStringLiteral("special");
+
+class StoreTest : public testing::TestWithParam<Backend>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(database.isReady()) << database.error().toStdString();
+        store = database.open();
+        ASSERT_NE(store, nullptr);
+    }
+
+    TestDatabase database{GetParam()};
+    std::unique_ptr<RankingStore> store;
+};
+
+INSTANTIATE_TEST_SUITE_P(Sqlite, StoreTest, testing::Values(Backend::Sqlite));
+INSTANTIATE_TEST_SUITE_P(Postgresql, StoreTest, testing::Values(Backend::Postgresql));
+
+// --- places and the ranking ---
+
+struct Add
+{
+    const char *name;
+    const char *course;
+    double point;
+    qint64 receivedAtMs;
+};
+
+struct PlaceCase
+{
+    const char *name;
+    std::vector<Add> adds;
+    std::vector<int> places;         // what each add answers
+    std::vector<std::string> ranking; // the ranking of "normal" afterwards: "place. name points @received"
+
+    friend void PrintTo(const PlaceCase &c, std::ostream *os) { *os << c.name; }
+};
+
+const PlaceCase kPlaceCases[] = {
+    {"FirstOfItsCourse", {{"a", "normal", 100, 1}}, {1}, {"1. a 100 @1"}},
+    {"NewNicknameBelow",
+     {{"a", "normal", 300, 1}, {"b", "normal", 200, 2}},
+     {1, 2},
+     {"1. a 300 @1", "2. b 200 @2"}},
+    {"NewNicknameAbove",
+     {{"a", "normal", 200, 1}, {"b", "normal", 300, 2}},
+     {1, 1},
+     {"1. b 300 @2", "2. a 200 @1"}},
+    {"BetterResultOfTheSameNickname",
+     {{"a", "normal", 100, 1}, {"b", "normal", 200, 2}, {"c", "normal", 150, 3}, {"a", "normal", 300, 4}},
+     {1, 1, 2, 1},
+     {"1. a 300 @4", "2. b 200 @2", "3. c 150 @3"}},
+    {"WorseResultKeepsTheBest",
+     {{"a", "normal", 300, 1}, {"b", "normal", 200, 2}, {"a", "normal", 100, 3}},
+     {1, 2, 2},
+     {"1. a 300 @1", "2. b 200 @2"}},
+    {"OwnBestDoesNotCount", {{"a", "normal", 300, 1}, {"a", "normal", 100, 2}}, {1, 1}, {"1. a 300 @1"}},
+    {"ManyResultsOfOneNicknameCountOnce",
+     {{"a", "normal", 500, 1}, {"a", "normal", 400, 2}, {"a", "normal", 300, 3}, {"b", "normal", 100, 4}},
+     {1, 1, 1, 2},
+     {"1. a 500 @1", "2. b 100 @4"}},
+    {"TiesSharePlaces",
+     {{"a", "normal", 300, 1}, {"b", "normal", 200, 2}, {"c", "normal", 200, 3}, {"d", "normal", 100, 4}},
+     {1, 2, 2, 4},
+     {"1. a 300 @1", "2. b 200 @2", "2. c 200 @3", "4. d 100 @4"}},
+    {"TieListsTheEarlierReceivedFirst",
+     {{"late", "normal", 200, 50}, {"early", "normal", 200, 10}},
+     {1, 1},
+     {"1. early 200 @10", "1. late 200 @50"}},
+    {"EqualResultOfTheSameNicknameKeepsTheEarlier",
+     {{"a", "normal", 200, 20}, {"a", "normal", 200, 10}, {"a", "normal", 200, 30}},
+     {1, 1, 1},
+     {"1. a 200 @10"}},
+    {"OtherCoursesDoNotCount",
+     {{"a", "special", 900, 1}, {"b", "normal", 100, 2}, {"a", "normal", 50, 3}},
+     {1, 1, 2},
+     {"1. b 100 @2", "2. a 50 @3"}},
+    {"FractionsAndNegativePoints",
+     {{"a", "normal", 100.4, 1}, {"b", "normal", 100.5, 2}, {"c", "normal", -3, 3}, {"d", "normal", 0, 4}},
+     {1, 1, 3, 3},
+     {"1. b 100.5 @2", "2. a 100.4 @1", "3. d 0 @4", "4. c -3 @3"}},
+    {"NicknamesDifferInLetterCase",
+     {{"guest", "normal", 100, 1}, {"Guest", "normal", 200, 2}},
+     {1, 1},
+     {"1. Guest 200 @2", "2. guest 100 @1"}},
+};
+
+class PlaceTest : public testing::TestWithParam<std::tuple<Backend, PlaceCase>>
+{
+};
+
+TEST_P(PlaceTest, AddAnswersThePlaceAndTheRankingShowsEachNicknamesBest)
+{
+    const auto &[backend, c] = GetParam();
+    const TestDatabase database(backend);
+    ASSERT_TRUE(database.isReady()) << database.error().toStdString();
+    const std::unique_ptr<RankingStore> store = database.open();
+    ASSERT_NE(store, nullptr);
+
+    std::vector<int> places;
+    for (const Add &add : c.adds) {
+        const std::optional<int> place = store->add(makeRegistration(
+            QString::fromUtf8(add.name), QString::fromUtf8(add.course), add.point, add.receivedAtMs));
+        places.push_back(place.value_or(-1));
+    }
+    EXPECT_EQ(places, c.places);
+
+    std::vector<std::string> ranking;
+    for (const RankingRow &row : store->ranking(kNormal, 100)) {
+        ranking.push_back(QStringLiteral("%1. %2 %3 @%4")
+                              .arg(row.place)
+                              .arg(row.best.submission.name)
+                              .arg(row.best.submission.point)
+                              .arg(row.best.receivedAtMs)
+                              .toStdString());
+    }
+    EXPECT_EQ(ranking, c.ranking);
+}
+
+std::string placeCaseName(const testing::TestParamInfo<std::tuple<Backend, PlaceCase>> &info)
+{
+    return std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sqlite, PlaceTest,
+                         testing::Combine(testing::Values(Backend::Sqlite), testing::ValuesIn(kPlaceCases)),
+                         placeCaseName);
+INSTANTIATE_TEST_SUITE_P(Postgresql, PlaceTest,
+                         testing::Combine(testing::Values(Backend::Postgresql), testing::ValuesIn(kPlaceCases)),
+                         placeCaseName);
+
+TEST_P(StoreTest, LimitKeepsTheTopRows)
+{
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(store->add(makeRegistration(QStringLiteral("p%1").arg(i), kNormal, 100 * i, i)));
+    const struct
+    {
+        int limit;
+        QStringList names;
+    } limits[] = {
+        {0, {}},
+        {-1, {}},
+        {1, {QStringLiteral("p4")}},
+        {3, {QStringLiteral("p4"), QStringLiteral("p3"), QStringLiteral("p2")}},
+        {5, {QStringLiteral("p4"), QStringLiteral("p3"), QStringLiteral("p2"), QStringLiteral("p1"), QStringLiteral("p0")}},
+        {50, {QStringLiteral("p4"), QStringLiteral("p3"), QStringLiteral("p2"), QStringLiteral("p1"), QStringLiteral("p0")}},
+    };
+    for (const auto &[limit, expected] : limits) {
+        QStringList names;
+        for (const RankingRow &row : store->ranking(kNormal, limit))
+            names.append(row.best.submission.name);
+        EXPECT_EQ(names, expected) << "limit " << limit;
+    }
+}
+
+TEST_P(StoreTest, RankingOfAnEmptyCourseIsEmpty)
+{
+    ASSERT_TRUE(store->add(makeRegistration(QStringLiteral("a"), kNormal, 100, 1)));
+    EXPECT_TRUE(store->ranking(kSpecial, 10).isEmpty());
+}
+
+// --- history and count ---
+
+TEST_P(StoreTest, HistoryHoldsEveryResultOfTheNicknameOldestFirst)
+{
+    const struct
+    {
+        const char *name;
+        const char *course;
+        double point;
+        qint64 at;
+    } adds[] = {
+        {"guest", "normal", 300, 30}, {"other", "normal", 500, 15}, {"guest", "special", 100, 10},
+        {"Guest", "normal", 700, 5},  {"guest", "normal", 200, 20},
+    };
+    for (const auto &add : adds)
+        ASSERT_TRUE(store->add(makeRegistration(QString::fromUtf8(add.name), QString::fromUtf8(add.course), add.point, add.at)));
+
+    std::vector<std::tuple<qint64, std::string, double>> history;
+    for (const Registration &registration : store->history(QStringLiteral("guest")))
+        history.emplace_back(registration.receivedAtMs, registration.submission.course.toStdString(),
+                             registration.submission.point);
+    const std::vector<std::tuple<qint64, std::string, double>> expected = {
+        {10, "special", 100}, {20, "normal", 200}, {30, "normal", 300}};
+    EXPECT_EQ(history, expected);
+    EXPECT_TRUE(store->history(QStringLiteral("nobody")).isEmpty());
+}
+
+TEST_P(StoreTest, CountCountsEveryRegistration)
+{
+    EXPECT_EQ(store->count(), 0);
+    ASSERT_TRUE(store->add(makeRegistration(QStringLiteral("a"), kNormal, 100, 1)));
+    ASSERT_TRUE(store->add(makeRegistration(QStringLiteral("a"), kNormal, 50, 2)));
+    ASSERT_TRUE(store->add(makeRegistration(QStringLiteral("b"), kSpecial, 50, 3)));
+    EXPECT_EQ(store->count(), 3);
+}
+
+// --- what is stored ---
+
+struct TextCase
+{
+    const char *name;
+    const char *nickname;
+    const char *comment;
+};
+
+TEST_P(StoreTest, EveryFieldComesBackAsItWasStored)
+{
+    const TextCase texts[] = {
+        {"Japanese", "山田太郎", "よろしく！　全角スペースも"},
+        {"Markup", "<script>alert(1)</script>", "<b>&amp;</b> & \"quoted\""},
+        {"Quotes", "o'brien", "'; DROP TABLE registrations; --"},
+        {"OutsideTheBasicPlane", "𠮷野家", "😀"},
+        {"Empty", "", ""},
+        {"Spaces", "  two  ", "\t\r\n"},
+    };
+    qint64 at = 1765500000123;
+    for (const TextCase &text : texts) {
+        Registration registration = makeRegistration(QString::fromUtf8(text.nickname), kNormal, 280.125, ++at);
+        Submission &s = registration.submission;
+        s.comment = QString::fromUtf8(text.comment);
+        s.allType = 123456;
+        s.trueType = -7;
+        s.diffType = 2147483647;
+        s.parcent = 96.123456789012345;
+        s.speed = 1.0 / 3.0;
+        s.time = 20.01;
+        s.password = QStringLiteral("ZyXwVuTs");
+        s.hiScore = text.name[0] == 'J';
+        s.timeChk = 3;
+        s.version = QStringLiteral("10.20.30");
+        registration.clientAddress = QStringLiteral("2001:db8::1");
+        ASSERT_TRUE(store->add(registration)) << text.name;
+
+        const QList<Registration> history = store->history(registration.submission.name);
+        ASSERT_EQ(history.size(), 1) << text.name;
+        EXPECT_EQ(describe(history.front()), describe(registration)) << text.name;
+    }
+    const QList<RankingRow> ranking = store->ranking(kNormal, 100);
+    ASSERT_EQ(ranking.size(), std::size(texts));
+    // All on 280.125: listed in the order received, all in first place.
+    for (qsizetype i = 0; i < ranking.size(); ++i) {
+        EXPECT_EQ(ranking[i].place, 1);
+        EXPECT_EQ(ranking[i].best.submission.name.toStdString(), texts[i].nickname);
+        EXPECT_EQ(ranking[i].best.submission.comment.toStdString(), texts[i].comment);
+    }
+}
+
+struct RefusedCase
+{
+    const char *name;
+    void (*spoil)(Registration &);
+};
+
+const RefusedCase kRefusedCases[] = {
+    {"NulInTheNickname", [](Registration &r) { r.submission.name = QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b"); }},
+    {"NulInTheComment", [](Registration &r) { r.submission.comment = QString(QChar(u'\0')); }},
+    {"NotANumberOfPoints", [](Registration &r) { r.submission.point = std::numeric_limits<double>::quiet_NaN(); }},
+    {"InfiniteSpeed", [](Registration &r) { r.submission.speed = std::numeric_limits<double>::infinity(); }},
+    {"NegativeInfiniteTime", [](Registration &r) { r.submission.time = -std::numeric_limits<double>::infinity(); }},
+};
+
+TEST_P(StoreTest, RegistrationsThatCannotBeKeptAsTheyAreAreRefused)
+{
+    for (const RefusedCase &c : kRefusedCases) {
+        Registration registration = makeRegistration(QStringLiteral("spoilt"), kNormal, 100, 1);
+        c.spoil(registration);
+        EXPECT_EQ(store->add(registration), std::nullopt) << c.name;
+    }
+    EXPECT_EQ(store->count(), 0);
+    EXPECT_EQ(store->add(makeRegistration(QStringLiteral("fine"), kNormal, 100, 2)), 1);
+}
+
+TEST_P(StoreTest, ReopenedStoreKeepsTheRegistrationsAndPlacesGoOn)
+{
+    ASSERT_EQ(store->add(makeRegistration(QStringLiteral("a"), kNormal, 300, 1)), 1);
+    ASSERT_EQ(store->add(makeRegistration(QStringLiteral("b"), kNormal, 200, 2)), 2);
+    store.reset();
+
+    store = database.open();
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->count(), 2);
+    EXPECT_EQ(store->add(makeRegistration(QStringLiteral("c"), kNormal, 250, 3)), 2);
+    QStringList names;
+    for (const RankingRow &row : store->ranking(kNormal, 10))
+        names.append(row.best.submission.name);
+    EXPECT_EQ(names, (QStringList{QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("b")}));
+}
+
+// --- many callers, several servers ---
+
+// Eight players add 250 results each at once, player i through servers[i % size].
+// Player i's points all lie between those of players i - 1 and i + 1, so whatever the
+// interleaving, each of i's places is 1 + the number of higher players that have stored
+// something by then: never more than 8 - i, never falling, and exactly 8 - i once
+// every player is in.
+void addFromEightPlayersAtOnce(const std::vector<RankingStore *> &servers)
+{
+    constexpr int kPlayers = 8;
+    constexpr int kEach = 250;
+    RankingStore *const first = servers.front();
+    std::vector<std::vector<int>> places(kPlayers);
+    std::latch go(kPlayers);
+    std::atomic<bool> adding{true};
+    std::vector<qint64> counts; // seen by a reader meanwhile
+    std::thread reader([&] {
+        while (adding) {
+            counts.push_back(first->count());
+            EXPECT_LE(first->ranking(kNormal, 100).size(), kPlayers);
+        }
+    });
+    std::vector<std::thread> players;
+    for (int i = 0; i < kPlayers; ++i) {
+        players.emplace_back([&, i] {
+            RankingStore *const server = servers[std::size_t(i) % servers.size()];
+            go.arrive_and_wait();
+            const QString name = QStringLiteral("player%1").arg(i);
+            for (int k = 0; k < kEach; ++k) {
+                const std::optional<int> place = server->add(makeRegistration(name, kNormal, i * 1000 + k, k));
+                places[i].push_back(place.value_or(-1));
+            }
+        });
+    }
+    for (std::thread &player : players)
+        player.join();
+    adding = false;
+    reader.join();
+
+    EXPECT_EQ(first->count(), kPlayers * kEach);
+    EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()));
+    for (int i = 0; i < kPlayers; ++i) {
+        const std::vector<int> &mine = places[i];
+        EXPECT_TRUE(std::is_sorted(mine.begin(), mine.end())) << "player " << i;
+        EXPECT_GE(*std::min_element(mine.begin(), mine.end()), 1) << "player " << i;
+        EXPECT_LE(*std::max_element(mine.begin(), mine.end()), kPlayers - i) << "player " << i;
+        const QList<Registration> history = first->history(QStringLiteral("player%1").arg(i));
+        ASSERT_EQ(history.size(), kEach) << "player " << i;
+        for (int k = 0; k < kEach; ++k)
+            ASSERT_EQ(history[k].submission.point, i * 1000 + k) << "player " << i;
+    }
+    for (int i = 0; i < kPlayers; ++i) {
+        RankingStore *const server = servers[std::size_t(i + 1) % servers.size()];
+        EXPECT_EQ(server->add(makeRegistration(QStringLiteral("player%1").arg(i), kNormal, i * 1000, kEach)),
+                  kPlayers - i);
+    }
+    const QList<RankingRow> ranking = first->ranking(kNormal, 100);
+    ASSERT_EQ(ranking.size(), kPlayers);
+    for (int place = 1; place <= kPlayers; ++place) {
+        EXPECT_EQ(ranking[place - 1].place, place);
+        EXPECT_EQ(ranking[place - 1].best.submission.point, (kPlayers - place) * 1000 + kEach - 1);
+    }
+}
+
+TEST_P(StoreTest, ConcurrentAddsAreAllStoredWithConsistentPlaces)
+{
+    addFromEightPlayersAtOnce({store.get()});
+}
+
+TEST_P(StoreTest, ConcurrentAddsThroughTwoServersAreAllStoredWithConsistentPlaces)
+{
+    const std::unique_ptr<RankingStore> other = database.open();
+    ASSERT_NE(other, nullptr);
+    addFromEightPlayersAtOnce({store.get(), other.get()});
+}
+
+TEST_P(StoreTest, TwoServersOnOneDatabaseSeeEachOther)
+{
+    const std::unique_ptr<RankingStore> other = database.open();
+    ASSERT_NE(other, nullptr);
+
+    EXPECT_EQ(store->add(makeRegistration(QStringLiteral("alice"), kNormal, 300, 1)), 1);
+    EXPECT_EQ(other->add(makeRegistration(QStringLiteral("bob"), kNormal, 200, 2)), 2);
+    EXPECT_EQ(store->add(makeRegistration(QStringLiteral("carol"), kNormal, 250, 3)), 2);
+    EXPECT_EQ(other->add(makeRegistration(QStringLiteral("alice"), kNormal, 100, 4)), 3);
+    EXPECT_EQ(other->add(makeRegistration(QStringLiteral("bob"), kNormal, 400, 5)), 1);
+
+    for (RankingStore *server : {store.get(), other.get()}) {
+        QStringList names;
+        for (const RankingRow &row : server->ranking(kNormal, 10))
+            names.append(QStringLiteral("%1 %2").arg(row.place).arg(row.best.submission.name));
+        EXPECT_EQ(names, (QStringList{QStringLiteral("1 bob"), QStringLiteral("2 alice"), QStringLiteral("3 carol")}));
+        EXPECT_EQ(server->count(), 5);
+        EXPECT_EQ(server->history(QStringLiteral("alice")).size(), 2);
+    }
+}
+
+TEST_P(StoreTest, ServersStartingTogetherOnANewDatabaseAllOpenIt)
+{
+    const TestDatabase fresh(GetParam());
+    ASSERT_TRUE(fresh.isReady()) << fresh.error().toStdString();
+    constexpr int kServers = 4;
+    std::vector<std::unique_ptr<RankingStore>> servers(kServers);
+    std::vector<QString> errors(kServers);
+    std::latch go(kServers);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kServers; ++i) {
+        threads.emplace_back([&, i] {
+            go.arrive_and_wait();
+            servers[i] = openStore(fresh.url(), &errors[i]);
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    for (int i = 0; i < kServers; ++i) {
+        ASSERT_NE(servers[i], nullptr) << errors[i].toStdString();
+        EXPECT_EQ(servers[i]->add(makeRegistration(QStringLiteral("s%1").arg(i), kNormal, 100 - i, i)), i + 1);
+    }
+}
+
+// --- opening ---
+
+bool writeForeignTable(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    const bool written = sqlite3_open(path.toUtf8().constData(), &db) == SQLITE_OK
+        && sqlite3_exec(db, "CREATE TABLE registrations (id INTEGER PRIMARY KEY, what TEXT)", nullptr, nullptr,
+                        nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return written;
+}
+
+struct OpenFailureCase
+{
+    const char *name;
+    QString (*url)(const TempFolder &folder);
+
+    friend void PrintTo(const OpenFailureCase &c, std::ostream *os) { *os << c.name; }
+};
+
+const OpenFailureCase kOpenFailures[] = {
+    {"NothingGiven", [](const TempFolder &) { return QString(); }},
+    {"MissingFolder", [](const TempFolder &folder) { return folder.file(QStringLiteral("missing/ranking.sqlite")); }},
+    {"NotADatabase",
+     [](const TempFolder &folder) {
+         return folder.write(QStringLiteral("ranking.sqlite"), QByteArray(4096, 'x'));
+     }},
+    {"ForeignTable",
+     [](const TempFolder &folder) {
+         // An SQLite file whose registrations table has other columns.
+         const QString path = folder.file(QStringLiteral("foreign.sqlite"));
+         EXPECT_TRUE(writeForeignTable(path)) << path.toStdString();
+         return path;
+     }},
+    {"NoPostgresServer",
+     [](const TempFolder &folder) {
+         return QStringLiteral("postgresql:///ranking?host=%1").arg(folder.file(QStringLiteral("no-socket-here")));
+     }},
+    {"PostgresShortScheme",
+     [](const TempFolder &folder) {
+         return QStringLiteral("postgres:///ranking?host=%1").arg(folder.file(QStringLiteral("no-socket-here")));
+     }},
+};
+
+class OpenFailureTest : public testing::TestWithParam<OpenFailureCase>
+{
+};
+
+TEST_P(OpenFailureTest, GivesNoStoreAndSaysWhy)
+{
+    const TempFolder folder;
+    QString error;
+    const std::unique_ptr<RankingStore> store = openStore(GetParam().url(folder), &error);
+    EXPECT_EQ(store, nullptr);
+    EXPECT_FALSE(error.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OpenFailureTest, testing::ValuesIn(kOpenFailures), caseName);
+
+} // namespace

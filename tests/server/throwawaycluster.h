@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+// A PostgreSQL cluster of its own for the tests and the benchmarks: initdb into a
+// temporary folder, and a server that listens only on a Unix socket in that folder.
+// Under root it runs as the user postgres, which then owns the folder (PostgreSQL
+// refuses to run as root). The server is stopped and the folder removed with the
+// object, and the server dies with the process that started it if that one is killed.
+class ThrowawayCluster
+{
+public:
+    // Starts the cluster; error() says why when it did not start.
+    ThrowawayCluster();
+    ~ThrowawayCluster();
+
+    ThrowawayCluster(const ThrowawayCluster &) = delete;
+    ThrowawayCluster &operator=(const ThrowawayCluster &) = delete;
+
+    bool isRunning() const { return m_error.isEmpty(); }
+    QString error() const { return m_error; }
+
+    // Creates an empty database and returns its postgresql:// address; an empty text,
+    // with *error set, when it cannot.
+    QString createDatabase(QString *error);
+    // The address of a database of the cluster, existing or not.
+    QString url(const QString &database) const;
+
+private:
+    QString start();
+    void stop();
+
+    QTemporaryDir m_folder;
+    QString m_binaries;
+    QProcess m_server;
+    QString m_error;
+    int m_databases = 0;
+};
