@@ -15,7 +15,7 @@ GroupCommit::~GroupCommit()
     stop();
 }
 
-std::optional<int> GroupCommit::add(const Registration &registration)
+std::optional<int> GroupCommit::add(const ReceivedResult &registration)
 {
     std::unique_lock lock(m_mutex);
     if (m_stopping)
@@ -73,7 +73,7 @@ void GroupCommit::run()
     }
 }
 
-std::vector<std::optional<int>> GroupCommit::commitBatch(std::span<const Registration *const> registrations)
+std::vector<std::optional<int>> GroupCommit::commitBatch(std::span<const ReceivedResult *const> registrations)
 {
     std::vector<std::optional<int>> places(registrations.size());
     const Outcome outcome = m_commit(registrations);

@@ -32,7 +32,7 @@ public:
         std::vector<int> places;
     };
     // Stores a batch in one transaction, in the order given.
-    using Commit = std::function<Outcome(std::span<const Registration *const> batch)>;
+    using Commit = std::function<Outcome(std::span<const ReceivedResult *const> batch)>;
 
     // maxBatch bounds the registrations of one transaction.
     GroupCommit(Commit commit, std::size_t maxBatch);
@@ -42,7 +42,7 @@ public:
     GroupCommit &operator=(const GroupCommit &) = delete;
 
     // Blocks until the registration is committed (its place) or has failed (std::nullopt).
-    std::optional<int> add(const Registration &registration);
+    std::optional<int> add(const ReceivedResult &registration);
 
     // The registrations waiting for the writer to take them, not counting those of the
     // transaction under way.
@@ -56,14 +56,14 @@ private:
     struct Batch
     {
         // The callers' own registrations: each caller waits until its batch is done.
-        std::vector<const Registration *> registrations;
+        std::vector<const ReceivedResult *> registrations;
         std::vector<std::optional<int>> places;
         bool done = false;
         std::condition_variable finished;
     };
 
     void run();
-    std::vector<std::optional<int>> commitBatch(std::span<const Registration *const> registrations);
+    std::vector<std::optional<int>> commitBatch(std::span<const ReceivedResult *const> registrations);
 
     const Commit m_commit;
     const std::size_t m_maxBatch;

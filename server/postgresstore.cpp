@@ -222,7 +222,7 @@ QByteArray number(double value)
 class AddParameters
 {
 public:
-    explicit AddParameters(const Registration &registration)
+    explicit AddParameters(const ReceivedResult &registration)
     {
         const Submission &s = registration.submission;
         m_texts = {
@@ -264,9 +264,9 @@ QByteArrayView rawValue(const PGresult *result, int row, int column)
     return QByteArrayView(PQgetvalue(result, row, column), PQgetlength(result, row, column));
 }
 
-Registration readRegistration(const PGresult *result, int row)
+ReceivedResult readRegistration(const PGresult *result, int row)
 {
-    Registration registration;
+    ReceivedResult registration;
     Submission &s = registration.submission;
     registration.receivedAtMs = rawValue(result, row, 0).toLongLong();
     registration.clientAddress = value(result, row, 1);
@@ -304,7 +304,7 @@ struct PostgresStore::Private
 
     Connection connectWriter(QString *error) const;
     void takeChangedBests(const PGresult *rows);
-    GroupCommit::Outcome commitBatch(std::span<const Registration *const> batch);
+    GroupCommit::Outcome commitBatch(std::span<const ReceivedResult *const> batch);
 
     // A reader connection; nullptr, with *error set, when none can be had.
     Connection takeReader(QString *error);
@@ -341,7 +341,7 @@ std::unique_ptr<PostgresStore> PostgresStore::open(const QString &url, QString *
 
     Private *p = d.get();
     d->groupCommit = std::make_unique<GroupCommit>(
-        [p](std::span<const Registration *const> batch) { return p->commitBatch(batch); }, kMaxBatch);
+        [p](std::span<const ReceivedResult *const> batch) { return p->commitBatch(batch); }, kMaxBatch);
     return std::unique_ptr<PostgresStore>(new PostgresStore(std::move(d)));
 }
 
@@ -373,7 +373,7 @@ void PostgresStore::Private::takeChangedBests(const PGresult *rows)
     }
 }
 
-GroupCommit::Outcome PostgresStore::Private::commitBatch(std::span<const Registration *const> batch)
+GroupCommit::Outcome PostgresStore::Private::commitBatch(std::span<const ReceivedResult *const> batch)
 {
     using Status = GroupCommit::Outcome::Status;
     if (!writer) {
@@ -400,7 +400,7 @@ GroupCommit::Outcome PostgresStore::Private::commitBatch(std::span<const Registr
     const char *const changedParameters[] = {lastSeen.constData()};
     bool sent = sendPlain("BEGIN") && sendPlain(kTablesLock)
         && PQsendQueryPrepared(connection, "sorakey_changed_bests", 1, changedParameters, nullptr, nullptr, 0);
-    for (const Registration *registration : batch) {
+    for (const ReceivedResult *registration : batch) {
         const AddParameters parameters(*registration);
         sent = sent
             && PQsendQueryPrepared(connection, "sorakey_add", int(kAddTypes.size()), parameters.values(), nullptr,
@@ -523,7 +523,7 @@ bool PostgresStore::Private::read(const char *statement, const std::vector<QByte
     return true;
 }
 
-std::optional<int> PostgresStore::add(const Registration &registration)
+std::optional<int> PostgresStore::add(const ReceivedResult &registration)
 {
     if (!isStorable(registration))
         return std::nullopt;
@@ -543,9 +543,9 @@ QList<RankingRow> PostgresStore::ranking(const QString &course, int limit)
     return rows;
 }
 
-QList<Registration> PostgresStore::history(const QString &name)
+QList<ReceivedResult> PostgresStore::history(const QString &name)
 {
-    QList<Registration> registrations;
+    QList<ReceivedResult> registrations;
     d->read("sorakey_history", {name.toUtf8()}, [&registrations](const PGresult *result) {
         for (int row = 0; row < PQntuples(result); ++row)
             registrations.append(readRegistration(result, row));

@@ -16,9 +16,9 @@ public:
     static std::unique_ptr<PostgresStore> open(const QString &url, QString *error);
     ~PostgresStore() override;
 
-    std::optional<int> add(const Registration &registration) override;
+    std::optional<int> add(const ReceivedResult &registration) override;
     QList<RankingRow> ranking(const QString &course, int limit) override;
-    QList<Registration> history(const QString &name) override;
+    QList<ReceivedResult> history(const QString &name) override;
     qint64 count() override;
 
 private:

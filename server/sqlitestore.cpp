@@ -199,7 +199,7 @@ QString columnText(sqlite3_stmt *statement, int column)
     return QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
 }
 
-void bindRegistration(sqlite3_stmt *statement, const Registration &registration)
+void bindRegistration(sqlite3_stmt *statement, const ReceivedResult &registration)
 {
     const Submission &s = registration.submission;
     sqlite3_bind_int64(statement, 1, registration.receivedAtMs);
@@ -220,9 +220,9 @@ void bindRegistration(sqlite3_stmt *statement, const Registration &registration)
     bindText(statement, 16, s.version);
 }
 
-Registration readRegistration(sqlite3_stmt *statement)
+ReceivedResult readRegistration(sqlite3_stmt *statement)
 {
-    Registration registration;
+    ReceivedResult registration;
     Submission &s = registration.submission;
     registration.receivedAtMs = sqlite3_column_int64(statement, 0);
     registration.clientAddress = columnText(statement, 1);
@@ -277,10 +277,10 @@ struct SqliteStore::Private
     // Declared last: its thread stops before the connections above are closed.
     std::unique_ptr<GroupCommit> groupCommit;
 
-    GroupCommit::Outcome commitBatch(std::span<const Registration *const> batch);
+    GroupCommit::Outcome commitBatch(std::span<const ReceivedResult *const> batch);
     bool step(const Statement &statement);
     bool readChangedBests();
-    std::optional<sqlite3_int64> storeOne(const Registration &registration);
+    std::optional<sqlite3_int64> storeOne(const ReceivedResult &registration);
 
     // A reader connection; nullptr, with *error set, when none can be opened.
     std::unique_ptr<Reader> takeReader(QString *error);
@@ -359,7 +359,7 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const QString &path, QString *err
 
     Private *p = d.get();
     d->groupCommit = std::make_unique<GroupCommit>(
-        [p](std::span<const Registration *const> batch) { return p->commitBatch(batch); }, kMaxBatch);
+        [p](std::span<const ReceivedResult *const> batch) { return p->commitBatch(batch); }, kMaxBatch);
     return std::unique_ptr<SqliteStore>(new SqliteStore(std::move(d)));
 }
 
@@ -397,7 +397,7 @@ bool SqliteStore::Private::readChangedBests()
 
 // Inserts the registration and makes it its nickname's best when it is higher;
 // the registration's id.
-std::optional<sqlite3_int64> SqliteStore::Private::storeOne(const Registration &registration)
+std::optional<sqlite3_int64> SqliteStore::Private::storeOne(const ReceivedResult &registration)
 {
     const Submission &s = registration.submission;
     {
@@ -418,7 +418,7 @@ std::optional<sqlite3_int64> SqliteStore::Private::storeOne(const Registration &
     return id;
 }
 
-GroupCommit::Outcome SqliteStore::Private::commitBatch(std::span<const Registration *const> batch)
+GroupCommit::Outcome SqliteStore::Private::commitBatch(std::span<const ReceivedResult *const> batch)
 {
     using Status = GroupCommit::Outcome::Status;
     const auto warn = [this] {
@@ -434,7 +434,7 @@ GroupCommit::Outcome SqliteStore::Private::commitBatch(std::span<const Registrat
     }
     std::vector<sqlite3_int64> ids;
     ids.reserve(batch.size());
-    for (const Registration *registration : batch) {
+    for (const ReceivedResult *registration : batch) {
         const std::optional<sqlite3_int64> id = storeOne(*registration);
         if (!id) {
             warn();
@@ -490,7 +490,7 @@ void SqliteStore::Private::giveBack(std::unique_ptr<Reader> reader)
         idleReaders.push_back(std::move(reader));
 }
 
-std::optional<int> SqliteStore::add(const Registration &registration)
+std::optional<int> SqliteStore::add(const ReceivedResult &registration)
 {
     if (!isStorable(registration))
         return std::nullopt;
@@ -513,9 +513,9 @@ QList<RankingRow> SqliteStore::ranking(const QString &course, int limit)
     return rows;
 }
 
-QList<Registration> SqliteStore::history(const QString &name)
+QList<ReceivedResult> SqliteStore::history(const QString &name)
 {
-    QList<Registration> registrations;
+    QList<ReceivedResult> registrations;
     d->read(
         &Reader::history, [&](sqlite3_stmt *query) { bindText(query, 1, name); },
         [&](sqlite3_stmt *row) { registrations.append(readRegistration(row)); });

@@ -15,9 +15,9 @@ public:
     static std::unique_ptr<SqliteStore> open(const QString &path, QString *error);
     ~SqliteStore() override;
 
-    std::optional<int> add(const Registration &registration) override;
+    std::optional<int> add(const ReceivedResult &registration) override;
     QList<RankingRow> ranking(const QString &course, int limit) override;
-    QList<Registration> history(const QString &name) override;
+    QList<ReceivedResult> history(const QString &name) override;
     qint64 count() override;
 
 private:

@@ -12,7 +12,7 @@
 struct RankingRow
 {
     int place = 0;
-    Registration best;
+    ReceivedResult best;
 };
 
 // Where the registrations are kept: an SQLite file on one machine, or a PostgreSQL
@@ -27,14 +27,14 @@ public:
     // returns) and returns its place in the course's ranking: 1 + the number of other
     // nicknames whose best points are higher. std::nullopt when it could not be stored.
     // Registrations that arrive together may be committed together.
-    virtual std::optional<int> add(const Registration &registration) = 0;
+    virtual std::optional<int> add(const ReceivedResult &registration) = 0;
 
     // The best result of each nickname in the course, best points first (ties: the
     // earlier one first), at most limit rows.
     virtual QList<RankingRow> ranking(const QString &course, int limit) = 0;
 
     // Every registration of a nickname, oldest first.
-    virtual QList<Registration> history(const QString &name) = 0;
+    virtual QList<ReceivedResult> history(const QString &name) = 0;
 
     // The number of registrations stored.
     virtual qint64 count() = 0;

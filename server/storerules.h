@@ -14,7 +14,7 @@
 // texts cannot hold the character U+0000, SQLite turns a NaN into NULL, and an
 // infinite figure would sit above every real result. The stores refuse such a
 // registration rather than keep something else.
-inline bool isStorable(const Registration &registration)
+inline bool isStorable(const ReceivedResult &registration)
 {
     const Submission &s = registration.submission;
     for (const QString *text : {&s.name, &s.course, &s.password, &s.comment, &s.version, &registration.clientAddress}) {

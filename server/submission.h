@@ -23,8 +23,9 @@ struct Submission
     QString version;      // Version: "n.n.n"
 };
 
-// A submission the server has accepted, with where and when it came from.
-struct Registration
+// A submission the server has accepted, with where and when it came from. (Named
+// apart from the game's Registration, the sequence that sends results.)
+struct ReceivedResult
 {
     Submission submission;
     qint64 receivedAtMs = 0; // milliseconds since the Unix epoch

@@ -39,9 +39,9 @@ constexpr int kPacedWorkers = 32;
 constexpr auto kPacedLength = std::chrono::seconds(3);
 const QString kCourse = QStringLiteral("normal");
 
-Registration registrationOf(int nickname, double point)
+ReceivedResult registrationOf(int nickname, double point)
 {
-    Registration registration;
+    ReceivedResult registration;
     Submission &s = registration.submission;
     s.name = QStringLiteral("player%1").arg(nickname);
     s.course = kCourse;
@@ -160,7 +160,7 @@ void saturated(benchmark::State &state, Backend backend)
             threads.emplace_back([&, w] {
                 std::mt19937 random(unsigned(w) + 1000u * unsigned(state.iterations()));
                 for (int i = 0; i < kAddsPerWorker; ++i) {
-                    const Registration registration = registrationOf(
+                    const ReceivedResult registration = registrationOf(
                         std::uniform_int_distribution(0, nicknames - 1)(random),
                         std::uniform_int_distribution(0, 10000)(random));
                     const Clock::time_point start = Clock::now();
@@ -203,12 +203,12 @@ void paced(benchmark::State &state, Backend backend)
         for (int w = 0; w < kPacedWorkers; ++w) {
             threads.emplace_back([&, w] {
                 std::mt19937 random{unsigned(w)};
-                // Registration j goes out at begin + j / rate, from worker j % workers.
+                // ReceivedResult j goes out at begin + j / rate, from worker j % workers.
                 for (int j = w; j < total; j += kPacedWorkers) {
                     const Clock::time_point planned =
                         begin + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(double(j) / rate));
                     std::this_thread::sleep_until(planned);
-                    const Registration registration = registrationOf(
+                    const ReceivedResult registration = registrationOf(
                         std::uniform_int_distribution(0, nicknames - 1)(random),
                         std::uniform_int_distribution(0, 10000)(random));
                     if (!s.store->add(registration))

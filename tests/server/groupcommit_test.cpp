@@ -19,9 +19,9 @@ namespace {
 
 using Status = GroupCommit::Outcome::Status;
 
-Registration named(const char *name, int place)
+ReceivedResult named(const char *name, int place)
 {
-    Registration registration;
+    ReceivedResult registration;
     registration.submission.name = QString::fromUtf8(name);
     registration.submission.allType = place; // the place that the stand-in answers
     return registration;
@@ -31,11 +31,11 @@ class FakeDatabase
 {
 public:
     // A nickname "refused" rolls its transaction back; "broken" fails it.
-    GroupCommit::Outcome commit(std::span<const Registration *const> batch)
+    GroupCommit::Outcome commit(std::span<const ReceivedResult *const> batch)
     {
         std::unique_lock lock(m_mutex);
         QStringList names;
-        for (const Registration *registration : batch)
+        for (const ReceivedResult *registration : batch)
             names.append(registration->submission.name);
         names.sort();
         m_transactions.push_back(names);
@@ -46,7 +46,7 @@ public:
         if (names.contains(QStringLiteral("refused")))
             return {Status::RolledBack, {}};
         GroupCommit::Outcome outcome{Status::Committed, {}};
-        for (const Registration *registration : batch)
+        for (const ReceivedResult *registration : batch)
             outcome.places.push_back(registration->submission.allType);
         return outcome;
     }
@@ -81,7 +81,7 @@ private:
 // Adds first, holds its transaction, queues the rest behind it from threads of their
 // own, lets the database go on and returns what each add answered, in the order given.
 std::vector<std::optional<int>> addHoldingTheFirst(GroupCommit &groupCommit, FakeDatabase &database,
-                                                   const std::vector<Registration> &registrations)
+                                                   const std::vector<ReceivedResult> &registrations)
 {
     std::vector<std::optional<int>> places(registrations.size());
     std::vector<std::thread> callers;

@@ -42,7 +42,7 @@ constexpr auto kPatience = std::chrono::seconds(120);
         writers.emplace_back([&store, w, out] {
             const QString name = QStringLiteral("writer%1").arg(w);
             for (int serial = 0;; ++serial) {
-                Registration registration = makeRegistration(name, QStringLiteral("normal"), serial % 500, serial);
+                ReceivedResult registration = makeRegistration(name, QStringLiteral("normal"), serial % 500, serial);
                 registration.submission.comment = QString::number(serial);
                 const std::optional<int> place = store->add(registration);
                 if (!place)
@@ -140,7 +140,7 @@ TEST(SqliteDurability, AnsweredRegistrationsSurviveAKill)
     std::size_t total = 0;
     for (const auto &[writer, serials] : answered) {
         QSet<int> stored;
-        for (const Registration &registration : store->history(QStringLiteral("writer%1").arg(writer)))
+        for (const ReceivedResult &registration : store->history(QStringLiteral("writer%1").arg(writer)))
             stored.insert(registration.submission.comment.toInt());
         for (const int serial : serials)
             EXPECT_TRUE(stored.contains(serial)) << "writer " << writer << " lost " << serial;

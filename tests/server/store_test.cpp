@@ -205,7 +205,7 @@ TEST_P(StoreTest, HistoryHoldsEveryResultOfTheNicknameOldestFirst)
         ASSERT_TRUE(store->add(makeRegistration(QString::fromUtf8(add.name), QString::fromUtf8(add.course), add.point, add.at)));
 
     std::vector<std::tuple<qint64, std::string, double>> history;
-    for (const Registration &registration : store->history(QStringLiteral("guest")))
+    for (const ReceivedResult &registration : store->history(QStringLiteral("guest")))
         history.emplace_back(registration.receivedAtMs, registration.submission.course.toStdString(),
                              registration.submission.point);
     const std::vector<std::tuple<qint64, std::string, double>> expected = {
@@ -244,7 +244,7 @@ TEST_P(StoreTest, EveryFieldComesBackAsItWasStored)
     };
     qint64 at = 1765500000123;
     for (const TextCase &text : texts) {
-        Registration registration = makeRegistration(QString::fromUtf8(text.nickname), kNormal, 280.125, ++at);
+        ReceivedResult registration = makeRegistration(QString::fromUtf8(text.nickname), kNormal, 280.125, ++at);
         Submission &s = registration.submission;
         s.comment = QString::fromUtf8(text.comment);
         s.allType = 123456;
@@ -260,7 +260,7 @@ TEST_P(StoreTest, EveryFieldComesBackAsItWasStored)
         registration.clientAddress = QStringLiteral("2001:db8::1");
         ASSERT_TRUE(store->add(registration)) << text.name;
 
-        const QList<Registration> history = store->history(registration.submission.name);
+        const QList<ReceivedResult> history = store->history(registration.submission.name);
         ASSERT_EQ(history.size(), 1) << text.name;
         EXPECT_EQ(describe(history.front()), describe(registration)) << text.name;
     }
@@ -277,21 +277,21 @@ TEST_P(StoreTest, EveryFieldComesBackAsItWasStored)
 struct RefusedCase
 {
     const char *name;
-    void (*spoil)(Registration &);
+    void (*spoil)(ReceivedResult &);
 };
 
 const RefusedCase kRefusedCases[] = {
-    {"NulInTheNickname", [](Registration &r) { r.submission.name = QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b"); }},
-    {"NulInTheComment", [](Registration &r) { r.submission.comment = QString(QChar(u'\0')); }},
-    {"NotANumberOfPoints", [](Registration &r) { r.submission.point = std::numeric_limits<double>::quiet_NaN(); }},
-    {"InfiniteSpeed", [](Registration &r) { r.submission.speed = std::numeric_limits<double>::infinity(); }},
-    {"NegativeInfiniteTime", [](Registration &r) { r.submission.time = -std::numeric_limits<double>::infinity(); }},
+    {"NulInTheNickname", [](ReceivedResult &r) { r.submission.name = QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b"); }},
+    {"NulInTheComment", [](ReceivedResult &r) { r.submission.comment = QString(QChar(u'\0')); }},
+    {"NotANumberOfPoints", [](ReceivedResult &r) { r.submission.point = std::numeric_limits<double>::quiet_NaN(); }},
+    {"InfiniteSpeed", [](ReceivedResult &r) { r.submission.speed = std::numeric_limits<double>::infinity(); }},
+    {"NegativeInfiniteTime", [](ReceivedResult &r) { r.submission.time = -std::numeric_limits<double>::infinity(); }},
 };
 
 TEST_P(StoreTest, RegistrationsThatCannotBeKeptAsTheyAreAreRefused)
 {
     for (const RefusedCase &c : kRefusedCases) {
-        Registration registration = makeRegistration(QStringLiteral("spoilt"), kNormal, 100, 1);
+        ReceivedResult registration = makeRegistration(QStringLiteral("spoilt"), kNormal, 100, 1);
         c.spoil(registration);
         EXPECT_EQ(store->add(registration), std::nullopt) << c.name;
     }
@@ -361,7 +361,7 @@ void addFromEightPlayersAtOnce(const std::vector<RankingStore *> &servers)
         EXPECT_TRUE(std::is_sorted(mine.begin(), mine.end())) << "player " << i;
         EXPECT_GE(*std::min_element(mine.begin(), mine.end()), 1) << "player " << i;
         EXPECT_LE(*std::max_element(mine.begin(), mine.end()), kPlayers - i) << "player " << i;
-        const QList<Registration> history = first->history(QStringLiteral("player%1").arg(i));
+        const QList<ReceivedResult> history = first->history(QStringLiteral("player%1").arg(i));
         ASSERT_EQ(history.size(), kEach) << "player " << i;
         for (int k = 0; k < kEach; ++k)
             ASSERT_EQ(history[k].submission.point, i * 1000 + k) << "player " << i;

@@ -71,9 +71,9 @@ std::unique_ptr<RankingStore> TestDatabase::open() const
     return store;
 }
 
-Registration makeRegistration(const QString &name, const QString &course, double point, qint64 receivedAtMs)
+ReceivedResult makeRegistration(const QString &name, const QString &course, double point, qint64 receivedAtMs)
 {
-    Registration registration;
+    ReceivedResult registration;
     Submission &s = registration.submission;
     s.name = name;
     s.course = course;
@@ -94,7 +94,7 @@ Registration makeRegistration(const QString &name, const QString &course, double
     return registration;
 }
 
-std::vector<std::string> describe(const Registration &registration)
+std::vector<std::string> describe(const ReceivedResult &registration)
 {
     const Submission &s = registration.submission;
     return {

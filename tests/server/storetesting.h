@@ -45,8 +45,8 @@ private:
 };
 
 // A registration with the figures that the tests look at; the rest are plausible.
-Registration makeRegistration(const QString &name, const QString &course, double point, qint64 receivedAtMs);
+ReceivedResult makeRegistration(const QString &name, const QString &course, double point, qint64 receivedAtMs);
 
 // Every field of a registration as "key=value" text, for comparisons that name the
 // field that differs.
-std::vector<std::string> describe(const Registration &registration);
+std::vector<std::string> describe(const ReceivedResult &registration);
