@@ -88,11 +88,21 @@ QString errorTitle(int status)
     case 400: return QStringLiteral("リクエストが正しくありません");
     case 404: return QStringLiteral("ページが見つかりません");
     case 413: return QStringLiteral("送信されたデータが大きすぎます");
+    case 405: return QStringLiteral("この方法では使えません");
     case 414: return QStringLiteral("アドレスが長すぎます");
     case 500: return QStringLiteral("サーバの内部でエラーが起きました");
     default: return QStringLiteral("エラー %1").arg(status);
     }
 }
+
+// The library's server, with its listening socket within reach: the library listens with a
+// backlog of 5, too short for a burst of new connections, which the kernel then drops and
+// the clients retry a second later.
+class HttpServer : public httplib::Server
+{
+public:
+    void widenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
+};
 
 } // namespace
 
@@ -111,7 +121,7 @@ public:
 
     const ServerOptions &options() const { return m_options; }
 
-    httplib::Server http;
+    HttpServer http;
     int port = 0;
     std::atomic<bool> serving{false};
     std::atomic<bool> stopping{false};
@@ -152,6 +162,12 @@ void RankingServer::Impl::setUp()
         const int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
+    // A page goes out in more than one write: without this, the last one waits for the
+    // client's delayed acknowledgement.
+    http.set_tcp_nodelay(true);
+    // A connection holds its thread while it waits for the next request: a browser that
+    // keeps one open must not keep the others waiting long.
+    http.set_keep_alive_timeout(1);
     http.set_payload_max_length(kMaxBodyBytes);
     // The pages have no script and load nothing from elsewhere.
     http.set_default_headers({
@@ -202,6 +218,12 @@ void RankingServer::Impl::setUp()
 
 void RankingServer::Impl::serveGameRegistration(const Request &req, Response &res)
 {
+    // The library answers HEAD with the GET handler; a look must not register.
+    if (req.method == "HEAD") {
+        res.status = 405;
+        res.set_header("Allow", "GET");
+        return;
+    }
     const QString client = clientOf(req);
     if (!m_limiter.admit(client, m_clock.monotonic())) {
         res.set_header("Retry-After", "60");
@@ -339,8 +361,10 @@ bool RankingServer::bind(QString *error)
     } else if (m->http.bind_to_port(host, options.port)) {
         m->port = options.port;
     }
-    if (m->port > 0)
+    if (m->port > 0) {
+        m->http.widenBacklog();
         return true;
+    }
     const int cause = errno;
     if (error) {
         *error = QStringLiteral("cannot listen on %1 port %2%3")

@@ -56,6 +56,16 @@ TEST_F(HttpTest, AnswerGivesThePlaceInTheCourse)
     }
 }
 
+TEST_F(HttpTest, HeadOfTheRegistrationStoresNothing)
+{
+    start();
+    const httplib::Result result = server->client().Head(gameTarget(GameResult{}).toStdString());
+
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 405);
+    EXPECT_EQ(store->count(), 0);
+}
+
 TEST_F(HttpTest, RankingListsEachNicknameOnceWithItsBestFirst)
 {
     start();
