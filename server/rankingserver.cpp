@@ -17,8 +17,8 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <thread>
 
@@ -87,8 +87,8 @@ QString errorTitle(int status)
     switch (status) {
     case 400: return QStringLiteral("リクエストが正しくありません");
     case 404: return QStringLiteral("ページが見つかりません");
-    case 413: return QStringLiteral("送信されたデータが大きすぎます");
     case 405: return QStringLiteral("この方法では使えません");
+    case 413: return QStringLiteral("送信されたデータが大きすぎます");
     case 414: return QStringLiteral("アドレスが長すぎます");
     case 500: return QStringLiteral("サーバの内部でエラーが起きました");
     default: return QStringLiteral("エラー %1").arg(status);
@@ -201,14 +201,16 @@ void RankingServer::Impl::setUp()
     // the server's own for every content type.
     http.Post("/regist", [this](const Request &req, Response &res, const httplib::ContentReader &reader) {
         QByteArray body;
-        const bool read = reader([&body](const char *data, size_t length) {
-            if (size_t(body.size()) + length > kMaxBodyBytes)
-                return false;
-            body.append(data, qsizetype(length));
-            return true;
+        bool tooLarge = false;
+        const bool read = reader([&](const char *data, size_t length) {
+            tooLarge = size_t(body.size()) + length > kMaxBodyBytes;
+            if (!tooLarge)
+                body.append(data, qsizetype(length));
+            return !tooLarge;
         });
         if (!read) {
-            const int status = size_t(body.size()) >= kMaxBodyBytes || res.status == 413 ? 413 : 400;
+            // The library refuses a declared length over the limit by itself, with 413.
+            const int status = tooLarge || res.status == 413 ? 413 : 400;
             sendPage(res, status, Pages::message(errorTitle(status), QString()));
             return;
         }

@@ -113,6 +113,21 @@ TEST_F(HttpTest, BodyOver16KiBIsRefusedAndSmallerOnesAreRead)
     EXPECT_EQ(refused->status, 413);
     EXPECT_EQ(store->count(), 0);
 
+    // Without a declared length, in chunks, the server counts for itself.
+    const httplib::Result chunked = server->client().Post(
+        "/regist",
+        [&tooLarge](size_t offset, httplib::DataSink &sink) {
+            const size_t length = std::min<size_t>(1024, tooLarge.size() - offset);
+            sink.write(tooLarge.data() + offset, length);
+            if (offset + length == tooLarge.size())
+                sink.done();
+            return true;
+        },
+        "application/x-www-form-urlencoded");
+    ASSERT_TRUE(chunked);
+    EXPECT_EQ(chunked->status, 413);
+    EXPECT_EQ(store->count(), 0);
+
     // Larger than a library's usual limit for forms, within the server's own.
     const std::string large = manualForm(GameResult{}) + "&Pad=" + std::string(12 * 1024, 'a');
     const httplib::Result read = post(large);
