@@ -109,15 +109,18 @@ QString historyChart(const QList<Registration> &history)
                     .arg(coordinate(kRight + 6), coordinate(y + 4), kSpeedColour,
                          Html::number(speedAxis.low + i * speedAxis.step));
     }
+    // The days at both ends; the times too when both ends fall on one day.
     const auto day = [](qint64 ms) {
         return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().toString(QStringLiteral("yyyy/MM/dd"));
     };
+    const bool oneDay = day(first) == day(last);
+    const auto end = [&](qint64 ms) { return oneDay ? Html::dateTime(ms) : day(ms); };
     QString dates = QStringLiteral("<text x=\"%1\" y=\"%2\" text-anchor=\"%3\">%4</text>")
                         .arg(coordinate(last > first ? kLeft : (kLeft + kRight) / 2), coordinate(kBottom + 20),
-                             last > first ? QStringLiteral("start") : QStringLiteral("middle"), day(first));
+                             last > first ? QStringLiteral("start") : QStringLiteral("middle"), end(first));
     if (last > first) {
         dates += QStringLiteral("<text x=\"%1\" y=\"%2\" text-anchor=\"end\">%3</text>")
-                     .arg(coordinate(kRight), coordinate(kBottom + 20), day(last));
+                     .arg(coordinate(kRight), coordinate(kBottom + 20), end(last));
     }
     const QString legend =
         QStringLiteral("<text x=\"%1\" y=\"18\" fill=\"%2\">● 点数（左）</text>"

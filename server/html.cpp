@@ -63,10 +63,10 @@ svg.chart{width:100%;height:auto;max-width:40rem;display:block;margin:.5rem 0}
 footer{text-align:center;color:#4b6680;font-size:.85rem;padding:1.5rem}
 @media (max-width:40rem){
   .wide{display:none}
-  main{padding:.5rem}
-  section{padding:.7rem}
-  table{font-size:.85rem}
-  th,td{padding:.3rem .3rem}
+  main{padding:.5rem .4rem}
+  section{padding:.6rem .4rem}
+  table{font-size:.8rem}
+  th,td{padding:.3rem .2rem}
   .year,.time{display:none}
   form label.field{flex-basis:100%}
 }
