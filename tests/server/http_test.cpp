@@ -103,6 +103,11 @@ struct RefusedCase
     QByteArray target;
 };
 
+void PrintTo(const RefusedCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 QByteArray replaced(QByteArray target, const QByteArray &from, const QByteArray &to)
 {
     return target.replace(from, to);
@@ -154,6 +159,11 @@ struct EscapingCase
     QString escaped;    // as the pages must show it
     QString urlEncoded; // as the links to the player's page carry it
 };
+
+void PrintTo(const EscapingCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class EscapingTest : public HttpTest, public testing::WithParamInterface<EscapingCase>
 {

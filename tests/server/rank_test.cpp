@@ -15,6 +15,11 @@ struct RankCase
     const char *rank;
 };
 
+void PrintTo(const RankCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class RankTest : public testing::TestWithParam<RankCase>
 {
 };

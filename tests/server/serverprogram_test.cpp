@@ -40,6 +40,11 @@ struct SignalCase
     int signal;
 };
 
+void PrintTo(const SignalCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class ServerProgramSignalTest : public testing::TestWithParam<SignalCase>
 {
 };
