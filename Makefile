@@ -1,18 +1,22 @@
-# Set-up, build and test in one step each: `make run` starts the game, `make test` runs every test,
+# Set-up, build and test in one step each: `make run` starts the game (and a ranking server for it),
+# `make server` runs the ranking server alone, `make test` runs every test,
 # `make package` builds the Debian package build/sorakey_<version>_<arch>.deb.
 # Both install the Debian packages that are missing first, so a fresh Debian 12 machine needs nothing else.
 
 BUILD_DIR := build
 PROGRAM   := $(BUILD_DIR)/sorakey/sorakey
+SERVER    := $(BUILD_DIR)/server/sorakey-server
+# The port the game reports to unless its settings name another server.
+SERVER_PORT := 8765
 
 # Debian 12 packages the build, the program, the tests and the Debian package need
-# (dpkg-dev and file for CPack's dependency search).
+# (dpkg-dev and file for CPack's dependency search; iproute2's ss for `make run`'s look at the port).
 PACKAGES := cmake ninja-build g++ make pkg-config \
             qt6-base-dev qt6-base-private-dev qt6-svg-dev qt6-translations-l10n fonts-ipafont-gothic \
             libfluidsynth-dev timgm6mb-soundfont libsdl2-mixer-dev \
             libgtest-dev libgmock-dev libbenchmark-dev \
             xvfb xauth xdotool dpkg-dev file \
-            libsqlite3-dev libpq-dev postgresql
+            libcpp-httplib-dev iproute2 libsqlite3-dev libpq-dev postgresql
 
 # Where `make install` puts the game.
 PREFIX ?= /usr/local
@@ -20,10 +24,23 @@ PREFIX ?= /usr/local
 # Release with assertions kept: -O2 without -DNDEBUG.
 CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -g"
 
-.PHONY: run test package install build deps configure bench clean
+.PHONY: run server test package install build deps configure bench clean
 
+# The game. Unless a server already listens on the ranking port, a ranking server with its
+# database and log in $(BUILD_DIR) runs beside it and stops when the game ends.
 run: build
+	@if ss -Hltn 'sport = :$(SERVER_PORT)' | grep -q .; then \
+	  echo "A ranking server already listens on port $(SERVER_PORT); the game reports to it."; \
+	else \
+	  $(SERVER) --port $(SERVER_PORT) --db $(BUILD_DIR)/ranking.db 2>>$(BUILD_DIR)/server.log & server=$$!; \
+	  trap 'kill $$server 2>/dev/null; wait $$server' EXIT; \
+	  echo "Ranking server on http://127.0.0.1:$(SERVER_PORT)/ (log: $(BUILD_DIR)/server.log)"; \
+	fi; \
 	cd $(BUILD_DIR)/sorakey && ./sorakey
+
+# The ranking server in the foreground, its database in $(BUILD_DIR); Ctrl-C stops it.
+server: build
+	$(SERVER) --port $(SERVER_PORT) --db $(BUILD_DIR)/ranking.db
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j2

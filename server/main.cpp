@@ -1,0 +1,101 @@
+// sorakey-server: the ranking server of the game. Reads its options, opens the store,
+// serves until SIGINT or SIGTERM, then closes the store.
+
+#include "commandline.h"
+#include "rankingserver.h"
+#include "store.h"
+
+#include <QCoreApplication>
+#include <QUrl>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <pthread.h>
+#include <thread>
+
+namespace {
+
+void say(const QString &text)
+{
+    RankingServer::logToStandardError(QStringLiteral("sorakey-server: ") + text);
+}
+
+// The database as the log may show it: an address without its password.
+QString shownDatabase(const QString &database)
+{
+    if (!database.contains(QLatin1String("://")))
+        return database;
+    return QUrl(database).toDisplayString(QUrl::RemovePassword);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("sorakey-server"));
+
+    const CommandLine::Parsed parsed =
+        CommandLine::parse(QCoreApplication::arguments(), int(std::max(1u, std::thread::hardware_concurrency())));
+    switch (parsed.action) {
+    case CommandLine::Parsed::Action::Help:
+        std::fputs(parsed.text.toLocal8Bit().constData(), stdout);
+        return 0;
+    case CommandLine::Parsed::Action::Refuse:
+        std::fprintf(stderr, "sorakey-server: %s\n", parsed.text.toLocal8Bit().constData());
+        return 2;
+    case CommandLine::Parsed::Action::Serve:
+        break;
+    }
+
+    // A client that goes away mid-answer must not end the server. SIGINT and SIGTERM are
+    // taken by a thread of their own (below), so they are blocked before any thread starts,
+    // and set back to their default in case the shell that started us ignored them.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    QString error;
+    std::unique_ptr<RankingStore> store = openStore(parsed.database, &error);
+    if (!store) {
+        say(QStringLiteral("cannot open the database %1: %2").arg(shownDatabase(parsed.database), error));
+        return 1;
+    }
+
+    RankingServer server(*store, parsed.server);
+    if (!server.bind(&error)) {
+        say(error);
+        return 1;
+    }
+    say(QStringLiteral("listening on http://%1:%2/ with the database %3, %4 threads, %5")
+            .arg(parsed.server.listenAddress, QString::number(server.port()), shownDatabase(parsed.database),
+                 QString::number(parsed.server.threads),
+                 parsed.server.rateLimit > 0
+                     ? QStringLiteral("at most %1 registrations a minute from one client")
+                           .arg(parsed.server.rateLimit)
+                     : QStringLiteral("no limit on registrations")));
+
+    std::atomic<bool> served{false};
+    std::thread signalWaiter([&] {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        if (!served)
+            say(QStringLiteral("stopping on SIG%1").arg(QString::fromLatin1(sigabbrev_np(signal))));
+        server.stop();
+    });
+    const bool ok = server.serve();
+    served = true;
+    // Wakes the waiter when serving ended without a signal.
+    pthread_kill(signalWaiter.native_handle(), SIGTERM);
+    signalWaiter.join();
+
+    store.reset();
+    say(ok ? QStringLiteral("stopped") : QStringLiteral("the listening socket failed"));
+    return ok ? 0 : 1;
+}

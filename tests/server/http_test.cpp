@@ -1,0 +1,334 @@
+#include "casename.h"
+#include "query.h"
+#include "servertesting.h"
+#include "store.h"
+#include "tempfolder.h"
+#include "verification.h"
+#include "html.h"
+#include "manualform.h"
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+TEST_F(HttpTest, GameRegistrationIsStoredAndAnsweredInShiftJis)
+{
+    start();
+    const httplib::Result result = get(gameTarget(GameResult{}));
+
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 200);
+    EXPECT_EQ(result->get_header_value("Content-Type"), "text/html; charset=Shift_JIS");
+    const QString answer = fromShiftJis(result->body);
+    EXPECT_TRUE(answer.contains(QStringLiteral("正常に登録されました"))) << answer.toStdString();
+    EXPECT_TRUE(answer.contains(QStringLiteral("ノーマルコースで 1 位"))) << answer.toStdString();
+
+    const QList<RankingRow> rows = store->ranking(QStringLiteral("normal"), 10);
+    ASSERT_EQ(rows.size(), 1);
+    const ReceivedResult &stored = rows[0].best;
+    EXPECT_EQ(stored.submission.name, QStringLiteral("sora"));
+    EXPECT_EQ(stored.submission.comment, QStringLiteral("よろしく"));
+    EXPECT_EQ(stored.submission.point, 280);
+    EXPECT_EQ(stored.clientAddress, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(stored.receivedAtMs, ManualClock::kStartMs);
+}
+
+TEST_F(HttpTest, AnswerGivesThePlaceInTheCourse)
+{
+    start();
+    const struct
+    {
+        GameResult result;
+        const char *place;
+    } registrations[] = {
+        {{QStringLiteral("sora"), QStringLiteral("normal"), 100, 4, 2000}, "1 位"},   // 280 points
+        {{QStringLiteral("kumo"), QStringLiteral("normal"), 100, 8, 2000}, "2 位"},   // 60
+        {{QStringLiteral("taiyo"), QStringLiteral("normal"), 200, 0, 2000}, "1 位"},  // 2000
+        {{QStringLiteral("ame"), QStringLiteral("special"), 100, 8, 2000}, "1 位"},   // another course
+    };
+    for (const auto &r : registrations) {
+        const httplib::Result result = get(gameTarget(r.result));
+        ASSERT_TRUE(result);
+        EXPECT_TRUE(fromShiftJis(result->body).contains(QString::fromUtf8(r.place)))
+            << r.result.name.toStdString() << ": " << fromShiftJis(result->body).toStdString();
+    }
+}
+
+TEST_F(HttpTest, HeadOfTheRegistrationStoresNothing)
+{
+    start();
+    const httplib::Result result = server->client().Head(gameTarget(GameResult{}).toStdString());
+
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 405);
+    EXPECT_EQ(store->count(), 0);
+}
+
+TEST_F(HttpTest, RankingListsEachNicknameOnceWithItsBestFirst)
+{
+    start();
+    get(gameTarget({QStringLiteral("sora"), QStringLiteral("normal"), 100, 8, 2000}));  // 60 points
+    get(gameTarget({QStringLiteral("kumo"), QStringLiteral("normal"), 100, 4, 2000}));  // 280
+    get(gameTarget({QStringLiteral("sora"), QStringLiteral("normal"), 200, 0, 2000}));  // 2000
+
+    const QString ranking = page("/ranking?course=normal");
+    const qsizetype sora = ranking.indexOf(QStringLiteral(">sora</a>"));
+    const qsizetype kumo = ranking.indexOf(QStringLiteral(">kumo</a>"));
+    ASSERT_GE(sora, 0);
+    ASSERT_GE(kumo, 0);
+    EXPECT_LT(sora, kumo);
+    EXPECT_EQ(ranking.count(QStringLiteral(">sora</a>")), 1);
+    EXPECT_TRUE(ranking.contains(QStringLiteral("<td class=\"num\">2000</td>")));
+    EXPECT_FALSE(ranking.contains(QStringLiteral("<td class=\"num\">60</td>")));
+}
+
+TEST_F(HttpTest, RankingShowsEveryCourseOrTheOneAskedFor)
+{
+    start();
+    const QString all = page("/ranking");
+    for (const char *heading : {"ノーマル", "スペシャル", "アプライ", "マニア", "ファイル"})
+        EXPECT_TRUE(all.contains(QStringLiteral("<h2>%1</h2>").arg(QString::fromUtf8(heading)))) << heading;
+
+    const QString mania = page("/ranking?course=mania");
+    EXPECT_TRUE(mania.contains(QStringLiteral("<section id=\"mania\">")));
+    EXPECT_FALSE(mania.contains(QStringLiteral("<section id=\"normal\">")));
+}
+
+// A forged or broken request is refused with the reason, and nothing is stored.
+struct RefusedCase
+{
+    const char *name;
+    QByteArray target;
+};
+
+void PrintTo(const RefusedCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+QByteArray replaced(QByteArray target, const QByteArray &from, const QByteArray &to)
+{
+    return target.replace(from, to);
+}
+
+class RefusedRegistrationTest : public HttpTest, public testing::WithParamInterface<RefusedCase>
+{
+};
+
+TEST_P(RefusedRegistrationTest, AnswersBadRequestAndStoresNothing)
+{
+    start();
+    const QByteArray &target = GetParam().target;
+    const httplib::Result result = get(target);
+
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 400);
+    const QString answer = fromShiftJis(result->body);
+    EXPECT_TRUE(answer.contains(QStringLiteral("登録できませんでした"))) << answer.toStdString();
+    // It names what failed: the reading's message, or the name of the check.
+    const QByteArray query = target.mid(target.indexOf('?') + 1);
+    const RegistrationQuery::Parsed parsed = RegistrationQuery::parse(target.contains('?') ? query : QByteArray());
+    const QString reason = parsed.submission ? verifySubmission(*parsed.submission) : parsed.error;
+    ASSERT_FALSE(reason.isEmpty());
+    EXPECT_TRUE(answer.contains(reason)) << answer.toStdString();
+    EXPECT_EQ(store->count(), 0);
+    EXPECT_FALSE(page("/ranking").contains(QStringLiteral("sora")));
+}
+
+const QByteArray kTrueTarget = gameTarget(GameResult{});
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedRegistrationTest,
+    testing::Values(RefusedCase{"ForgedPoints", replaced(kTrueTarget, "&Point=280&", "&Point=2800&")},
+                    RefusedCase{"ForgedCounts", replaced(kTrueTarget, "&AllType=100&", "&AllType=120&")},
+                    RefusedCase{"ForgedCheckCode",
+                                kTrueTarget.left(kTrueTarget.indexOf("&Password=") + 10) + "AAAAAAAA"
+                                    + kTrueTarget.mid(kTrueTarget.indexOf("&Comment="))},
+                    RefusedCase{"UnknownCourse", replaced(kTrueTarget, "&Cource=normal&", "&Cource=hard&")},
+                    RefusedCase{"MissingFields", kTrueTarget.left(kTrueTarget.indexOf("&Password="))},
+                    RefusedCase{"NoQuery", "/cgi-bin/senddata/senddata.cgi"}),
+    caseName);
+
+// Text from players reaches every page escaped.
+struct EscapingCase
+{
+    const char *name;
+    QString nickname;
+    QString escaped;    // as the pages must show it
+    QString urlEncoded; // as the links to the player's page carry it
+};
+
+void PrintTo(const EscapingCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class EscapingTest : public HttpTest, public testing::WithParamInterface<EscapingCase>
+{
+};
+
+TEST_P(EscapingTest, PagesShowTheTextAndNeverItsMarkup)
+{
+    start();
+    const EscapingCase &c = GetParam();
+    GameResult result;
+    result.name = c.nickname;
+    result.comment = c.nickname;
+    const httplib::Result answer = get(gameTarget(result));
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->status, 200) << fromShiftJis(answer->body).toStdString();
+
+    const QString playerTarget = QStringLiteral("/player?name=") + c.urlEncoded;
+    const QString ranking = page("/ranking");
+    EXPECT_TRUE(ranking.contains(QStringLiteral("href=\"%1\"").arg(playerTarget))) << ranking.toStdString();
+
+    const QList<std::pair<const char *, QString>> pages{
+        {"the game's answer", fromShiftJis(answer->body)},
+        {"the ranking", ranking},
+        {"one course's ranking", page("/ranking?course=normal")},
+        {"the player's page", page(playerTarget.toUtf8())},
+        {"the form after a refusal",
+         QString::fromStdString(post(manualForm(result, QStringLiteral("AAAAAAAA")))->body)},
+    };
+    for (const auto &[what, html] : pages) {
+        EXPECT_FALSE(html.contains(c.nickname)) << what;
+        EXPECT_TRUE(html.contains(c.escaped)) << what << ": " << html.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EscapingTest,
+    testing::Values(EscapingCase{"ScriptElement", QStringLiteral("<script>alert(1)</script>"),
+                                 QStringLiteral("&lt;script&gt;alert(1)&lt;/script&gt;"),
+                                 QStringLiteral("%3Cscript%3Ealert%281%29%3C%2Fscript%3E")},
+                    EscapingCase{"QuotesAndAmpersand", QStringLiteral("\"'&<>"),
+                                 QStringLiteral("&quot;&#39;&amp;&lt;&gt;"), QStringLiteral("%22%27%26%3C%3E")}),
+    caseName);
+
+TEST_F(HttpTest, RateLimitCountsGameAndFormAndFreesAfterAMinute)
+{
+    ServerOptions options;
+    options.rateLimit = 3;
+    start(options);
+    GameResult result;
+
+    EXPECT_EQ(get(gameTarget(result))->status, 200);
+    EXPECT_EQ(post(manualForm(result))->status, 200);
+    clock.advance(30s);
+    EXPECT_EQ(get(gameTarget(result))->status, 200);
+    EXPECT_EQ(get(gameTarget(result))->status, 429);
+    EXPECT_EQ(post(manualForm(result))->status, 429);
+    EXPECT_EQ(store->count(), 3);
+
+    clock.advance(30s); // a minute after the first two
+    EXPECT_EQ(get(gameTarget(result))->status, 200);
+    EXPECT_EQ(post(manualForm(result))->status, 200);
+    EXPECT_EQ(get(gameTarget(result))->status, 429);
+    EXPECT_EQ(store->count(), 5);
+}
+
+TEST_F(HttpTest, RateLimitIsPerClientBehindATrustedProxy)
+{
+    ServerOptions options;
+    options.rateLimit = 1;
+    options.trustedProxies = {QStringLiteral("127.0.0.1")};
+    start(options);
+    const auto from = [&](const char *forwardedFor) {
+        return server->client()
+            .Get(gameTarget(GameResult{}).toStdString(), {{"X-Forwarded-For", forwardedFor}})
+            ->status;
+    };
+
+    EXPECT_EQ(from("203.0.113.5"), 200);
+    EXPECT_EQ(from("198.51.100.7"), 200);
+    EXPECT_EQ(from("198.51.100.9, 203.0.113.5"), 429); // the proxy added the last address
+    const QList<ReceivedResult> stored = store->history(QStringLiteral("sora"));
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_EQ(stored[0].clientAddress, QStringLiteral("203.0.113.5"));
+}
+
+TEST_F(HttpTest, NoRateLimitWhenZero)
+{
+    ServerOptions options;
+    options.rateLimit = 0;
+    start(options);
+    for (int i = 0; i < 40; ++i)
+        ASSERT_EQ(get(gameTarget(GameResult{}))->status, 200) << "registration " << i + 1;
+}
+
+TEST_F(HttpTest, RegistFormAsksForTheResultScreensValues)
+{
+    start();
+    const QString form = page("/regist");
+    EXPECT_TRUE(form.contains(QStringLiteral("<form method=\"post\" action=\"/regist\"")));
+    for (const char *label : {"ニックネーム", "コース", "タイプ総数", "正打数", "誤打数", "正解率", "タイプ速度",
+                              "タイプタイム", "点数", "パスワード", "コメント", "自己ベスト"})
+        EXPECT_TRUE(form.contains(QString::fromUtf8(label))) << label;
+    for (const char *field : {"Name", "Cource", "AllType", "TrueType", "DiffType", "Parcent", "Speed", "Time",
+                              "Point", "Password", "Comment", "HiScore"})
+        EXPECT_TRUE(form.contains(QStringLiteral("name=\"%1\"").arg(QLatin1String(field)))) << field;
+}
+
+TEST_F(HttpTest, RegistPostStoresWhatTheGameWouldSend)
+{
+    start();
+    GameResult result;
+    result.course = QStringLiteral("apply");
+    const httplib::Result answer = post(manualForm(result) + "&HiScore=1");
+
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+    const QString html = QString::fromStdString(answer->body);
+    EXPECT_TRUE(html.contains(QStringLiteral("登録しました")));
+    EXPECT_TRUE(html.contains(QStringLiteral("1 位")));
+    EXPECT_TRUE(html.contains(QStringLiteral("href=\"/ranking?course=apply\"")));
+
+    const QList<ReceivedResult> stored = store->history(QStringLiteral("sora"));
+    ASSERT_EQ(stored.size(), 1);
+    const Submission &s = stored[0].submission;
+    EXPECT_EQ(s.course, QStringLiteral("apply"));
+    EXPECT_EQ(s.allType, 100);
+    EXPECT_EQ(s.point, 280);
+    EXPECT_EQ(s.comment, QStringLiteral("よろしく"));
+    EXPECT_TRUE(s.hiScore);
+    EXPECT_EQ(s.version, QStringLiteral("1.5.0"));
+    EXPECT_EQ(s.timeChk, 0);
+    EXPECT_TRUE(page("/ranking?course=apply").contains(QStringLiteral(">sora</a>")));
+}
+
+TEST_F(HttpTest, RegistPostRefusedKeepsTheValuesAndNamesTheCheck)
+{
+    start();
+    const httplib::Result answer = post(manualForm(GameResult{}, QStringLiteral("AAAAAAAA")));
+
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 400);
+    const QString html = QString::fromStdString(answer->body);
+    EXPECT_TRUE(html.contains(QStringLiteral("登録できませんでした")));
+    const std::optional<Submission> forged =
+        ManualForm::read(Html::decodeForm(manualForm(GameResult{}, QStringLiteral("AAAAAAAA")))).submission;
+    ASSERT_TRUE(forged);
+    const QString failedCheck = verifySubmission(*forged);
+    ASSERT_FALSE(failedCheck.isEmpty());
+    EXPECT_TRUE(html.contains(failedCheck)) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("value=\"sora\"")));
+    EXPECT_TRUE(html.contains(QStringLiteral("value=\"AAAAAAAA\"")));
+    EXPECT_EQ(store->count(), 0);
+}
+
+TEST_F(HttpTest, RegistPostNamesAFieldThatIsNoNumber)
+{
+    start();
+    std::string form = manualForm(GameResult{});
+    form.replace(form.find("AllType=100"), 11, "AllType=many");
+    const httplib::Result answer = post(form);
+
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 400);
+    EXPECT_TRUE(QString::fromStdString(answer->body).contains(QStringLiteral("「タイプ総数」には整数を")));
+    EXPECT_EQ(store->count(), 0);
+}
+
+} // namespace

@@ -1,0 +1,199 @@
+#include "casename.h"
+#include "servertesting.h"
+
+#include "common/shiftjis.h"
+#include "platform/download.h"
+#include "results/evaluation.h"
+#include "results/numbertext.h"
+#include "results/rankingrequest.h"
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The game's own request, built from its course results and sent by its own download,
+// reaches the server and the pages.
+TEST_F(HttpTest, TheGamesRegistrationShowsOnTheRanking)
+{
+    start();
+    Globals g;
+    g.rankingServer = QStringLiteral("http://127.0.0.1:%1").arg(server->port());
+    g.strUserName = QStringLiteral("そら");
+    g.strCourse = QStringLiteral("normal");
+    g.strComment = QStringLiteral("はじめまして＆よろしく");
+    g.intAllType = 250;
+    g.intDiffType = 3;
+    g.lngTime = 2000;
+    evaluateCourse(g);
+    const std::optional<QString> address = RankingRequest::address(g, true);
+    ASSERT_TRUE(address);
+
+    ASSERT_TRUE(Download::toFile(RankingRequest::transportForm(*address), folder.file(QStringLiteral("Score.htm"))));
+
+    const QString answer = ShiftJis::decode(folder.read(QStringLiteral("Score.htm"))).text;
+    EXPECT_TRUE(answer.contains(QStringLiteral("ノーマルコースで 1 位"))) << answer.toStdString();
+    const QString ranking = page("/ranking?course=normal");
+    EXPECT_TRUE(ranking.contains(QStringLiteral(">そら</a>")));
+    EXPECT_TRUE(ranking.contains(QStringLiteral("<td class=\"num\">%1</td>").arg(NumberText::single(g.sngPoint))));
+    EXPECT_TRUE(ranking.contains(QStringLiteral("<td class=\"rank\">%1</td>").arg(g.strRank)));
+    EXPECT_TRUE(ranking.contains(QStringLiteral("はじめまして＆よろしく")));
+    EXPECT_TRUE(page("/player?name=%E3%81%9D%E3%82%89").contains(QStringLiteral("<svg")));
+}
+
+TEST_F(HttpTest, PlayerPageHasAChartAndATablePerCourse)
+{
+    start();
+    get(gameTarget({QStringLiteral("sora"), QStringLiteral("normal"), 100, 8, 2000}));
+    clock.advance(24h);
+    get(gameTarget({QStringLiteral("sora"), QStringLiteral("normal"), 100, 4, 2000}));
+    get(gameTarget({QStringLiteral("sora"), QStringLiteral("mania"), 100, 4, 2000}));
+    get(gameTarget({QStringLiteral("kumo"), QStringLiteral("special"), 100, 4, 2000}));
+
+    const QString html = page("/player?name=sora");
+    EXPECT_EQ(html.count(QStringLiteral("<svg")), 2);
+    EXPECT_EQ(html.count(QStringLiteral("<polyline")), 4); // points and speed in each chart
+    EXPECT_EQ(html.count(QStringLiteral("<tr><td class=\"date\">")), 3);
+    EXPECT_TRUE(html.contains(QStringLiteral("<section id=\"normal\">")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<section id=\"mania\">")));
+    EXPECT_FALSE(html.contains(QStringLiteral("<section id=\"special\">")));
+    EXPECT_FALSE(html.contains(QStringLiteral("<script")));
+}
+
+TEST_F(HttpTest, HomePageLinksTheRankingAndTheForm)
+{
+    start();
+    const QString home = page("/");
+    EXPECT_TRUE(home.contains(QStringLiteral("href=\"/ranking\"")));
+    EXPECT_TRUE(home.contains(QStringLiteral("href=\"/regist\"")));
+    EXPECT_TRUE(home.contains(QStringLiteral("パスワード")));
+}
+
+struct StatusCase
+{
+    const char *name;
+    QByteArray target;
+    int status;
+};
+
+void PrintTo(const StatusCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class StatusTest : public HttpTest, public testing::WithParamInterface<StatusCase>
+{
+};
+
+TEST_P(StatusTest, AnswersWithAPageOfItsOwn)
+{
+    start();
+    get(gameTarget(GameResult{}));
+    const httplib::Result result = get(GetParam().target);
+
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, GetParam().status);
+    EXPECT_EQ(result->get_header_value("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_TRUE(QString::fromStdString(result->body).contains(QStringLiteral("<h1>")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StatusTest,
+                         testing::Values(StatusCase{"KnownPlayer", "/player?name=sora", 200},
+                                         StatusCase{"UnknownCourse", "/ranking?course=hard", 404},
+                                         StatusCase{"EmptyCourse", "/ranking?course=", 404},
+                                         StatusCase{"UnknownPlayer", "/player?name=kumo", 404},
+                                         StatusCase{"PlayerWithoutName", "/player", 400},
+                                         StatusCase{"UnknownPage", "/index.html", 404},
+                                         StatusCase{"TargetJustUnder8KiB", "/ranking?x=" + QByteArray(8000, 'a'), 200},
+                                         StatusCase{"TargetOver8KiB", "/ranking?x=" + QByteArray(8300, 'a'), 414}),
+                         caseName);
+
+TEST_F(HttpTest, BodyOver16KiBIsRefusedAndSmallerOnesAreRead)
+{
+    start();
+    const std::string tooLarge = manualForm(GameResult{}) + "&Pad=" + std::string(16 * 1024, 'a');
+    const httplib::Result refused = post(tooLarge);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 413);
+    EXPECT_EQ(store->count(), 0);
+
+    // Without a declared length, in chunks, the server counts for itself.
+    const httplib::Result chunked = server->client().Post(
+        "/regist",
+        [&tooLarge](size_t offset, httplib::DataSink &sink) {
+            const size_t length = std::min<size_t>(1024, tooLarge.size() - offset);
+            sink.write(tooLarge.data() + offset, length);
+            if (offset + length == tooLarge.size())
+                sink.done();
+            return true;
+        },
+        "application/x-www-form-urlencoded");
+    ASSERT_TRUE(chunked);
+    EXPECT_EQ(chunked->status, 413);
+    EXPECT_EQ(store->count(), 0);
+
+    // Larger than a library's usual limit for forms, within the server's own.
+    const std::string large = manualForm(GameResult{}) + "&Pad=" + std::string(12 * 1024, 'a');
+    const httplib::Result read = post(large);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->status, 200);
+    EXPECT_EQ(store->count(), 1);
+}
+
+// A store that cannot store.
+class BrokenStore : public RankingStore
+{
+public:
+    std::optional<int> add(const ReceivedResult &) override { return std::nullopt; }
+    QList<RankingRow> ranking(const QString &, int) override { return {}; }
+    QList<ReceivedResult> history(const QString &) override { return {}; }
+    qint64 count() override { return 0; }
+};
+
+TEST_F(HttpTest, StoreFailureIsServiceUnavailable)
+{
+    BrokenStore broken;
+    RunningServer brokenServer(broken, {}, clock.serverClock());
+
+    const httplib::Result game = brokenServer.client().Get(gameTarget(GameResult{}).toStdString());
+    ASSERT_TRUE(game);
+    EXPECT_EQ(game->status, 503);
+    EXPECT_EQ(game->get_header_value("Content-Type"), "text/html; charset=Shift_JIS");
+
+    const httplib::Result form =
+        brokenServer.client().Post("/regist", manualForm(GameResult{}), "application/x-www-form-urlencoded");
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->status, 503);
+    EXPECT_TRUE(QString::fromStdString(form->body).contains(QStringLiteral("value=\"sora\"")));
+}
+
+TEST_F(HttpTest, LogsOneLinePerRequestWithTheTargetCut)
+{
+    start();
+    get("/");
+    get("/ranking?x=" + QByteArray(500, 'a'));
+    get(gameTarget(GameResult{}).replace("&Point=280&", "&Point=9&"));
+    server->stop();
+
+    // The lines come from the threads that answered, so their order is not fixed.
+    const QStringList lines = server->logLines();
+    ASSERT_EQ(lines.size(), 3);
+    const auto lineWith = [&](const QString &part) {
+        const QStringList found = lines.filter(part);
+        EXPECT_EQ(found.size(), 1) << part.toStdString();
+        return found.value(0);
+    };
+    EXPECT_FALSE(lineWith(QStringLiteral(" 127.0.0.1 GET / 200 ")).isEmpty());
+    EXPECT_FALSE(lineWith(QStringLiteral(" GET /ranking?x=") + QString(200 - 11, QLatin1Char('a'))
+                          + QStringLiteral("... 200 "))
+                     .isEmpty());
+    EXPECT_TRUE(lineWith(QStringLiteral(" GET /cgi-bin/senddata/senddata.cgi?Name=sora&Cource=normal"))
+                    .contains(QStringLiteral(" 400 ")));
+    for (const QString &line : lines) {
+        EXPECT_TRUE(line.startsWith(QStringLiteral("2025-04-01T"))) << line.toStdString();
+        EXPECT_TRUE(line.endsWith(QStringLiteral("ms"))) << line.toStdString();
+    }
+}
+
+} // namespace
