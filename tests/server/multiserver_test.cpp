@@ -278,8 +278,9 @@ TEST_F(MultiServerTest, AForgedCheckCodeIsRefusedAndListedByNeither)
 TEST_F(MultiServerTest, PlacesCountTheOtherServersRegistrations)
 {
     // 280 points on the first, 2000 on the second, 60 on the first again.
-    EXPECT_TRUE(registerOn(0, course(QStringLiteral("sora"), 100, 4)).contains(QStringLiteral("ノーマルコースで 1 位")));
-    EXPECT_TRUE(registerOn(1, course(QStringLiteral("taiyo"), 200, 0)).contains(QStringLiteral("ノーマルコースで 1 位")));
+    const QString first = QStringLiteral("ノーマルコースで 1 位");
+    EXPECT_TRUE(registerOn(0, course(QStringLiteral("sora"), 100, 4)).contains(first));
+    EXPECT_TRUE(registerOn(1, course(QStringLiteral("taiyo"), 200, 0)).contains(first));
     const QString third = registerOn(0, course(QStringLiteral("kumo"), 100, 8));
     EXPECT_TRUE(third.contains(QStringLiteral("ノーマルコースで 3 位"))) << third.toStdString();
 
