@@ -20,6 +20,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 import urllib.error
 import urllib.parse
@@ -79,9 +80,9 @@ class RunningServer:
             if match:
                 self.base = "http://127.0.0.1:" + match.group(1).decode()
                 break
-        # The log goes on to a file, so that the pipe never fills.
-        self.log = open(os.path.join(folder, "server.log"), "wb")
-        self.pump = subprocess.Popen(["cat"], stdin=self.process.stderr, stdout=self.log)
+        # The rest of the log is read on, so that the pipe never fills.
+        self.pump = threading.Thread(target=self.process.stderr.read, daemon=True)
+        self.pump.start()
 
     def get(self, target):
         """Status and body of a GET of target, which travels as written."""
@@ -94,12 +95,11 @@ class RunningServer:
     def stop(self):
         self.process.terminate()
         code = self.process.wait(timeout=WAIT_SECONDS)
-        self.pump.wait(timeout=WAIT_SECONDS)
-        self.log.close()
+        self.pump.join(timeout=WAIT_SECONDS)
         return code
 
 
-def chromium():
+def chromium(user_data):
     options = webdriver.ChromeOptions()
     options.binary_location = CHROMIUM
     for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
@@ -107,7 +107,7 @@ def chromium():
                      "--disable-dev-shm-usage", "--lang=ja",
                      f"--window-size={DESKTOP[0]},{DESKTOP[1]}"):
         options.add_argument(argument)
-    options.add_argument("--user-data-dir=" + tempfile.mkdtemp(prefix="sorakey-chromium-"))
+    options.add_argument("--user-data-dir=" + user_data)
     driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
     driver.set_page_load_timeout(WAIT_SECONDS)
     return driver
@@ -126,16 +126,13 @@ class BrowserTest(unittest.TestCase):
             if status != 200 or "正常に登録されました" not in answer:
                 raise AssertionError(f"registration of {course} refused: {status} {answer}")
             cls.registered.append(s)
-        cls.driver = chromium()
-        cls.user_data = cls.driver.capabilities.get("chrome", {}).get("userDataDir")
+        cls.driver = chromium(os.path.join(cls.folder, "chromium"))
 
     @classmethod
     def tearDownClass(cls):
         cls.driver.quit()
         code = cls.server.stop()
         shutil.rmtree(cls.folder, ignore_errors=True)
-        if cls.user_data:
-            shutil.rmtree(cls.user_data, ignore_errors=True)
         if code != 0:
             raise AssertionError(f"sorakey-server exited with {code} on SIGTERM")
 
