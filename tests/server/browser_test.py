@@ -44,21 +44,22 @@ SERVER_PROGRAM = ""
 SAMPLE_PROGRAM = ""
 
 # Registered by the game's requests before the pages are looked at: nickname, course,
-# all keys, wrong keys, time in hundredths, comment.
+# all keys, wrong keys, time in hundredths, comment, and whether it was a new personal best.
 GAME_COURSES = [
-    ("そら", "normal", 250, 3, 2000, "はじめまして"),
-    ("A&B", "normal", 100, 4, 2000, "よろしく"),
-    ("kumo", "normal", 100, 8, 2000, ""),
-    ("そら", "normal", 100, 8, 2500, "二回目"),
-    ("そら", "mania", 180, 5, 3000, "マニアも"),
+    ("そら", "normal", 250, 3, 2000, "はじめまして", True),
+    ("A&B", "normal", 100, 4, 2000, "よろしく", True),
+    ("kumo", "normal", 100, 8, 2000, "", True),
+    ("そら", "normal", 100, 8, 2500, "二回目", False),
+    ("そら", "mania", 180, 5, 3000, "マニアも", True),
 ]
 # Typed into the manual form in the browser.
-FORM_COURSE = ("ほし", "special", 120, 2, 3000, "手で入力")
+FORM_COURSE = ("ほし", "special", 120, 2, 3000, "手で入力", True)
 
 
-def sample(nickname, course, all_type, diff_type, time, comment):
+def sample(nickname, course, all_type, diff_type, time, comment, new_best):
     """The game's request and result-screen values for the course, from the core library."""
-    out = subprocess.run([SAMPLE_PROGRAM, nickname, course, str(all_type), str(diff_type), str(time), comment],
+    best = [] if new_best else ["--not-best"]
+    out = subprocess.run([SAMPLE_PROGRAM, *best, nickname, course, str(all_type), str(diff_type), str(time), comment],
                          check=True, capture_output=True)
     return json.loads(out.stdout.decode("utf-8"))
 
@@ -199,13 +200,16 @@ class BrowserTest(unittest.TestCase):
         self.assertEqual(len(self.driver.find_elements(By.CSS_SELECTOR, "section#normal tbody tr")), 2)
         self.assertEqual(len(self.driver.find_elements(By.CSS_SELECTOR, "section#mania tbody tr")), 1)
         self.assertEqual(len(self.driver.find_elements(By.CSS_SELECTOR, "section svg")), 2)
-        # Newest first: the second normal course leads its table.
-        self.assertEqual(self.rows("normal")[0][-1], "二回目")
+        # Newest first: the second normal course leads its table; only the first was a new best.
+        normal = self.rows("normal")
+        self.assertEqual([row[-1] for row in normal], ["二回目", "はじめまして"])
+        self.assertEqual([row[1].startswith("★") for row in normal], [False, True])
         chart = self.driver.find_element(By.CSS_SELECTOR, "section#normal svg")
         self.assertGreater(chart.size["width"], 100)
         self.assertGreater(chart.size["height"], 50)
 
-    def fill_form(self, form, password=None):
+    def fill_form(self, result, password=None):
+        form = result["form"]
         for key, value in form.items():
             if key == "Cource":
                 Select(self.driver.find_element(By.ID, "f-Cource")).select_by_value(value)
@@ -213,16 +217,18 @@ class BrowserTest(unittest.TestCase):
             field = self.driver.find_element(By.ID, "f-" + key)
             field.clear()
             field.send_keys(password if key == "Password" and password else value)
-        # The words beside the box tick it too.
-        self.driver.find_element(By.CSS_SELECTOR, "label.note[for=f-HiScore]").click()
-        self.assertTrue(self.driver.find_element(By.ID, "f-HiScore").is_selected())
+        if result["newBest"]:
+            # The words beside the box tick it too.
+            self.driver.find_element(By.CSS_SELECTOR, "label.note[for=f-HiScore]").click()
+        self.assertEqual(self.driver.find_element(By.ID, "f-HiScore").is_selected(), result["newBest"])
         self.follow(self.driver.find_element(By.CSS_SELECTOR, "form button[type=submit]"))
 
     def test_manual_form_registers_a_result_screens_values(self):
-        form = sample(*FORM_COURSE)["form"]
+        result = sample(*FORM_COURSE)
+        form = result["form"]
         self.open("/regist")
         self.assertEqual(self.text("h1"), "手動登録")
-        self.fill_form(form)
+        self.fill_form(result)
         self.assertEqual(self.text("h1"), "登録しました")
         self.assertIn("スペシャルコースのランキングで 1 位です。", self.text("section.ok"))
 
@@ -240,9 +246,8 @@ class BrowserTest(unittest.TestCase):
         self.assertEqual(self.rows("special")[0][1], "★ " + form["Point"])
 
     def test_manual_form_refuses_a_forged_code_and_keeps_the_values(self):
-        form = sample("にせ", "apply", 100, 4, 2000, "")["form"]
         self.open("/regist")
-        self.fill_form(form, password="AAAAAAAA")
+        self.fill_form(sample("にせ", "apply", 100, 4, 2000, "", False), password="AAAAAAAA")
         self.assertEqual(self.text("section.ng h2"), "登録できませんでした")
         self.assertEqual(self.driver.find_element(By.ID, "f-Name").get_attribute("value"), "にせ")
         self.assertEqual(self.driver.find_element(By.ID, "f-Password").get_attribute("value"), "AAAAAAAA")

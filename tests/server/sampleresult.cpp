@@ -1,9 +1,10 @@
 // sorakey_sample_result: a course finished in the game, for tests outside C++ (the
 // browser test). Evaluates the course with the core library, as the game does, and
 // prints as JSON the request the game would send for it and the values its result
-// screen shows, which the manual form takes.
+// screen shows, which the manual form takes. The course is a new personal best unless
+// --not-best is given.
 //
-//   sorakey_sample_result NICKNAME COURSE ALLTYPE DIFFTYPE TIME_IN_HUNDREDTHS [COMMENT]
+//   sorakey_sample_result [--not-best] NICKNAME COURSE ALLTYPE DIFFTYPE TIME_IN_HUNDREDTHS [COMMENT]
 
 #include "common/globals.h"
 #include "results/evaluation.h"
@@ -30,7 +31,8 @@ std::optional<int> number(const QString &text)
 int refuse(const char *why)
 {
     std::fprintf(stderr, "sorakey_sample_result: %s\n"
-                         "usage: sorakey_sample_result NICKNAME COURSE ALLTYPE DIFFTYPE TIME_IN_HUNDREDTHS [COMMENT]\n",
+                         "usage: sorakey_sample_result [--not-best] NICKNAME COURSE ALLTYPE DIFFTYPE "
+                         "TIME_IN_HUNDREDTHS [COMMENT]\n",
                  why);
     return 2;
 }
@@ -40,7 +42,8 @@ int refuse(const char *why)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments().mid(1);
+    QStringList args = QCoreApplication::arguments().mid(1);
+    const bool newBest = !args.removeAll(QStringLiteral("--not-best"));
     if (args.size() < 5 || args.size() > 6)
         return refuse("wrong number of arguments");
     const std::optional<int> allType = number(args[2]);
@@ -60,7 +63,7 @@ int main(int argc, char *argv[])
     RankingRequest::prepareComment(g);
 
     const CourseResult evaluated = evaluate(CourseCounters{g.intAllType, g.intDiffType, g.lngTime});
-    const std::optional<QString> address = RankingRequest::address(g, true);
+    const std::optional<QString> address = RankingRequest::address(g, newBest);
     if (!address || !evaluated.checkCode)
         return refuse("these counts make no check code; the game would not register them");
     const QByteArray travelling = RankingRequest::transportForm(*address);
@@ -83,6 +86,7 @@ int main(int argc, char *argv[])
     const QJsonObject sample{
         {QStringLiteral("target"), QString::fromLatin1(target)},
         {QStringLiteral("form"), form},
+        {QStringLiteral("newBest"), newBest},
         {QStringLiteral("rank"), evaluated.strRank},
         {QStringLiteral("resultText"), evaluated.strResult},
     };
