@@ -11,12 +11,14 @@ SERVER_PORT := 8765
 
 # Debian 12 packages the build, the program, the tests and the Debian package need
 # (dpkg-dev and file for CPack's dependency search; iproute2's ss for `make run`'s look at the port).
+# chromium, chromium-driver and python3-selenium drive the ranking pages in the browser test.
 PACKAGES := cmake ninja-build g++ make pkg-config \
             qt6-base-dev qt6-base-private-dev qt6-svg-dev qt6-translations-l10n fonts-ipafont-gothic \
             libfluidsynth-dev timgm6mb-soundfont libsdl2-mixer-dev \
             libgtest-dev libgmock-dev libbenchmark-dev \
             xvfb xauth xdotool dpkg-dev file \
-            libcpp-httplib-dev iproute2 libsqlite3-dev libpq-dev postgresql
+            libcpp-httplib-dev iproute2 libsqlite3-dev libpq-dev postgresql \
+            chromium chromium-driver python3-selenium
 
 # Where `make install` puts the game.
 PREFIX ?= /usr/local

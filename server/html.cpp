@@ -55,7 +55,7 @@ tr.p3 td.place{background:#f6d3b3}
 form .row{display:flex;flex-wrap:wrap;align-items:center;gap:.2rem 1rem;margin:.45rem 0}
 form label.field{flex:0 0 9rem;font-weight:bold}
 form input[type=text],form select{font:inherit;padding:.3rem .5rem;border:2px solid var(--pale);
-  border-radius:.4rem;width:14rem;max-width:100%}
+  border-radius:.4rem;width:14rem;max-width:100%;background:#fff;color:inherit}
 form input:focus,form select:focus{border-color:var(--sky);outline:none}
 button{font:inherit;font-weight:bold;color:#fff;background:linear-gradient(#6cc0ff,#1f6fd1);border:0;
   border-radius:1.2rem;padding:.45rem 1.8rem;margin-top:.6rem;cursor:pointer}

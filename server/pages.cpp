@@ -87,7 +87,7 @@ QString formRow(const ManualForm::Field &field, const QHash<QString, QString> &v
         break;
     case Kind::Flag:
         input = QStringLiteral("<input type=\"checkbox\" id=\"%1\" name=\"%2\" value=\"1\"%3> "
-                               "<span class=\"note\">コースの自己ベストを更新したとき</span>")
+                               "<label class=\"note\" for=\"%1\">コースの自己ベストを更新したとき</label>")
                     .arg(id, field.key,
                          values.value(field.key) == QLatin1String("1") ? QStringLiteral(" checked") : QString());
         break;
