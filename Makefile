@@ -10,15 +10,16 @@ SERVER    := $(BUILD_DIR)/server/sorakey-server
 SERVER_PORT := 8765
 
 # Debian 12 packages the build, the program, the tests and the Debian package need
-# (dpkg-dev and file for CPack's dependency search; iproute2's ss for `make run`'s look at the port).
-# chromium, chromium-driver and python3-selenium drive the ranking pages in the browser test.
+# (dpkg-dev and file for CPack's dependency search; iproute2's ss for `make run`'s look at the port;
+# python3 and wrk for the server's load benchmark and crash test; chromium, chromium-driver and
+# python3-selenium drive the ranking pages in the browser test).
 PACKAGES := cmake ninja-build g++ make pkg-config \
             qt6-base-dev qt6-base-private-dev qt6-svg-dev qt6-translations-l10n fonts-ipafont-gothic \
             libfluidsynth-dev timgm6mb-soundfont libsdl2-mixer-dev \
             libgtest-dev libgmock-dev libbenchmark-dev \
             xvfb xauth xdotool dpkg-dev file \
             libcpp-httplib-dev iproute2 libsqlite3-dev libpq-dev postgresql \
-            chromium chromium-driver python3-selenium
+            python3 wrk chromium chromium-driver python3-selenium
 
 # Where `make install` puts the game.
 PREFIX ?= /usr/local
@@ -26,7 +27,7 @@ PREFIX ?= /usr/local
 # Release with assertions kept: -O2 without -DNDEBUG.
 CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -g"
 
-.PHONY: run server test package install build deps configure bench clean
+.PHONY: run server test package install build deps configure bench bench-server clean
 
 # The game. Unless a server already listens on the ranking port, a ranking server with its
 # database and log in $(BUILD_DIR) runs beside it and stops when the game ends.
@@ -86,6 +87,14 @@ deps:
 	  $$sudo apt-get update && \
 	  DEBIAN_FRONTEND=noninteractive $$sudo apt-get install -y --no-install-recommends $$missing; \
 	fi
+
+# The ranking server under load from wrk, over HTTP into SQLite and into PostgreSQL:
+# registrations answered per second, latency percentiles, and a check that every
+# registration answered 200 is in the database. Databases and logs go to $(BUILD_DIR)/bench-server.
+bench-server: build
+	python3 benchmarks/server/bench_server.py --server $(SERVER) \
+	  --make-registrations $(BUILD_DIR)/benchmarks/server/sorakey_make_registrations \
+	  --work-dir $(BUILD_DIR)/bench-server
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -33,7 +33,7 @@ qint32 clockOfEvaluation(const Submission &s)
             if (candidate <= 0.0 || candidate > double(std::numeric_limits<qint32>::max()))
                 continue;
             const CourseCounters counters{qint16(s.allType), qint16(s.diffType), qint32(candidate)};
-            if (evaluate(counters).figures.sngSpeed == float(s.speed))
+            if (evaluateFigures(counters).sngSpeed == float(s.speed))
                 return qint32(candidate);
         }
     }

@@ -80,7 +80,7 @@ qint32 evaluationClock(CourseCounters counters, float sentSpeed)
         return 0;
     const auto speedAt = [&counters](qint32 clock) {
         counters.lngTime = clock;
-        return evaluate(counters).figures.sngSpeed;
+        return evaluateFigures(counters).sngSpeed;
     };
     qint32 low = 1;
     qint32 high = counters.lngTime;
@@ -112,7 +112,7 @@ QString verifySubmission(const Submission &s)
 
     const CourseCounters atSending{qint16(s.allType), qint16(s.diffType), *sentClock};
     // The accuracy does not depend on the clock.
-    if (!writtenAs(s.parcent, evaluate(atSending).figures.sngParcent))
+    if (!writtenAs(s.parcent, evaluateFigures(atSending).sngParcent))
         return kAccuracy;
 
     // A speed below the one of the request's own clock, or between the speeds of two
@@ -120,7 +120,7 @@ QString verifySubmission(const Submission &s)
     if (!(s.speed >= 0.0 && s.speed <= kSpeedMax))
         return kSpeed;
     const qint32 evaluatedAt = evaluationClock(atSending, float(s.speed));
-    const CourseFigures figures = evaluate({atSending.intAllType, atSending.intDiffType, evaluatedAt}).figures;
+    const CourseFigures figures = evaluateFigures({atSending.intAllType, atSending.intDiffType, evaluatedAt});
     if (!writtenAs(s.speed, figures.sngSpeed))
         return kSpeed;
     if (!writtenAs(s.point, figures.sngPoint))

@@ -142,16 +142,23 @@ std::optional<QString> checkCode(const CourseCounters &c, const CourseFigures &f
     return code;
 }
 
-CourseResult evaluate(const CourseCounters &counters)
+CourseFigures evaluateFigures(const CourseCounters &counters)
 {
-    CourseResult result;
-    CourseFigures &f = result.figures;
+    CourseFigures f;
     f.sngSpeed = speed(counters);
     // Correct keys minus ten points for every wrong key, times the speed. Worked out in
     // 32 bits: more than 3276 wrong keys would not fit in 16.
     const int basePoints = correctKeys(counters) - 10 * int(counters.intDiffType);
     f.sngPoint = float(basePoints) * f.sngSpeed;
     f.sngParcent = accuracy(counters);
+    return f;
+}
+
+CourseResult evaluate(const CourseCounters &counters)
+{
+    CourseResult result;
+    result.figures = evaluateFigures(counters);
+    const CourseFigures &f = result.figures;
 
     const RankRow &row = rankRow(counters, f);
     result.strRank = row.letters.toString();

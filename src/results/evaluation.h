@@ -41,6 +41,10 @@ struct CourseResult
 // the speed and the accuracy that it does not define.
 CourseResult evaluate(const CourseCounters &counters);
 
+// The figures of evaluate() alone, without the rank, the text and the check code, for a
+// caller that tries many counters (the ranking server looks for the clock of a speed).
+CourseFigures evaluateFigures(const CourseCounters &counters);
+
 // The counters and figures of g.
 CourseCounters countersOf(const Globals &g);
 CourseFigures figuresOf(const Globals &g);
