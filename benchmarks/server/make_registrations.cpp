@@ -73,16 +73,8 @@ std::optional<QByteArray> targetOf(const Globals &g, bool newBest)
     const std::optional<QString> address = RankingRequest::address(g, newBest);
     if (!address)
         return std::nullopt;
-    const QString query = address->section(QLatin1Char('?'), 1);
-    return RankingRequest::kScriptPath.toLatin1() + '?' + RankingRequest::transportForm(query);
-}
-
-// Negative points can put a '?' into the check code (a remainder of -2), which the game
-// sends as it is. The HTTP library turns away a target with a second '?' with 400 before
-// the server reads it, so such a course would measure that refusal, not a registration.
-bool reachesServer(const QByteArray &target)
-{
-    return target.count('?') == 1;
+    const QByteArray travelling = RankingRequest::transportForm(*address);
+    return travelling.mid(travelling.indexOf(RankingRequest::kScriptPath.toLatin1()));
 }
 
 } // namespace
@@ -104,18 +96,13 @@ int main(int argc, char *argv[])
     }
     std::mt19937 random(kSeed);
     for (int index = 0; index < count; ++index) {
-        std::optional<QByteArray> target;
-        // Drawn again while the target would not reach the server's checks (see
-        // reachesServer).
-        while (!target || !reachesServer(*target)) {
-            const Globals g = finishedCourse(index, random);
-            // The player's own question file keeps no personal best.
-            const bool newBest = g.strCourse != QStringLiteral("file") && random() % 3 == 0;
-            target = targetOf(g, newBest);
-            if (!target) {
-                std::fprintf(stderr, "sorakey_make_registrations: course %d forms no check code\n", index);
-                return kExitFailed;
-            }
+        const Globals g = finishedCourse(index, random);
+        // The player's own question file keeps no personal best.
+        const bool newBest = g.strCourse != QStringLiteral("file") && random() % 3 == 0;
+        const std::optional<QByteArray> target = targetOf(g, newBest);
+        if (!target) {
+            std::fprintf(stderr, "sorakey_make_registrations: course %d forms no check code\n", index);
+            return kExitFailed;
         }
         out.write(*target + '\n');
     }

@@ -68,9 +68,15 @@ QByteArray transportForm(const QString &address)
     const QByteArray bytes = shiftJisReplacing(address);
     QByteArray encoded;
     encoded.reserve(bytes.size() * 2);
+    bool inQuery = false;
     for (const char c : bytes) {
         const quint8 byte = quint8(c);
-        if (needsPercentEncoding(byte)) {
+        // The first '?' opens the query. Another one (a check code of negative points
+        // can hold one, and so can a nickname) is escaped: servers may refuse a request
+        // line with two.
+        const bool secondQuestionMark = c == '?' && inQuery;
+        inQuery = inQuery || c == '?';
+        if (needsPercentEncoding(byte) || secondQuestionMark) {
             encoded += '%';
             encoded += QByteArray::number(byte, 16).toUpper().rightJustified(2, '0');
         } else {

@@ -26,8 +26,9 @@ std::optional<QString> address(const Globals &g, bool newPersonalBest);
 
 // The address as it travels: Shift-JIS bytes, with the bytes that cannot stand in an
 // address percent-encoded (control bytes, space, '"', '#', '%', '<', '>', '\', '^',
-// '`', '{', '|', '}' and every byte from 0x80 up), so that the server receives each
-// value's Shift-JIS text whole. A character without a Shift-JIS form is sent as "?".
+// '`', '{', '|', '}', every byte from 0x80 up, and every '?' after the first, which
+// opens the query), so that the server receives each value's Shift-JIS text whole. A
+// character without a Shift-JIS form is sent as "?".
 QByteArray transportForm(const QString &address);
 
 } // namespace RankingRequest

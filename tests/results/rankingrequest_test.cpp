@@ -123,7 +123,10 @@ TEST(RankingRequest, TransportFormCarriesShiftJisBytesWhole)
         {"control bytes", QStringLiteral("?C=a\tb\x7f"), QByteArray("?C=a%09b%7F")},
         {"japanese as shift-jis", QStringLiteral("?Comment=よろしく"), QByteArray("?Comment=%82%E6%82%EB%82%B5%82%AD")},
         {"trail byte 0x5C stays encoded", QStringLiteral("?N=ソ"), QByteArray("?N=%83%5C")},
-        {"no shift-jis form", QStringLiteral("?N=a😀b"), QByteArray("?N=a?b")},
+        {"no shift-jis form", QStringLiteral("?N=a😀b"), QByteArray("?N=a%3Fb")},
+        // Negative points can give a check code with '?': only the first '?' stays raw.
+        {"question marks in the values", QStringLiteral("http://h/x?P=AB?C&N=a?"),
+         QByteArray("http://h/x?P=AB%3FC&N=a%3F")},
     };
     for (const auto &c : cases)
         EXPECT_EQ(RankingRequest::transportForm(c.address), c.expected) << c.name;

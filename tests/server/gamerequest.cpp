@@ -25,6 +25,6 @@ QByteArray travellingQuery(const Globals &g, bool newBest)
 {
     const std::optional<QString> address = RankingRequest::address(g, newBest);
     EXPECT_TRUE(address.has_value()) << "the game sends no request for this course";
-    const QString query = address.value_or(QString()).section(QLatin1Char('?'), 1);
-    return RankingRequest::transportForm(query);
+    const QByteArray travelling = RankingRequest::transportForm(address.value_or(QString()));
+    return travelling.mid(travelling.indexOf('?') + 1);
 }

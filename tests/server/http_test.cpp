@@ -35,6 +35,25 @@ TEST_F(HttpTest, GameRegistrationIsStoredAndAnsweredInShiftJis)
     EXPECT_EQ(stored.receivedAtMs, ManualClock::kStartMs);
 }
 
+// Negative points can give a check code with '?' (here -27.96 points: -28 leaves -2):
+// it travels escaped, so the request line holds one '?' only, and is registered.
+TEST_F(HttpTest, CheckCodeWithAQuestionMarkIsRegistered)
+{
+    start();
+    const QByteArray target = gameTarget({QStringLiteral("kumo"), QStringLiteral("normal"), 10, 2, 429});
+    EXPECT_EQ(target.count('?'), 1);
+    ASSERT_TRUE(target.contains("Password=") && target.mid(target.indexOf("Password=")).contains("%3F"))
+        << target.toStdString();
+
+    const httplib::Result result = get(target);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 200) << fromShiftJis(result->body).toStdString();
+    const QList<RankingRow> rows = store->ranking(QStringLiteral("normal"), 10);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_TRUE(rows[0].best.submission.password.contains(QLatin1Char('?')));
+    EXPECT_FLOAT_EQ(float(rows[0].best.submission.point), -27.96f);
+}
+
 TEST_F(HttpTest, AnswerGivesThePlaceInTheCourse)
 {
     start();
