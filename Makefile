@@ -92,7 +92,7 @@ deps:
 # registrations answered per second, latency percentiles, and a check that every
 # registration answered 200 is in the database. Databases and logs go to $(BUILD_DIR)/bench-server.
 bench-server: build
-	python3 benchmarks/server/bench_server.py --server $(SERVER) \
+	/usr/bin/python3 benchmarks/server/bench_server.py --server $(SERVER) \
 	  --make-registrations $(BUILD_DIR)/benchmarks/server/sorakey_make_registrations \
 	  --work-dir $(BUILD_DIR)/bench-server
 
