@@ -103,9 +103,13 @@ double roundHalfAway(double v, int decimals)
 QString formatTwoDecimals(double v)
 {
     const double rounded = roundHalfAway(v, 2);
-    std::array<char, 64> buffer{};
+    // Room for the largest double in fixed notation: 309 digits, a sign, the point and
+    // two decimals.
+    std::array<char, 320> buffer{};
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), rounded,
                                       std::chars_format::fixed, 2);
+    if (result.ec != std::errc())
+        return QString();
     QString text = QString::fromLatin1(buffer.data(), result.ptr - buffer.data());
     if (text.startsWith(QLatin1String("0.")))
         text.remove(0, 1);

@@ -36,6 +36,17 @@ TEST(NumberText, TwoDecimalsRoundHalvesAwayFromZero)
     EXPECT_EQ(NumberText::roundHalfAway(-2.675, 2), -2.68);
 }
 
+// Huge values are written whole: every digit, the point and two decimals.
+TEST(NumberText, TwoDecimalsOfHugeValues)
+{
+    for (const double v : {1e62, -1e100, 1.7976931348623157e308}) {
+        const QString text = NumberText::formatTwoDecimals(v);
+        EXPECT_FALSE(text.contains(QChar(0))) << v;
+        EXPECT_TRUE(text.endsWith(QStringLiteral(".00"))) << v;
+        EXPECT_EQ(text.toDouble(), v) << text.toStdString();
+    }
+}
+
 TEST(NumberText, SinglesWithSevenSignificantDigits)
 {
     const std::pair<float, const char *> cases[] = {
