@@ -1,13 +1,24 @@
 #include "atomicfile.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
 
 bool writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
+    const QFileInfo existing(path);
+    // A file the player made read-only stays as it is, also for root, whom the system
+    // would let replace it.
+    if (existing.exists() && !(existing.permissions() & QFileDevice::WriteOwner))
+        return false;
+    // A link (a dotfile manager's, say) stays a link: the file it points to is replaced.
+    const QString target = !existing.isSymLink()                      ? path
+                           : existing.canonicalFilePath().isEmpty() ? existing.symLinkTarget()
+                                                                     : existing.canonicalFilePath();
+
     // Unbuffered, so that a write the file system refuses (a full disk, a size limit)
     // shows here: a buffered QSaveFile would flush inside commit() and put the cut-off
     // file in place all the same.
-    QSaveFile file(path);
+    QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     if (file.write(bytes) != bytes.size()) {

@@ -5,5 +5,6 @@
 
 // Replaces the file at path by bytes, whole or not at all: the bytes go to a temporary
 // file in the same folder that then takes the old file's place. False when anything
-// failed; the old file is then left as it was.
+// failed; the old file is then left as it was. A read-only file is not replaced, and
+// a symbolic link is followed: the file it points to is replaced, the link kept.
 bool writeFileAtomically(const QString &path, const QByteArray &bytes);

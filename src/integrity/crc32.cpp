@@ -1,6 +1,7 @@
 #include "crc32.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 QString CRCCalc(QByteArrayView bytes)
 {
@@ -13,6 +14,9 @@ QString CRCCalc(QByteArrayView bytes)
 
 std::optional<QString> FileCRC(const QString &path)
 {
+    // Only a regular file: a FIFO in its place would block the menu.
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;

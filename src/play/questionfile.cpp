@@ -3,6 +3,7 @@
 #include "common/shiftjis.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringConverter>
 #include <QStringDecoder>
 #include <QStringList>
@@ -144,8 +145,10 @@ LoadResult FileLoad(QuestionList &list, const QString &path)
 {
     list = QuestionList{};
 
+    // Only a regular file (or a link to one): a FIFO or a device would block the game or
+    // never end.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
         return failure(LoadResult::Status::CannotOpen,
                        QStringLiteral("問題ファイルを開けません。\r\n%1").arg(path));
     }

@@ -4,6 +4,7 @@
 #include "common/shiftjis.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace IniLines {
 
@@ -20,6 +21,10 @@ bool isLeadByte(char c)
 
 std::optional<QList<Line>> read(const QString &path)
 {
+    // Only a regular file (or a link to one): a FIFO would block the game until some
+    // other program wrote to it.
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;

@@ -2,6 +2,10 @@
 
 #include "tempfolder.h"
 
+#include <QFile>
+
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -41,6 +45,10 @@ TEST_F(FileCrcTest, MissingFileHasNoChecksum)
 {
     EXPECT_FALSE(FileCRC(dir.file(QStringLiteral("missing.txt"))).has_value());
     EXPECT_FALSE(FileCRC(dir.path()).has_value()); // a folder is not a file to read
+    // Nor is a FIFO, whose opening would wait for a writer.
+    const QString fifo = dir.file(QStringLiteral("normal.txt"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_FALSE(FileCRC(fifo).has_value());
 }
 
 } // namespace

@@ -4,7 +4,11 @@
 #include "support/casename.h"
 #include "support/tempfolder.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 // Messages as text and statuses by name in failure reports.
 static void PrintTo(const QString &text, std::ostream *os)
@@ -340,6 +344,18 @@ TEST_F(QuestionFileTest, NothingIsLeftFromAnEarlierLoad)
     ASSERT_EQ(cell(1, 0), kEndMarker);
     EXPECT_EQ(load(sjis(QStringLiteral("猿,saru\r\n"))).status, LoadResult::Status::NoEndMarker);
     EXPECT_TRUE(cell(1, 0).isEmpty());
+}
+
+// A FIFO (or any file that is not a regular one) cannot be opened as a course: opening
+// it would wait for a writer and freeze the game.
+TEST(QuestionFileKinds, OnlyRegularFilesAreRead)
+{
+    TempFolder folder;
+    const QString fifo = folder.file(QStringLiteral("course.txt"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QuestionList list;
+    for (const QString &path : {fifo, folder.path()})
+        EXPECT_EQ(FileLoad(list, path).status, LoadResult::Status::CannotOpen) << path.toStdString();
 }
 
 TEST(GameFiles, BuiltInCoursesAndThePlayersFile)

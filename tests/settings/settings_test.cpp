@@ -2,6 +2,11 @@
 #include "settings/settings.h"
 #include "settingsfile.h"
 
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
 namespace {
 
 class SettingsTest : public SettingsFileTest
@@ -25,6 +30,19 @@ TEST_F(SettingsTest, NoFileGivesTheDefaults)
     EXPECT_EQ(g.lngManiaHiScore, 0);
     EXPECT_EQ(g.strUserName, QStringLiteral("guest"));
     EXPECT_EQ(Settings::rankingServer(g), QStringLiteral("http://localhost:8765"));
+}
+
+// A FIFO in the place of the file is not read (the game would wait for a writer) and
+// not written: the load keeps the values it had, the save reports failure.
+TEST_F(SettingsTest, FifoIsNeitherReadNorWritten)
+{
+    ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    g.intZi = 1;
+    Settings::load(g);
+    EXPECT_EQ(g.intZi, 1);
+    EXPECT_EQ(g.strUserName, QStringLiteral("guest"));
+    EXPECT_FALSE(Settings::save(g));
+    EXPECT_FALSE(QFileInfo(path).isFile());
 }
 
 TEST_F(SettingsTest, LoadsEveryKey)
