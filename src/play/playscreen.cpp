@@ -180,11 +180,15 @@ void PlayScreen::showSentence()
 void PlayScreen::showGuide()
 {
     // The guide and the typed text must share one font so that they line up; the
-    // guide is the longer of the two.
-    const QFont font = TextFit::fittingFont(m_guideFont, m_run.guide(), m_guideLabel->width());
-    m_guideLabel->setFont(font);
-    m_typedLabel->setFont(font);
-    m_guideLabel->setText(m_run.guide());
+    // guide is the longer of the two. Most keys leave the guide as it is, and then the
+    // font fitted to it stands.
+    if (m_run.guide() != m_fittedGuide) {
+        m_fittedGuide = m_run.guide();
+        const QFont font = TextFit::fittingFont(m_guideFont, m_fittedGuide, m_guideLabel->width());
+        m_guideLabel->setFont(font);
+        m_typedLabel->setFont(font);
+        m_guideLabel->setText(m_fittedGuide);
+    }
     m_typedLabel->setText(m_run.typed());
 }
 

@@ -73,6 +73,7 @@ private:
     QLabel *m_missFlash;
     QFont m_sentenceFont;
     QFont m_guideFont;
+    QString m_fittedGuide; // the guide that the guide's font was fitted to
     QTimer *m_sentenceCheckTimer;
     QTimer *m_clockTimer;
     QTimer *m_countDownTimer;
