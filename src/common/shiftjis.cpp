@@ -62,6 +62,14 @@ std::optional<QByteArray> encode(QStringView text)
     return converted.output;
 }
 
+std::optional<QByteArray> encodeReversibly(QStringView text)
+{
+    std::optional<QByteArray> bytes = encode(text);
+    if (!bytes || decode(*bytes).text != text)
+        return std::nullopt;
+    return bytes;
+}
+
 QList<EncodedCharacter> encodeCharacters(QStringView text, char replacement)
 {
     QList<EncodedCharacter> characters;
