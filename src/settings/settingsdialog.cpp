@@ -156,7 +156,7 @@ QString refusedNicknameText(const SavedText::Outcome &nickname)
         if (!wide.isEmpty())
             hints += QStringLiteral("「%1」は全角の「%2」なら保存できます。\n").arg(character, wide);
     }
-    return QStringLiteral("ニックネームに、設定ファイルに保存できない文字があります：%1\n%2"
+    return QStringLiteral("ニックネームの次の文字は、設定ファイルに保存できません。\n%1\n%2"
                           "この文字を消すか、ほかの文字に替えてください。")
         .arg(shown, hints);
 }

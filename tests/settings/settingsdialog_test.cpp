@@ -417,7 +417,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedNicknameCase{"YenSign", u"¥100", "「¥」"},
                     RefusedNicknameCase{"Overline", u"‾", "「‾」"},
                     RefusedNicknameCase{"EachCharacterOnce", u"😀a😀¥", "「😀」「¥」"},
-                    RefusedNicknameCase{"OnlyTheRefusedOnesAmongSavedAsOthers", u"〜¥", "：「¥」\n"},
+                    RefusedNicknameCase{"OnlyTheRefusedOnesAmongSavedAsOthers", u"〜¥", "\n「¥」\n"},
                     RefusedNicknameCase{"LoneSurrogate", u"ok\xDC00", "U+DC00"},
                     RefusedNicknameCase{"TagCharacter", u"sora\U000E0001", "U+E0001"}),
     caseName);
