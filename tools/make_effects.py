@@ -11,7 +11,7 @@ pa.wav  key accepted: a 60 ms soft "pa", a sine gliding from 1.35 kHz down
         hearing is most sensitive, and peaks at -12 dBFS.
 bu.wav  key missed: an 80 ms buzz, a tone sliding from 270 Hz down to 230 Hz
         with all harmonics up to about 3 kHz, so that laptop speakers, which
-        hardly play anything under 200 Hz, still sound it; peak -8 dBFS. It
+        hardly play anything under 200 Hz, still sound it; peak -8.5 dBFS. It
         decays fast and is silent before 100 ms, so the next key never cuts
         it off in the middle.
 
@@ -71,10 +71,10 @@ def make_bu():
     out, env, phase = [], [], 0.0
     # Every harmonic (a sawtooth's 1/k), rolled off above about 3 kHz so the
     # top does not rasp; the fundamental's neighbours carry the buzz.
-    harmonics = [(k, (1.0 / k) * math.exp(-(k - 1) / 5.0)) for k in range(1, 13)]
+    harmonics = [(k, (1.0 / k) * math.exp(-(k - 1) / 8.0)) for k in range(1, 13)]
     for i in range(n):
         freq = glide(i, n, 270.0, 230.0)
-        env.append(envelope(i, n, attack=0.002, decay_tau=0.022, release=0.015))
+        env.append(envelope(i, n, attack=0.002, decay_tau=0.012, release=0.015))
         out.append(sum(w * math.sin(k * phase) for k, w in harmonics) * env[-1])
         phase += 2 * math.pi * freq / RATE
     return remove_dc(out, env)
@@ -176,7 +176,7 @@ def main():
     targets = [
         # name, maker, longest ms, range of the dominant frequency, peak dBFS
         ("pa.wav", make_pa, 65, (1000, 1500), -12.0),
-        ("bu.wav", make_bu, 90, (200, 300), -8.0),
+        ("bu.wav", make_bu, 90, (200, 300), -8.5),
     ]
     for name, make, max_ms, hz_range, peak_dbfs in targets:
         path = out_dir / name

@@ -178,7 +178,8 @@ def measure_effect(name, samples, music_rms):
     centroid = (spectrum * freqs).sum() / spectrum.sum()
     active = x[env > peak * 0.01]
     print(f"{name}: {1000 * len(x) / RATE:.0f} ms, peak {db(peak):.1f} dBFS, RMS {db(rms(active)):.1f} dBFS"
-          f" ({db(rms(active)) - db(music_rms):+.1f} dB against the music's RMS),"
+          f" ({db(rms(active)) - db(music_rms):+.1f} dB against the music's RMS;"
+          f" over the whole file {db(rms(x)):.1f} dBFS, {db(rms(x)) - db(music_rms):+.1f} dB),"
           f" attack {attack_ms:.1f} ms")
     print(f"    main frequency {main_hz:.0f} Hz, spectral centroid {centroid:.0f} Hz,"
           f" {100 * low_share:.0f} % of the energy under 200 Hz,"
