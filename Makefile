@@ -12,14 +12,16 @@ SERVER_PORT := 8765
 # Debian 12 packages the build, the program, the tests and the Debian package need
 # (dpkg-dev and file for CPack's dependency search; iproute2's ss for `make run`'s look at the port;
 # python3 and wrk for the server's load benchmark and crash test; chromium, chromium-driver and
-# python3-selenium drive the ranking pages in the browser test).
+# python3-selenium drive the ranking pages in the browser test; mecab and mecab-ipadic-utf8 read
+# the built-in courses' sentences for the check of their romaji).
 PACKAGES := cmake ninja-build g++ make pkg-config \
             qt6-base-dev qt6-base-private-dev qt6-svg-dev qt6-translations-l10n fonts-ipafont-gothic \
             libfluidsynth-dev timgm6mb-soundfont libsdl2-mixer-dev \
             libgtest-dev libgmock-dev libbenchmark-dev \
             xvfb xauth xdotool dpkg-dev file \
             libcpp-httplib-dev iproute2 libsqlite3-dev libpq-dev postgresql \
-            python3 wrk chromium chromium-driver python3-selenium
+            python3 wrk chromium chromium-driver python3-selenium \
+            mecab mecab-ipadic-utf8
 
 # Where `make install` puts the game.
 PREFIX ?= /usr/local
