@@ -29,7 +29,11 @@ PREFIX ?= /usr/local
 # Release with assertions kept: -O2 without -DNDEBUG.
 CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -g"
 
-.PHONY: run server test package install build deps configure bench bench-server clean
+# What `make bench-startup` needs besides the build: TIPP10 to compare with, xev (x11-utils)
+# to see windows being mapped, the virtual display and strace for looking at the key path.
+BENCH_STARTUP_PACKAGES := tipp10 x11-utils xvfb xauth xdotool strace python3
+
+.PHONY: run server test package install build deps configure bench bench-server bench-startup clean
 
 # The game. Unless a server already listens on the ranking port, a ranking server with its
 # database and log in $(BUILD_DIR) runs beside it and stops when the game ends.
@@ -97,6 +101,12 @@ bench-server: build
 	/usr/bin/python3 benchmarks/server/bench_server.py --server $(SERVER) \
 	  --make-registrations $(BUILD_DIR)/benchmarks/server/sorakey_make_registrations \
 	  --work-dir $(BUILD_DIR)/bench-server
+
+# Time to the first window and resident memory beside TIPP10, in interleaved rounds in a
+# virtual display, with the game's sound on (SDL's disk driver) and with no sound device.
+bench-startup: build
+	@$(MAKE) --no-print-directory deps PACKAGES="$(BENCH_STARTUP_PACKAGES)"
+	/usr/bin/python3 benchmarks/startup/startup_bench.py --program $(PROGRAM)
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -15,8 +15,9 @@ AudioSession::AudioSession(const QString &soundFontPath)
     , m_interpreter(m_music)
     , m_effects(m_device)
 {
-    // At start-up rather than on the first key press, which should not wait for it.
-    m_device.open();
+    // At start-up rather than on the first key press, which should not wait for it, and
+    // beside the program's first window rather than before it.
+    m_device.openInBackground();
     enlist();
 }
 

@@ -27,7 +27,8 @@
 class AudioSession final : public Audio
 {
 public:
-    // The output is opened here; without one the session goes on silent.
+    // The output begins to open here, on a thread of its own; without one the session
+    // goes on silent.
     explicit AudioSession(const QString &soundFontPath = QString::fromUtf8(FluidMusicBackend::kDefaultSoundFont));
     // Stops rendering the music, frees the decoded effects and closes the output, in that
     // order. Waits for calls that came in through the entry points to return first.

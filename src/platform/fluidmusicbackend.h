@@ -8,6 +8,7 @@
 
 #include <fluidsynth.h>
 
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,6 +22,14 @@ class AudioDevice;
 // has ended" all follow the sound that is actually produced. SDL2_mixer's own MIDI music
 // is not used: it cannot seek or rewind, and it reports "playing" for seconds after the
 // last note.
+//
+// open() answers at once: it reads and checks the piece, opens the output and checks that
+// the SoundFont is one, and leaves making the synthesizer and loading the SoundFont to a
+// thread of its own. The menu opens the music at start-up and plays it seconds later at
+// the earliest; a command that needs the synthesizer before it is ready waits for it, so
+// the commands still take effect in the order they were given. The synthesizer is hooked
+// into the mixer when the piece first plays, not before, so that it does not render
+// silence on the menu and before "GO!!".
 //
 // seek() replaces the FluidSynth player with a new one on the same bytes rather than
 // moving the old one, whose state after the end of the piece differs between FluidSynth
@@ -48,6 +57,12 @@ public:
     qint64 position() override;
     void close() override;
 
+    // Unhooks the synthesizer from the mixer; the next play() hooks it again.
+    void detach();
+
+    // Whether the synthesizer is ready (or has failed), without waiting for it.
+    bool isLoaded() const;
+
     // Writes the next stretch of music into stream: 16-bit stereo, AudioDevice's format.
     // The mixer calls it on the audio thread; it is public so that a benchmark can time it.
     // While a command holds the player, it writes silence instead of waiting.
@@ -65,6 +80,9 @@ private:
 
     static void renderHook(void *self, quint8 *stream, int bytes);
     PlayerPtr newPlayer(fluid_synth_t *synth, qint64 tick) const;
+    void load();
+    void finishLoading();
+    void hook();
 
     AudioDevice &m_device;
     const QString m_soundFontPath;
@@ -85,4 +103,6 @@ private:
 
     // Whether render() is the mixer's music hook; used on the calling thread only.
     bool m_hooked = false;
+    // Making the synthesizer and loading the SoundFont, begun by open().
+    std::future<void> m_loading;
 };

@@ -91,6 +91,8 @@ TEST_F(AudioSessionTest, RunsTheGameCommands)
 TEST_F(AudioSessionTest, PlaySoundPlaysAndStopsTheGameEffects)
 {
     AudioSession session;
+    // The output opens in the background, and opening it starts its file afresh.
+    ASSERT_TRUE(session.device().isOpen()) << session.device().lastError().toStdString();
     const QString path = write(QStringLiteral("pa.wav"), makeWav(squareWave(kEffectLevel, 100, int(DiskOutput::framesIn(500)))));
     const qint64 mark = output.frames();
     ASSERT_TRUE(Effects::PlaySound(path, Effects::kSndAsync));

@@ -193,6 +193,28 @@ TEST_F(FluidMusicBackendTest, RenderWritesSilenceInsteadOfWaitingForTheBusyPlaye
     EXPECT_GT(peakOf(buffer), kAudible);
 }
 
+// The synthesizer loads on a thread of its own after open() has answered. Commands given
+// before it is ready wait for it and then take effect in their order: here a seek past
+// the note and a play, which must not sound the note at the beginning.
+TEST_F(FluidMusicBackendTest, CommandsBeforeTheSynthesizerIsReadyTakeEffectInOrder)
+{
+    std::unique_lock busy = music.holdPlayer(); // the loader cannot finish while this is held
+    openPiece(1500);
+    EXPECT_FALSE(music.isLoaded());
+    const qint64 mark = output.frames();
+    std::future<bool> commands = std::async(std::launch::async, [&] { return music.seek(400) && music.play(); });
+    EXPECT_EQ(commands.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout)
+        << "a command went ahead of the synthesizer";
+    busy.unlock();
+    ASSERT_TRUE(commands.get());
+    EXPECT_TRUE(music.isLoaded());
+    EXPECT_EQ(music.mode(), MusicMode::Playing);
+    ASSERT_TRUE(waitForPosition(700));
+    EXPECT_GE(music.position(), 700);
+    ASSERT_TRUE(output.waitForFrame(mark + DiskOutput::framesIn(300)));
+    EXPECT_LE(peakOf(output.samples(mark)), kAudible) << "played from the beginning, not from the seek";
+}
+
 TEST_F(FluidMusicBackendTest, RefusesWhatItCannotPlay)
 {
     struct Case
