@@ -33,7 +33,11 @@ CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O
 # to see windows being mapped, the virtual display and strace for looking at the key path.
 BENCH_STARTUP_PACKAGES := tipp10 x11-utils xvfb xauth xdotool strace python3
 
-.PHONY: run server test package install build deps configure bench bench-server bench-startup clean
+# What `make bench-clock` needs besides the build: stress-ng to keep both cores busy.
+BENCH_CLOCK_PACKAGES := stress-ng
+
+.PHONY: run server test package install build deps configure bench bench-server bench-startup \
+        bench-keys bench-clock clean
 
 # The game. Unless a server already listens on the ranking port, a ranking server with its
 # database and log in $(BUILD_DIR) runs beside it and stops when the game ends.
@@ -107,6 +111,18 @@ bench-server: build
 bench-startup: build
 	@$(MAKE) --no-print-directory deps PACKAGES="$(BENCH_STARTUP_PACKAGES)"
 	/usr/bin/python3 benchmarks/startup/startup_bench.py --program $(PROGRAM)
+
+# Key to screen: 10,000 keys into the play screen (offscreen, the music playing), the time
+# from each key entering the screen to the end of the repaint that shows it.
+bench-keys: build
+	$(BUILD_DIR)/benchmarks/play/sorakey_key_latency_bench --keys 10000
+
+# The play clock against a reference clock over 60 s of play, without and then with both
+# cores kept busy by stress-ng (about two and a half minutes).
+bench-clock: build
+	@$(MAKE) --no-print-directory deps PACKAGES="$(BENCH_CLOCK_PACKAGES)"
+	$(BUILD_DIR)/benchmarks/play/sorakey_play_clock_bench --seconds 60
+	$(BUILD_DIR)/benchmarks/play/sorakey_play_clock_bench --seconds 60 --stress
 
 clean:
 	rm -rf $(BUILD_DIR)

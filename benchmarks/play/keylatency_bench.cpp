@@ -16,6 +16,7 @@
 #include "playsetup.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QWindow>
 #include <qpa/qwindowsysteminterface.h>
 
@@ -46,16 +47,36 @@ struct KeyProbe
     bool entered = false;
     bool painted = false;
     bool shown = false;
+    bool handled = false;
+    bool changed = false;
     int updateDepth = 0;
     SteadyClock::time_point enteredAt;
+    SteadyClock::time_point handledAt;
     SteadyClock::time_point shownAt;
 
     void arm()
     {
         armed = true;
-        entered = painted = shown = false;
+        entered = painted = shown = handled = changed = false;
     }
+
+    // The key is on the screen: repainted, or handled without changing anything there
+    // (a second wrong key while the same character still flashes red).
+    bool done() const { return shown || (handled && !changed); }
 };
+
+// What the play screen shows: the window title and each label's text, font, place and
+// visibility. A key that leaves all of it as it was has nothing to repaint.
+QStringList visibleState(const QWidget *screen)
+{
+    QStringList state{screen->windowTitle()};
+    for (const QLabel *label : screen->findChildren<QLabel *>()) {
+        const QRect r = label->geometry();
+        state << label->text() << label->font().toString()
+              << QStringLiteral("%1 %2 %3 %4 %5").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).arg(label->isVisible());
+    }
+    return state;
+}
 
 class TimingApplication : public QApplication
 {
@@ -77,10 +98,17 @@ public:
                 probe.painted = true;
             }
         }
+        const bool keyToScreen = probe.armed && receiver == probe.screen && type == QEvent::KeyPress;
+        const QStringList before = keyToScreen ? visibleState(static_cast<QWidget *>(probe.screen)) : QStringList();
         const bool update = ofScreen && type == QEvent::UpdateRequest;
         probe.updateDepth += update;
         const bool result = QApplication::notify(receiver, event);
         probe.updateDepth -= update;
+        if (keyToScreen) {
+            probe.handled = true;
+            probe.handledAt = SteadyClock::now();
+            probe.changed = visibleState(static_cast<QWidget *>(probe.screen)) != before;
+        }
         if (update && probe.updateDepth == 0 && probe.armed && probe.entered && probe.painted && !probe.shown) {
             probe.shown = true;
             probe.shownAt = SteadyClock::now();
@@ -175,6 +203,15 @@ int main(int argc, char **argv)
     fromQueue.reserve(size_t(options.keys));
     int wrong = 0;
     int neverShown = 0;
+    int unchanged = 0;
+    int rightUnchanged = 0;
+    struct Slow
+    {
+        double ms;
+        int index;
+        const char *kind;
+    };
+    std::vector<Slow> slowest;
     const int firstSentence = screen.course().questions().intQuestion;
     unsigned state = 2024;
     const auto next = [&state](unsigned range) {
@@ -184,19 +221,29 @@ int main(int argc, char **argv)
 
     for (int i = 0; i < options.keys && screen.isVisible(); ++i) {
         QChar key = setup.expectedKey();
+        const char *kind = screen.course().typed().size() + 1 == screen.course().guide().size() ? "last of a sentence"
+                                                                                                 : "right";
         if (next(kWrongEvery) == 0 || key.isNull()) {
             key = QLatin1Char(kWrongKeys[next(sizeof kWrongKeys)]);
+            kind = "wrong";
             ++wrong;
         }
         app.probe.arm();
         const SteadyClock::time_point queuedAt = SteadyClock::now();
         QWindowSystemInterface::handleKeyEvent(window, QEvent::KeyPress, keyCode(key), Qt::NoModifier, QString(key));
-        while (!app.probe.shown && SteadyClock::now() - queuedAt < std::chrono::milliseconds(kGiveUpMs))
+        while (!app.probe.done() && SteadyClock::now() - queuedAt < std::chrono::milliseconds(kGiveUpMs))
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         app.probe.armed = false;
-        if (app.probe.shown) {
-            fromEntry.push_back(milliseconds(app.probe.shownAt - app.probe.enteredAt));
-            fromQueue.push_back(milliseconds(app.probe.shownAt - queuedAt));
+        if (app.probe.done()) {
+            const SteadyClock::time_point end = app.probe.shown ? app.probe.shownAt : app.probe.handledAt;
+            if (!app.probe.changed) {
+                ++unchanged;
+                // A right key always shows: the typed text grows or the next sentence comes.
+                rightUnchanged += std::strcmp(kind, "wrong") != 0;
+            }
+            fromEntry.push_back(milliseconds(end - app.probe.enteredAt));
+            fromQueue.push_back(milliseconds(end - queuedAt));
+            slowest.push_back({fromEntry.back(), i, kind});
         } else {
             ++neverShown;
         }
@@ -218,6 +265,12 @@ int main(int argc, char **argv)
         std::vector<double> sorted = fromEntry;
         std::sort(sorted.begin(), sorted.end());
         const double p99 = percentile(sorted, 0.99);
+        std::sort(slowest.begin(), slowest.end(), [](const Slow &a, const Slow &b) { return a.ms > b.ms; });
+        std::printf("  slowest:");
+        for (size_t k = 0; k < std::min<size_t>(5, slowest.size()); ++k)
+            std::printf(" %.2f ms (key %d, %s)%s", slowest[k].ms, slowest[k].index + 1, slowest[k].kind, k < 4 ? "," : "\n");
+        std::printf("  %d keys changed nothing on the screen (a wrong key while the same character still\n"
+                    "  flashes red); for them the end is the end of the key's handling\n", unchanged);
         std::printf("  goal: p99 < %.1f ms; p99 is %.2f of the goal (%s)\n", kGoalP99Ms, p99 / kGoalP99Ms,
                     p99 < kGoalP99Ms ? "met" : "NOT met");
     }
@@ -225,6 +278,10 @@ int main(int argc, char **argv)
     bool ok = true;
     if (neverShown > 0) {
         std::fprintf(stderr, "%d keys were never shown\n", neverShown);
+        ok = false;
+    }
+    if (rightUnchanged > 0) {
+        std::fprintf(stderr, "%d right keys changed nothing on the screen\n", rightUnchanged);
         ok = false;
     }
     if (sent < options.keys) {
