@@ -8,10 +8,13 @@
 // update request of the screen's window after that, in which at least one of the
 // screen's widgets was painted, has been handled. Handling an update request paints
 // every dirty widget of the window into its backing store and flushes it, so its end is
-// the moment the key is on the screen.
+// the moment the key is on the screen. A key that changes nothing the screen shows (a
+// second wrong key while the same character still flashes red) has no repaint of its
+// own; its measurement ends with its handling.
 //
 // Usage: sorakey_key_latency_bench [--keys N] [--max-gap-ms N]
-// Exits with 1 when the set-up fails, the music is not playing, or a key is never shown.
+// Exits with 1 when the set-up fails, the sound output did not open, the music is not
+// playing, a key is never shown or a right key changes nothing on the screen.
 
 #include "playsetup.h"
 
@@ -286,6 +289,10 @@ int main(int argc, char **argv)
     }
     if (sent < options.keys) {
         std::fprintf(stderr, "the play screen closed after %d keys\n", sent);
+        ok = false;
+    }
+    if (!soundOpen) {
+        std::fprintf(stderr, "the sound output did not open: %s\n", qPrintable(setup.audio().device().lastError()));
         ok = false;
     }
     if (modeAtGo != QLatin1String("playing") || modeAtEnd != QLatin1String("playing")) {
