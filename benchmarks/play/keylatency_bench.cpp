@@ -56,11 +56,14 @@ struct KeyProbe
     SteadyClock::time_point enteredAt;
     SteadyClock::time_point handledAt;
     SteadyClock::time_point shownAt;
+    SteadyClock::duration lookBefore{};
+    SteadyClock::duration lookAfter{};
 
     void arm()
     {
         armed = true;
         entered = painted = shown = handled = changed = false;
+        lookBefore = lookAfter = {};
     }
 
     // The key is on the screen: repainted, or handled without changing anything there
@@ -102,7 +105,12 @@ public:
             }
         }
         const bool keyToScreen = probe.armed && receiver == probe.screen && type == QEvent::KeyPress;
+        // The look at the screen's state before and after the key is the benchmark's own
+        // work: its time is taken off the key's.
+        SteadyClock::time_point lookStart = SteadyClock::now();
         const QStringList before = keyToScreen ? visibleState(static_cast<QWidget *>(probe.screen)) : QStringList();
+        if (keyToScreen)
+            probe.lookBefore = SteadyClock::now() - lookStart;
         const bool update = ofScreen && type == QEvent::UpdateRequest;
         probe.updateDepth += update;
         const bool result = QApplication::notify(receiver, event);
@@ -110,7 +118,9 @@ public:
         if (keyToScreen) {
             probe.handled = true;
             probe.handledAt = SteadyClock::now();
+            lookStart = probe.handledAt;
             probe.changed = visibleState(static_cast<QWidget *>(probe.screen)) != before;
+            probe.lookAfter = SteadyClock::now() - lookStart;
         }
         if (update && probe.updateDepth == 0 && probe.armed && probe.entered && probe.painted && !probe.shown) {
             probe.shown = true;
@@ -238,7 +248,10 @@ int main(int argc, char **argv)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         app.probe.armed = false;
         if (app.probe.done()) {
-            const SteadyClock::time_point end = app.probe.shown ? app.probe.shownAt : app.probe.handledAt;
+            // handledAt comes after the first look at the screen's state, shownAt after both.
+            const SteadyClock::time_point end = app.probe.shown
+                ? app.probe.shownAt - app.probe.lookBefore - app.probe.lookAfter
+                : app.probe.handledAt - app.probe.lookBefore;
             if (!app.probe.changed) {
                 ++unchanged;
                 // A right key always shows: the typed text grows or the next sentence comes.
