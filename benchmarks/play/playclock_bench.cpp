@@ -166,7 +166,7 @@ int main(int argc, char **argv)
     std::sort(lagAtKeys.begin(), lagAtKeys.end());
 
     std::printf("Play clock: %.1f s of play, %s, music \"%s\", %zu keys\n", msSince(go) / 1000.0,
-                options.stress ? "both cores busy (stress-ng --cpu 2)" : "no other load", qPrintable(musicMode),
+                options.stress ? "both cores busy (stress-ng --cpu 2)" : "without stress-ng", qPrintable(musicMode),
                 lagAtKeys.size());
     std::printf("  at the last clock tick: reference %.1f ms, lngTime %d (%.0f ms): error %.4f %%\n",
                 lastTickReferenceMs, lastTickTime, gameMs, errorPercent);
