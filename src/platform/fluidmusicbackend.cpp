@@ -152,6 +152,15 @@ void FluidMusicBackend::detach()
     }
 }
 
+bool FluidMusicBackend::isSounding()
+{
+    if (!isLoaded())
+        return false;
+    std::lock_guard lock(m_mutex);
+    return (m_player && fluid_player_get_status(m_player.get()) == FLUID_PLAYER_PLAYING)
+           || (m_synth && m_hooked && fluid_synth_get_active_voice_count(m_synth.get()) > 0);
+}
+
 bool FluidMusicBackend::play()
 {
     finishLoading();

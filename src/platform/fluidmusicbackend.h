@@ -59,6 +59,9 @@ public:
 
     // Unhooks the synthesizer from the mixer; the next play() hooks it again.
     void detach();
+    // Whether the piece is playing or notes still ring out. False while the SoundFont is
+    // still loading: nothing can sound before it is there. Does not wait.
+    bool isSounding();
 
     // Whether the synthesizer is ready (or has failed), without waiting for it.
     bool isLoaded() const;
