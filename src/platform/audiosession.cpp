@@ -69,6 +69,7 @@ void AudioSession::prepareOutput()
     // Both sides' locks: no command is using the output while its opening begins.
     const std::scoped_lock lock(m_musicMutex, m_effectsMutex);
     m_device.openInBackground();
+    m_music.prepare();
     noteActivity();
 }
 

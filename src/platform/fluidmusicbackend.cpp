@@ -56,7 +56,7 @@ FluidMusicBackend::~FluidMusicBackend()
 MusicOpenResult FluidMusicBackend::open(const QString &path)
 {
     // m_timeline and m_loading change on the commands' thread only, so they may be read here.
-    if (m_timeline || m_loading.valid() || m_hooked)
+    if (m_timeline || m_loadPending || m_loading.valid() || m_hooked)
         close();
 
     QFile file(path);
@@ -83,7 +83,7 @@ MusicOpenResult FluidMusicBackend::open(const QString &path)
     m_timeline = std::move(timeline);
     m_seekTick.reset();
     m_atEnd = false;
-    m_loading = std::async(std::launch::async, [this] { load(); });
+    m_loadPending = true;
     return MusicOpenResult::Opened;
 }
 
@@ -118,15 +118,30 @@ void FluidMusicBackend::load()
     m_player = std::move(player);
 }
 
+void FluidMusicBackend::startLoading()
+{
+    if (!m_loadPending)
+        return;
+    m_loadPending = false;
+    m_loading = std::async(std::launch::async, [this] { load(); });
+}
+
+void FluidMusicBackend::prepare()
+{
+    startLoading();
+}
+
 void FluidMusicBackend::finishLoading()
 {
+    startLoading();
     if (m_loading.valid())
         m_loading.get();
 }
 
 bool FluidMusicBackend::isLoaded() const
 {
-    return !m_loading.valid() || m_loading.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    return !m_loadPending
+           && (!m_loading.valid() || m_loading.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
 }
 
 void FluidMusicBackend::hook()
@@ -227,6 +242,8 @@ qint64 FluidMusicBackend::position()
 
 void FluidMusicBackend::close()
 {
+    // A piece that was never wanted is closed without making its synthesizer first.
+    m_loadPending = false;
     finishLoading();
     detach();
     std::lock_guard lock(m_mutex);
