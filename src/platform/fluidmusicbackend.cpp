@@ -16,9 +16,6 @@ namespace {
 // next to the key sounds; 0.5 gives about -27 dBFS with peaks some 10 dB below full scale.
 constexpr double kSynthGain = 0.5;
 constexpr int kStereoStride = 2; // interleaved left and right samples
-// Voices sounding at once. FluidSynth's default of 256 allocates voices that one MIDI
-// piece of a few parts never uses; 64 leaves room for the fullest chord with its release.
-constexpr int kPolyphony = 64;
 
 void silenceFluidSynthLog()
 {
@@ -94,9 +91,11 @@ void FluidMusicBackend::load()
         return;
     fluid_settings_setnum(settings.get(), "synth.sample-rate", AudioDevice::kSampleRate);
     fluid_settings_setnum(settings.get(), "synth.gain", kSynthGain);
-    fluid_settings_setint(settings.get(), "synth.polyphony", kPolyphony);
-    // Only the samples of the instruments the piece selects are read into memory.
-    fluid_settings_setint(settings.get(), "synth.dynamic-sample-loading", 1);
+    // The whole SoundFont is read here, on the loader's thread, and not with FluidSynth's
+    // dynamic sample loading: that reads an instrument's samples when the piece selects
+    // it, which happens while rendering, on the audio thread, where a read from a cold
+    // disk would let the output run dry at "GO!!".
+
     // The player counts rendered samples instead of wall-clock time, so it stays in step
     // with the output and stops advancing when the output does.
     fluid_settings_setstr(settings.get(), "player.timing-source", "sample");
