@@ -33,7 +33,7 @@ CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O
 # to see windows being mapped, the virtual display and strace for looking at the key path.
 BENCH_STARTUP_PACKAGES := tipp10 x11-utils xvfb xauth xdotool strace python3
 
-.PHONY: run server test package install build deps configure bench bench-server bench-startup bench-idle clean
+.PHONY: run server test package install build deps configure bench bench-server bench-startup bench-idle measure-audio clean
 
 # The game. Unless a server already listens on the ranking port, a ranking server with its
 # database and log in $(BUILD_DIR) runs beside it and stops when the game ends.
@@ -107,6 +107,11 @@ bench-server: build
 bench-startup: build
 	@$(MAKE) --no-print-directory deps PACKAGES="$(BENCH_STARTUP_PACKAGES)"
 	/usr/bin/python3 benchmarks/startup/startup_bench.py --program $(PROGRAM)
+
+# Loudness and peaks of the music and the key sounds as the player hears them.
+measure-audio:
+	@$(MAKE) --no-print-directory deps PACKAGES="fluidsynth timgm6mb-soundfont python3-numpy"
+	/usr/bin/python3 tools/measure_audio.py
 
 # CPU and wake-ups of the game at rest (menu, play screen before Start), from outside.
 bench-idle: build
