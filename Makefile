@@ -36,7 +36,7 @@ BENCH_STARTUP_PACKAGES := tipp10 x11-utils xvfb xauth xdotool strace python3
 # What `make bench-clock` needs besides the build: stress-ng to keep both cores busy.
 BENCH_CLOCK_PACKAGES := stress-ng
 
-.PHONY: run server test package install build deps configure bench bench-server bench-startup \
+.PHONY: run server test package install build deps configure bench bench-server bench-startup bench-idle measure-audio \
         bench-keys bench-clock clean
 
 # The game. Unless a server already listens on the ranking port, a ranking server with its
@@ -123,6 +123,16 @@ bench-clock: build
 	@$(MAKE) --no-print-directory deps PACKAGES="$(BENCH_CLOCK_PACKAGES)"
 	$(BUILD_DIR)/benchmarks/play/sorakey_play_clock_bench --seconds 60
 	$(BUILD_DIR)/benchmarks/play/sorakey_play_clock_bench --seconds 60 --stress
+
+# Loudness and peaks of the music and the key sounds as the player hears them.
+measure-audio:
+	@$(MAKE) --no-print-directory deps PACKAGES="fluidsynth timgm6mb-soundfont python3-numpy"
+	/usr/bin/python3 tools/measure_audio.py
+
+# CPU and wake-ups of the game at rest (menu, play screen before Start), from outside.
+bench-idle: build
+	@$(MAKE) --no-print-directory deps PACKAGES="$(BENCH_STARTUP_PACKAGES)"
+	/usr/bin/python3 benchmarks/idle/idle_bench.py --program $(PROGRAM)
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -40,6 +40,11 @@ void EffectPlayer::stop()
         Mix_HaltChannel(AudioDevice::kEffectChannel);
 }
 
+bool EffectPlayer::isPlaying() const
+{
+    return m_device.isOpen() && Mix_Playing(AudioDevice::kEffectChannel) != 0;
+}
+
 Mix_Chunk *EffectPlayer::chunkFor(const QString &path)
 {
     if (path.isEmpty())

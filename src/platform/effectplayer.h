@@ -35,6 +35,9 @@ public:
     // Stops the effect that is playing, if any.
     void stop();
 
+    // Whether an effect is sounding.
+    bool isPlaying() const;
+
     // Stops the effect channel and frees every decoded sound; play() decodes anew.
     void clear();
 

@@ -16,9 +16,6 @@ namespace {
 // next to the key sounds; 0.5 gives about -27 dBFS with peaks some 10 dB below full scale.
 constexpr double kSynthGain = 0.5;
 constexpr int kStereoStride = 2; // interleaved left and right samples
-// Voices sounding at once. FluidSynth's default of 256 allocates voices that one MIDI
-// piece of a few parts never uses; 64 leaves room for the fullest chord with its release.
-constexpr int kPolyphony = 64;
 
 void silenceFluidSynthLog()
 {
@@ -56,7 +53,7 @@ FluidMusicBackend::~FluidMusicBackend()
 MusicOpenResult FluidMusicBackend::open(const QString &path)
 {
     // m_timeline and m_loading change on the commands' thread only, so they may be read here.
-    if (m_timeline || m_loading.valid() || m_hooked)
+    if (m_timeline || m_loadPending || m_loading.valid() || m_hooked)
         close();
 
     QFile file(path);
@@ -83,7 +80,7 @@ MusicOpenResult FluidMusicBackend::open(const QString &path)
     m_timeline = std::move(timeline);
     m_seekTick.reset();
     m_atEnd = false;
-    m_loading = std::async(std::launch::async, [this] { load(); });
+    m_loadPending = true;
     return MusicOpenResult::Opened;
 }
 
@@ -94,9 +91,11 @@ void FluidMusicBackend::load()
         return;
     fluid_settings_setnum(settings.get(), "synth.sample-rate", AudioDevice::kSampleRate);
     fluid_settings_setnum(settings.get(), "synth.gain", kSynthGain);
-    fluid_settings_setint(settings.get(), "synth.polyphony", kPolyphony);
-    // Only the samples of the instruments the piece selects are read into memory.
-    fluid_settings_setint(settings.get(), "synth.dynamic-sample-loading", 1);
+    // The whole SoundFont is read here, on the loader's thread, and not with FluidSynth's
+    // dynamic sample loading: that reads an instrument's samples when the piece selects
+    // it, which happens while rendering, on the audio thread, where a read from a cold
+    // disk would let the output run dry at "GO!!".
+
     // The player counts rendered samples instead of wall-clock time, so it stays in step
     // with the output and stops advancing when the output does.
     fluid_settings_setstr(settings.get(), "player.timing-source", "sample");
@@ -118,15 +117,30 @@ void FluidMusicBackend::load()
     m_player = std::move(player);
 }
 
+void FluidMusicBackend::startLoading()
+{
+    if (!m_loadPending)
+        return;
+    m_loadPending = false;
+    m_loading = std::async(std::launch::async, [this] { load(); });
+}
+
+void FluidMusicBackend::prepare()
+{
+    startLoading();
+}
+
 void FluidMusicBackend::finishLoading()
 {
+    startLoading();
     if (m_loading.valid())
         m_loading.get();
 }
 
 bool FluidMusicBackend::isLoaded() const
 {
-    return !m_loading.valid() || m_loading.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    return !m_loadPending
+           && (!m_loading.valid() || m_loading.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
 }
 
 void FluidMusicBackend::hook()
@@ -150,6 +164,15 @@ void FluidMusicBackend::detach()
             Mix_HookMusic(nullptr, nullptr);
         m_hooked = false;
     }
+}
+
+bool FluidMusicBackend::isSounding()
+{
+    if (!isLoaded())
+        return false;
+    std::lock_guard lock(m_mutex);
+    return (m_player && fluid_player_get_status(m_player.get()) == FLUID_PLAYER_PLAYING)
+           || (m_synth && m_hooked && fluid_synth_get_active_voice_count(m_synth.get()) > 0);
 }
 
 bool FluidMusicBackend::play()
@@ -218,6 +241,8 @@ qint64 FluidMusicBackend::position()
 
 void FluidMusicBackend::close()
 {
+    // A piece that was never wanted is closed without making its synthesizer first.
+    m_loadPending = false;
     finishLoading();
     detach();
     std::lock_guard lock(m_mutex);

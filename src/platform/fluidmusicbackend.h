@@ -59,9 +59,17 @@ public:
 
     // Unhooks the synthesizer from the mixer; the next play() hooks it again.
     void detach();
+    // Whether the piece is playing or notes still ring out. False while the SoundFont is
+    // still loading: nothing can sound before it is there. Does not wait.
+    bool isSounding();
 
     // Whether the synthesizer is ready (or has failed), without waiting for it.
     bool isLoaded() const;
+
+    // Begins making the synthesizer and loading the SoundFont of an opened piece on a
+    // thread of its own, if that has not begun yet, and returns at once. Any command
+    // that needs them begins it too, and waits for it.
+    void prepare();
 
     // Writes the next stretch of music into stream: 16-bit stereo, AudioDevice's format.
     // The mixer calls it on the audio thread; it is public so that a benchmark can time it.
@@ -82,6 +90,7 @@ private:
     PlayerPtr newPlayer(fluid_synth_t *synth, qint64 tick) const;
     void load();
     void finishLoading();
+    void startLoading();
     void hook();
 
     AudioDevice &m_device;
@@ -103,6 +112,10 @@ private:
 
     // Whether render() is the mixer's music hook; used on the calling thread only.
     bool m_hooked = false;
-    // Making the synthesizer and loading the SoundFont, begun by open().
+    // Making the synthesizer and loading the SoundFont, begun by prepare() or by the
+    // first command that needs them.
     std::future<void> m_loading;
+    // Opened, but the synthesizer is not made until sound is about to be wanted: it and
+    // its instruments take about 10 MB, which the menu has no use for.
+    bool m_loadPending = false;
 };

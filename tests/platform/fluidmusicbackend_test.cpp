@@ -14,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <thread>
 
 namespace {
 
@@ -213,6 +214,24 @@ TEST_F(FluidMusicBackendTest, CommandsBeforeTheSynthesizerIsReadyTakeEffectInOrd
     EXPECT_GE(music.position(), 700);
     ASSERT_TRUE(output.waitForFrame(mark + DiskOutput::framesIn(300)));
     EXPECT_LE(peakOf(output.samples(mark)), kAudible) << "played from the beginning, not from the seek";
+}
+
+// The synthesizer and its instruments are made only when sound is about to be wanted:
+// after prepare(), or at the first command that needs them; the menu's open alone does
+// not make them.
+TEST_F(FluidMusicBackendTest, SynthesizerIsMadeOnlyWhenWanted)
+{
+    openPiece(500);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(music.isLoaded()) << "made on open";
+    music.prepare();
+    EXPECT_TRUE(waitUntil([&] { return music.isLoaded(); }));
+    EXPECT_EQ(music.mode(), MusicMode::Stopped);
+
+    openPiece(500);
+    EXPECT_FALSE(music.isLoaded());
+    EXPECT_EQ(music.mode(), MusicMode::Stopped); // a command makes it and waits for it
+    EXPECT_TRUE(music.isLoaded());
 }
 
 TEST_F(FluidMusicBackendTest, RefusesWhatItCannotPlay)

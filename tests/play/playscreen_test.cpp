@@ -299,7 +299,9 @@ TEST_F(PlayScreenTest, SoundFollowsTheKeysAndTheCourse)
     const QString pa = folder.file(QStringLiteral("data/pa.wav"));
     const QString bu = folder.file(QStringLiteral("data/bu.wav"));
     PlayScreen &play = open();
+    EXPECT_EQ(audio.preparedOutputs, 0);
     start();
+    EXPECT_EQ(audio.preparedOutputs, 1); // the output opens during the count-down
     ASSERT_TRUE(waitForPlay());
     EXPECT_EQ(audio.take(), (QStringList{QStringLiteral("seek midi to -1"), QStringLiteral("play midi ")}));
 
