@@ -36,6 +36,12 @@ if [ -d /dev/shm ] && [ -w /dev/shm ]; then
     export TMPDIR
 fi
 
+# AddressSanitizer keeps freed memory aside to catch its later use. Its default of 256 MiB
+# takes the matcher, which makes many small strings, past 1 GiB of resident memory in
+# minutes; a quarter of it still catches a use soon after the free.
+ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=64}
+export ASAN_OPTIONS
+
 mkdir -p "$work/artifacts"
 failed=""
 for target in $targets; do
