@@ -82,13 +82,13 @@ fuzz-smoke: fuzz-build
 fuzz: fuzz-build
 	tests/fuzz/run_fuzzers.sh $(FUZZ_DIR)/fuzzers $(FUZZ_DIR)/long $(FUZZ_TIME)
 
-# The whole suite built with AddressSanitizer and UBSan in $(ASAN_DIR), and run there.
-# Tests labelled not-under-asan (load and timing) are left out; see tests/sanitizers/.
+# The whole suite built with AddressSanitizer and UBSan in $(ASAN_DIR), and run there,
+# the tests that start the game and the server included.
 check-asan: deps
 	@if [ ! -f $(ASAN_DIR)/build.ninja ]; then \
 	  cmake -S . -B $(ASAN_DIR) $(CMAKE_FLAGS) -DSORAKEY_SANITIZE=ON; fi
 	cmake --build $(ASAN_DIR)
-	cd $(ASAN_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j2 -LE not-under-asan
+	cd $(ASAN_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j2
 
 # The Debian package, written into $(BUILD_DIR); install it with apt install ./$(BUILD_DIR)/sorakey_*.deb.
 package: build
