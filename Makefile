@@ -1,7 +1,8 @@
 # Set-up, build and test in one step each: `make run` starts the game (and a ranking server for it),
 # `make server` runs the ranking server alone, `make test` runs every test,
-# `make package` builds the Debian package build/sorakey_<version>_<arch>.deb.
-# Both install the Debian packages that are missing first, so a fresh Debian 12 machine needs nothing else.
+# `make package` builds the Debian package build/sorakey_<version>_<arch>.deb,
+# `make fuzz` runs the fuzz targets at length, `make check-asan` every test under AddressSanitizer and UBSan.
+# Each installs the Debian packages that are missing first, so a fresh Debian 12 machine needs nothing else.
 
 BUILD_DIR := build
 PROGRAM   := $(BUILD_DIR)/sorakey/sorakey
