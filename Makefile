@@ -13,7 +13,8 @@ SERVER_PORT := 8765
 # Debian 12 packages the build, the program, the tests and the Debian package need
 # (dpkg-dev and file for CPack's dependency search; iproute2's ss for `make run`'s look at the port;
 # python3 and wrk for the server's load benchmark and crash test; chromium, chromium-driver and
-# python3-selenium drive the ranking pages in the browser test; clang and its runtime
+# python3-selenium drive the ranking pages in the browser test; mecab and mecab-ipadic-utf8 read
+# the built-in courses' sentences for the check of their romaji; clang and its runtime
 # libraries build the fuzz targets).
 PACKAGES := cmake ninja-build g++ make pkg-config \
             qt6-base-dev qt6-base-private-dev qt6-svg-dev qt6-translations-l10n fonts-ipafont-gothic \
@@ -22,7 +23,7 @@ PACKAGES := cmake ninja-build g++ make pkg-config \
             xvfb xauth xdotool dpkg-dev file \
             libcpp-httplib-dev iproute2 libsqlite3-dev libpq-dev postgresql \
             python3 wrk chromium chromium-driver python3-selenium \
-            clang libclang-rt-14-dev
+            mecab mecab-ipadic-utf8 clang libclang-rt-14-dev
 
 # The fuzz build (clang, libFuzzer, AddressSanitizer and UBSan) and the build of everything
 # with AddressSanitizer and UBSan, each in a folder of its own.
@@ -43,7 +44,11 @@ PREFIX ?= /usr/local
 # Release with assertions kept: -O2 without -DNDEBUG.
 CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -g"
 
-.PHONY: run server test package install build deps configure bench bench-server clean \
+# What `make bench-startup` needs besides the build: TIPP10 to compare with, xev (x11-utils)
+# to see windows being mapped, the virtual display and strace for looking at the key path.
+BENCH_STARTUP_PACKAGES := tipp10 x11-utils xvfb xauth xdotool strace python3
+
+.PHONY: run server test package install build deps configure bench bench-server bench-startup bench-idle clean \
         fuzz fuzz-smoke fuzz-build check-asan
 
 # The game. Unless a server already listens on the ranking port, a ranking server with its
@@ -138,6 +143,17 @@ bench-server: build
 	/usr/bin/python3 benchmarks/server/bench_server.py --server $(SERVER) \
 	  --make-registrations $(BUILD_DIR)/benchmarks/server/sorakey_make_registrations \
 	  --work-dir $(BUILD_DIR)/bench-server
+
+# Time to the first window and resident memory beside TIPP10, in interleaved rounds in a
+# virtual display, with the game's sound on (SDL's disk driver) and with no sound device.
+bench-startup: build
+	@$(MAKE) --no-print-directory deps PACKAGES="$(BENCH_STARTUP_PACKAGES)"
+	/usr/bin/python3 benchmarks/startup/startup_bench.py --program $(PROGRAM)
+
+# CPU and wake-ups of the game at rest (menu, play screen before Start), from outside.
+bench-idle: build
+	@$(MAKE) --no-print-directory deps PACKAGES="$(BENCH_STARTUP_PACKAGES)"
+	/usr/bin/python3 benchmarks/idle/idle_bench.py --program $(PROGRAM)
 
 clean:
 	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(ASAN_DIR)

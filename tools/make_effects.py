@@ -5,15 +5,20 @@ Usage:
     python3 tools/make_effects.py            # writes data/pa.wav and data/bu.wav
     python3 tools/make_effects.py OUT_DIR    # writes OUT_DIR/pa.wav and OUT_DIR/bu.wav
 
-pa.wav  key accepted: a 45 ms bright blip, a sine gliding from 2.6 kHz down
-        to 2.1 kHz with a little third harmonic, 1.5 ms attack, exponential
-        decay.
-bu.wav  key missed: a 130 ms low buzz, a square-like tone (odd harmonics,
-        rolled off so it is not harsh) sliding from 150 Hz down to 125 Hz.
+pa.wav  key accepted: a 60 ms soft "pa", a sine gliding from 1.35 kHz down
+        to 1.2 kHz with a little second harmonic, 4 ms attack, exponential
+        decay. Heard 5 to 8 times a second, so it stays below 2 kHz, where
+        hearing is most sensitive, and peaks at -12 dBFS.
+bu.wav  key missed: an 80 ms buzz, a tone sliding from 270 Hz down to 230 Hz
+        with all harmonics up to about 3 kHz, so that laptop speakers, which
+        hardly play anything under 200 Hz, still sound it; peak -8.5 dBFS. It
+        decays fast and is silent before 100 ms, so the next key never cuts
+        it off in the middle.
 
-Both are 44100 Hz, 16-bit signed PCM, mono, peak at -3 dBFS. The envelopes
-start at exactly zero and fade to exactly zero, so there is no click at
-either end. The script prints a few measurements of each file (duration,
+Both are 44100 Hz, 16-bit signed PCM, mono. With the music rendered at the
+game's gain they sound 6 to 8 dB above it (tools/measure_audio.py). The
+envelopes start at exactly zero and fade to exactly zero, so there is no click
+at either end. The script prints a few measurements of each file (duration,
 peak, RMS, end samples, DC offset, dominant frequency) and stops with an
 error if one is out of range. Output is deterministic.
 """
@@ -27,7 +32,6 @@ ROOT = Path(__file__).resolve().parent.parent
 OUT_DIR = ROOT / "data"
 
 RATE = 44100
-PEAK = 10 ** (-3 / 20)      # -3 dBFS, about 0.708 of full scale
 FULL_SCALE = 32767
 
 
@@ -52,25 +56,25 @@ def glide(i, n, start_hz, end_hz):
 
 
 def make_pa():
-    n = round(0.045 * RATE)
+    n = round(0.060 * RATE)
     out, env, phase = [], [], 0.0
     for i in range(n):
-        freq = glide(i, n, 2600.0, 2100.0)
-        env.append(envelope(i, n, attack=0.0015, decay_tau=0.010, release=0.004))
-        out.append((math.sin(phase) + 0.12 * math.sin(3 * phase)) * env[-1])
+        freq = glide(i, n, 1350.0, 1200.0)
+        env.append(envelope(i, n, attack=0.004, decay_tau=0.022, release=0.008))
+        out.append((math.sin(phase) + 0.18 * math.sin(2 * phase)) * env[-1])
         phase += 2 * math.pi * freq / RATE
     return remove_dc(out, env)
 
 
 def make_bu():
-    n = round(0.130 * RATE)
+    n = round(0.080 * RATE)
     out, env, phase = [], [], 0.0
-    # Odd harmonics of a square wave (1/k), with an extra roll-off so the top
-    # does not rasp; everything stays well below the Nyquist frequency.
-    harmonics = [(k, (1.0 / k) * math.exp(-(k - 1) / 6.0)) for k in range(1, 20, 2)]
+    # Every harmonic (a sawtooth's 1/k), rolled off above about 3 kHz so the
+    # top does not rasp; the fundamental's neighbours carry the buzz.
+    harmonics = [(k, (1.0 / k) * math.exp(-(k - 1) / 8.0)) for k in range(1, 13)]
     for i in range(n):
-        freq = glide(i, n, 150.0, 125.0)
-        env.append(envelope(i, n, attack=0.003, decay_tau=0.120, release=0.030))
+        freq = glide(i, n, 270.0, 230.0)
+        env.append(envelope(i, n, attack=0.002, decay_tau=0.012, release=0.015))
         out.append(sum(w * math.sin(k * phase) for k, w in harmonics) * env[-1])
         phase += 2 * math.pi * freq / RATE
     return remove_dc(out, env)
@@ -84,10 +88,11 @@ def remove_dc(signal, env):
     return [x - c * e for x, e in zip(signal, env)]
 
 
-def to_pcm(signal):
-    """Scale so the peak sits at PEAK and round to 16-bit integers."""
+def to_pcm(signal, peak_dbfs):
+    """Scale so the peak sits at peak_dbfs and round to 16-bit integers."""
     top = max(abs(x) for x in signal)
-    return [round(x / top * PEAK * FULL_SCALE) for x in signal]
+    scale = 10 ** (peak_dbfs / 20) * FULL_SCALE / top
+    return [round(x * scale) for x in signal]
 
 
 def write_wav(path, samples):
@@ -143,7 +148,7 @@ def measure(path):
     }
 
 
-def report(name, m, max_ms, hz_range):
+def report(name, m, max_ms, hz_range, peak_dbfs):
     print(f"{name}: {m['ms']:.1f} ms, peak {m['peak']} ({m['peak_dbfs']:.2f} dBFS),"
           f" RMS {m['rms_dbfs']:.2f} dBFS, DC {m['dc']:+.2f}")
     print(f"    first |samples| {m['first']}, last |samples| {m['last']}")
@@ -151,8 +156,8 @@ def report(name, m, max_ms, hz_range):
     problems = []
     if m["ms"] >= max_ms:
         problems.append(f"longer than {max_ms} ms")
-    if not -4.0 <= m["peak_dbfs"] <= -2.0:
-        problems.append("peak not near -3 dBFS")
+    if abs(m["peak_dbfs"] - peak_dbfs) > 0.5:
+        problems.append(f"peak not near {peak_dbfs} dBFS")
     if m["first"][0] != 0 or m["last"][-1] != 0:
         problems.append("does not start and end at zero")
     if max(m["first"] + m["last"]) > 0.01 * FULL_SCALE:
@@ -169,13 +174,14 @@ def main():
     out_dir = Path(sys.argv[1]) if len(sys.argv) > 1 else OUT_DIR
     out_dir.mkdir(parents=True, exist_ok=True)
     targets = [
-        ("pa.wav", make_pa, 60, (1500, 3000)),
-        ("bu.wav", make_bu, 150, (110, 160)),
+        # name, maker, longest ms, range of the dominant frequency, peak dBFS
+        ("pa.wav", make_pa, 65, (1000, 1500), -12.0),
+        ("bu.wav", make_bu, 90, (200, 300), -8.5),
     ]
-    for name, make, max_ms, hz_range in targets:
+    for name, make, max_ms, hz_range, peak_dbfs in targets:
         path = out_dir / name
-        write_wav(path, to_pcm(make()))
-        report(str(path), measure(path), max_ms, hz_range)
+        write_wav(path, to_pcm(make(), peak_dbfs))
+        report(str(path), measure(path), max_ms, hz_range, peak_dbfs)
 
 
 if __name__ == "__main__":

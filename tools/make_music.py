@@ -5,21 +5,26 @@ Usage:
     python3 tools/make_music.py              # writes data/5thSunshine.mid
     python3 tools/make_music.py OUT.mid      # writes OUT.mid instead
 
-A bright, looping pop tune in D major, 132 BPM, 4/4, 40 bars (about 73 s).
+A bright, looping pop tune in D major, 132 BPM, 4/4, 72 bars (about 131 s).
 Standard MIDI File, format 1, 480 ticks per quarter note, General MIDI:
 
     track 0  tempo, time and key signature, section markers
-    track 1  melody      ch 1   Lead 1 (square)
+    track 1  melody      ch 1   Flute; Acoustic Grand Piano in section C
     track 2  chords      ch 2   Electric Piano 1
     track 3  pad         ch 3   Pad 2 (warm)
     track 4  bass        ch 4   Electric Bass (finger)
     track 5  arpeggio    ch 5   Vibraphone
     track 6  drums       ch 10  GM percussion
 
-Form: Intro (4) - A (8) - A2 (8) - B (8) - A3 (8) - Turnaround (4). The
-turnaround ends on A7 with a drum fill, so when the player jumps back to the
-start the intro's D chord resolves it. Every track stops at the same tick,
-right where the last notes end, so the loop has no silent tail.
+Form: Intro (4) - A (8) - A2 (8) - B (8) - A3 (8) - C (8) - Breakdown (8) -
+B2 (8) - A4 (8) - Outro (4). C is a new tune on the relative minor with the
+piano leading; the breakdown leaves the tune out and lets pad and arpeggio
+carry it; B2 varies B. The lead sits well under the accompaniment (about 6 dB
+softer than a square lead at the old level; tools/measure_audio.py measures
+each part alone), since the player hears it for as long as they type. The
+outro ends on a held D chord over a low D, so the pause of up to a second
+before the game starts the piece again follows a close on the tonic. Every
+track stops at the same tick, right where the last notes end.
 
 All notes are written out below; the script only turns them into bytes. It
 then reads the file back and checks it (header, tracks, End of Track, notes
@@ -133,18 +138,88 @@ SECTIONS = [
         "arp": True,
     },
     {
-        "name": "Turnaround",
-        "chords": ["Gmaj7", "A", "Bm", "A7"],
+        "name": "C",
+        "lead": 0,            # the piano takes the tune for a while
+        "chords": ["Bm", "G", "D", "A", "Bm", "G", "Em7", "A7"],
         "melody": [
-            "r/1 B4/0.5 D5/0.5 G5/1 F#5/1",
-            "E5/2 C#5/1 A4/1",
-            "D5/0.5 F#5/0.5 B5/1 A5/1 F#5/1",
-            "E5/2 r/2",
+            "F#5/1 D5/0.5 F#5/0.5 B5/1.5 A5/0.5",
+            "G5/1 F#5/0.5 E5/0.5 D5/2",
+            "F#5/1 A5/0.5 F#5/0.5 D5/1 E5/1",
+            "E5/1.5 C#5/0.5 E5/2",
+            "D5/0.5 F#5/0.5 B5/1 C#6/1 D6/1",
+            "B5/1.5 A5/0.5 G5/1 F#5/1",
+            "E5/1 G5/1 B5/1 A5/0.5 G5/0.5",
+            "A5/2 G5/1 E5/1",
+        ],
+        "comp": "long",
+        "bass": "walk",
+        "drums": "ride",
+        "pad": False,
+        "arp": True,
+    },
+    {
+        "name": "Breakdown",
+        "chords": ["Gmaj7", "A", "F#m7", "Bm7", "Em7", "F#m7", "Gmaj7", "A7sus4 A7"],
+        "melody": None,
+        "comp": "long",
+        "bass": "pulse",
+        "drums": "intro",
+        "pad": True,
+        "arp": True,
+    },
+    {
+        "name": "B2",
+        "chords": ["Gmaj7", "A", "F#m7", "Bm7", "Em7", "F#m7", "G", "A7sus4 A7"],
+        "melody": [
+            "D5/0.5 E5/0.5 D5/0.5 B4/0.5 D5/1 G5/1",
+            "E5/0.5 F#5/0.5 E5/0.5 C#5/0.5 E5/1 A5/1",
+            "C#6/1 B5/0.5 A5/0.5 F#5/1 A5/1",
+            "F#5/1 E5/0.5 D5/0.5 B4/2",
+            "G5/1 F#5/0.5 E5/0.5 B4/1 E5/1",
+            "A5/1 F#5/0.5 E5/0.5 C#5/1 F#5/1",
+            "B5/0.5 A5/0.5 G5/0.5 A5/0.5 B5/1 D6/1",
+            "E5/1 D5/1 C#5/1 E5/1",
+        ],
+        "comp": "long",
+        "bass": "walk",
+        "drums": "ride",
+        "pad": True,
+        "arp": False,
+    },
+    {
+        "name": "A4",
+        "chords": ["D", "F#m", "Gmaj7", "A", "D", "Bm", "Em7", "A7"],
+        "melody": [
+            "A4/0.5 D5/0.5 F#5/1 E5/0.5 D5/0.5 A5/1",
+            "A5/1 C#6/0.5 A5/0.5 F#5/1 E5/1",
+            "D5/0.5 E5/0.5 G5/1 B5/1 A5/0.5 G5/0.5",
+            "A5/2 E5/1 C#5/1",
+            "F#5/0.5 E5/0.5 D5/1 F#5/0.5 A5/0.5 D6/1",
+            "B5/1 A5/0.5 F#5/0.5 D5/1 F#5/1",
+            "G5/1 F#5/0.5 E5/0.5 D5/1 E5/1",
+            "E5/2 r/1 A4/0.5 B4/0.5",
+        ],
+        "comp": "pop",
+        "bass": "drive",
+        "drums": "groove_tamb",
+        "pad": True,
+        "arp": True,
+    },
+    {
+        "name": "Outro",
+        "chords": ["Gmaj7", "A7", "Bm7 A", "D"],
+        "melody": [
+            "B4/0.5 D5/0.5 G5/1 F#5/1 D5/1",
+            "E5/1.5 C#5/0.5 A4/1 C#5/1",
+            "D5/1 F#5/1 E5/1 C#5/1",
+            "D5/4",
         ],
         "comp": "pulse",
         "bass": "drive",
-        # the walk-up A1 B1 C#2 leads into the intro's D
-        "bass_last_bar": "A1/2 B1/1 C#2/1",
+        # the piece ends on a held D chord over a low D: the pause before the
+        # loop starts again follows a close on the tonic
+        "bass_last_bar": "D2/4",
+        "ending": True,
         "drums": "groove",
         "pad": True,
         "arp": True,
@@ -152,15 +227,17 @@ SECTIONS = [
 ]
 
 # Fills on the last bar of these sections (the last one leads into the loop).
-FILL_SECTIONS = {"Intro": "short", "A2": "short", "B": "toms", "Turnaround": "toms"}
+FILL_SECTIONS = {"Intro": "short", "A2": "short", "B": "toms", "A3": "short",
+                 "Breakdown": "toms", "B2": "toms", "A4": "short"}
 # Crash cymbal on the first beat of these sections.
-CRASH_SECTIONS = {"Intro", "A", "B", "A3", "Turnaround"}
+CRASH_SECTIONS = {"Intro", "A", "B", "A3", "C", "B2", "A4", "Outro"}
 
 # Rhythms: (start beat, length in beats) within a bar.
 COMP_RHYTHMS = {
     "pulse": [(0, 1.5), (1.5, 1.5), (3, 1)],
     "pop":   [(0, 1), (1.5, 0.5), (2.5, 1), (3.5, 0.5)],
     "long":  [(0, 2), (2, 1.5), (3.5, 0.5)],
+    "held":  [(0, 4)],
 }
 # Bass: (start beat, length, interval above the chord's bass note).
 BASS_RHYTHMS = {
@@ -174,11 +251,15 @@ BASS_RHYTHMS = {
 KICK, SNARE, HAT, OPEN_HAT, CRASH, RIDE, TAMB = 36, 38, 42, 46, 49, 51, 54
 TOM_LOW, TOM_MID, TOM_HIGH = 45, 47, 50
 
+# The lead is a flute (GM 73), softer than the square lead it replaced, except
+# where a section names another instrument with "lead".
+LEAD_PROGRAM = 73
+
 # Channels (0-based; 9 is the GM drum channel) and instruments (0-based GM).
 CH_MELODY, CH_COMP, CH_PAD, CH_BASS, CH_ARP, CH_DRUMS = 0, 1, 2, 3, 4, 9
 TRACK_SETUP = [
     # name, channel, program, volume (CC7), pan (CC10), reverb (CC91), chorus (CC93)
-    ("Melody",   CH_MELODY, 80, 84, 64, 40, 10),
+    ("Melody",   CH_MELODY, 73, 60, 64, 50, 10),
     ("Chords",   CH_COMP,    4, 84, 44, 40, 20),
     ("Pad",      CH_PAD,    89, 86, 84, 60, 30),
     ("Bass",     CH_BASS,   33, 100, 64, 10, 0),
@@ -259,16 +340,21 @@ def ticks(beats):
 
 def build_parts():
     parts = {name: [] for name, *_ in TRACK_SETUP}
-    markers = []
+    markers, lead_changes = [], []
     bar_index = 0
+    lead = LEAD_PROGRAM
     for section in SECTIONS:
         markers.append((bar_index * BAR, section["name"]))
+        if section.get("lead", LEAD_PROGRAM) != lead:
+            lead = section.get("lead", LEAD_PROGRAM)
+            lead_changes.append((bar_index * BAR, lead))
         n_bars = len(section["chords"])
         if section["melody"] is not None and len(section["melody"]) != n_bars:
             raise ValueError(f"{section['name']}: melody and chords differ in length")
         for i, bar_chords in enumerate(section["chords"]):
             bar_start = (bar_index + i) * BAR
             last_bar = i == n_bars - 1
+            final_bar = last_bar and section.get("ending", False)
 
             # Melody: slightly detached so repeated notes are heard.
             if section["melody"] is not None:
@@ -278,11 +364,12 @@ def build_parts():
                         on_beat = beat == int(beat)
                         parts["Melody"].append((bar_start + ticks(beat),
                                                 ticks(beats) - 30, CH_MELODY, key,
-                                                86 if on_beat else 78))
+                                                (86 if on_beat else 78) - (12 if final_bar else 0)))
                     beat += beats
 
             # Electric piano chords.
-            for n, (beat, beats) in enumerate(COMP_RHYTHMS[section["comp"]]):
+            comp = "held" if final_bar else section["comp"]
+            for n, (beat, beats) in enumerate(COMP_RHYTHMS[comp]):
                 symbol = chord_at(bar_chords, beat)
                 length = ticks(beats) - (0 if last_bar and beat + beats == 4 else 20)
                 for key in voicing(symbol, 55):
@@ -313,7 +400,7 @@ def build_parts():
                                           CH_BASS, key, 84 if beat == int(beat) else 72))
 
             # Arpeggio: up and down the chord in eighth notes.
-            if section["arp"]:
+            if section["arp"] and not final_bar:
                 for step in range(8):
                     beat = step * 0.5
                     tones = voicing(chord_at(bar_chords, beat), 67)
@@ -326,9 +413,13 @@ def build_parts():
             # Drums.
             fill = FILL_SECTIONS.get(section["name"]) if last_bar else None
             first = i == 0 and section["name"] in CRASH_SECTIONS
-            parts["Drums"].extend(drum_bar(bar_start, section["drums"], fill, first, i))
+            if final_bar:
+                parts["Drums"] += [(bar_start, ticks(0.25), CH_DRUMS, CRASH, 70),
+                                   (bar_start, ticks(0.25), CH_DRUMS, KICK, 84)]
+            else:
+                parts["Drums"].extend(drum_bar(bar_start, section["drums"], fill, first, i))
         bar_index += n_bars
-    return parts, markers, bar_index
+    return parts, markers, lead_changes, bar_index
 
 
 def drum_bar(bar_start, style, fill, crash, bar_in_section):
@@ -410,7 +501,8 @@ def conductor_track(markers, end_tick):
     return track_chunk(events, end_tick)
 
 
-def instrument_track(name, channel, program, volume, pan, reverb, chorus, notes, end_tick):
+def instrument_track(name, channel, program, volume, pan, reverb, chorus, notes, end_tick,
+                     program_changes=()):
     events = [
         (0, 0, meta(0x03, name.encode("ascii"))),
         (0, 0, bytes([0xC0 | channel, program])),
@@ -421,6 +513,7 @@ def instrument_track(name, channel, program, volume, pan, reverb, chorus, notes,
     ]
     if channel == CH_DRUMS:
         events.pop(1)       # the drum channel keeps the standard kit
+    events += [(tick, 0, bytes([0xC0 | channel, p])) for tick, p in program_changes]
     for start, length, ch, key, velocity in notes:
         if start + length > end_tick:
             raise ValueError(f"{name}: note {key} at tick {start} runs past the end")
@@ -430,12 +523,13 @@ def instrument_track(name, channel, program, volume, pan, reverb, chorus, notes,
 
 
 def build_midi():
-    parts, markers, n_bars = build_parts()
+    parts, markers, lead_changes, n_bars = build_parts()
     end_tick = n_bars * BAR
     chunks = [conductor_track(markers, end_tick)]
     for name, channel, program, volume, pan, reverb, chorus in TRACK_SETUP:
         chunks.append(instrument_track(name, channel, program, volume, pan, reverb, chorus,
-                                       parts[name], end_tick))
+                                       parts[name], end_tick,
+                                       lead_changes if channel == CH_MELODY else ()))
     header = b"MThd" + struct.pack(">IHHH", 6, 1, len(chunks), PPQ)
     return header + b"".join(chunks)
 
@@ -570,8 +664,8 @@ def main():
         raise SystemExit(f"tracks end at different ticks: {info['end_ticks']}")
     if info["end_ticks"][0] - info["last_note_off"] > PPQ // 4:
         raise SystemExit("silent tail before the end of the tracks")
-    if not 60 <= info["seconds"] <= 120:
-        raise SystemExit(f"duration {info['seconds']:.1f} s is outside 60-120 s")
+    if not 120 <= info["seconds"] <= 180:
+        raise SystemExit(f"duration {info['seconds']:.1f} s is outside 120-180 s")
     out.parent.mkdir(parents=True, exist_ok=True)
     out.write_bytes(data)
     print(f"wrote {out} ({len(data)} bytes)")

@@ -19,6 +19,9 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes)
     // shows here: a buffered QSaveFile would flush inside commit() and put the cut-off
     // file in place all the same.
     QSaveFile file(target);
+    // In a folder that may not be written, a file that may be is written in place: no
+    // temporary file can be made beside it. Only then is the write not whole or nothing.
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     if (file.write(bytes) != bytes.size()) {

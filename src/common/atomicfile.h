@@ -6,5 +6,6 @@
 // Replaces the file at path by bytes, whole or not at all: the bytes go to a temporary
 // file in the same folder that then takes the old file's place. False when anything
 // failed; the old file is then left as it was. A read-only file is not replaced, and
-// a symbolic link is followed: the file it points to is replaced, the link kept.
+// a symbolic link is followed: the file it points to is replaced, the link kept. In a
+// folder that may not be written, an existing file that may be is written in place.
 bool writeFileAtomically(const QString &path, const QByteArray &bytes);

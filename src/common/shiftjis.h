@@ -28,6 +28,11 @@ Decoded decode(QByteArrayView bytes);
 // Encodes the text; std::nullopt when a character has no CP932 form.
 std::optional<QByteArray> encode(QStringView text);
 
+// Encodes the text only when decoding the bytes gives the same text back. std::nullopt
+// also for a lone surrogate, for a character that the encoder drops, and for one whose
+// code decodes to another character ("¥" would come back as "\", "〜" as "～").
+std::optional<QByteArray> encodeReversibly(QStringView text);
+
 // The text split into characters (a UTF-16 code unit, or a surrogate pair) with each
 // one's Shift-JIS bytes; a character without a Shift-JIS form gets replacement.
 struct EncodedCharacter

@@ -34,6 +34,10 @@ public:
         Sound sound;
     };
 
+    // The longest guide that can be typed to its end: the position stops at 32767, the
+    // position after the guide's last character.
+    static constexpr qsizetype kMaxGuideLength = 32766;
+
     // allTypeCounter is the course-wide key count, which every judged key raises.
     explicit RomajiMatcher(qint16 &allTypeCounter);
 

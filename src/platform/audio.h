@@ -26,4 +26,9 @@ public:
     // empty path and no flags: stops the effect that is playing. Returns whether the call
     // did what it was asked.
     virtual bool playSound(const QString &path, quint32 flags) = 0;
+
+    // Sound will be wanted in a moment (a course is about to start): an output that has
+    // been closed while nothing sounded begins to open again, so that the first sound
+    // does not wait for it. Returns at once.
+    virtual void prepareOutput() {}
 };

@@ -11,6 +11,10 @@
 
 namespace {
 
+// SDL2_mixer's one mixer is opened and closed under this, whichever device and thread
+// does it: two devices may open in the background at the same time.
+constinit std::mutex g_mixerMutex;
+
 // The name a sound server shows for the program's stream.
 constexpr const char *kAppName = "Sorakey";
 
@@ -50,9 +54,27 @@ AudioDevice::~AudioDevice()
     close();
 }
 
+void AudioDevice::openInBackground()
+{
+    waitForBackground();
+    m_background = std::async(std::launch::async, [this] { openNow(); }).share();
+}
+
+void AudioDevice::waitForBackground() const
+{
+    if (m_background.valid())
+        m_background.wait();
+}
+
 bool AudioDevice::open()
 {
-    std::lock_guard lock(m_mutex);
+    waitForBackground();
+    return openNow();
+}
+
+bool AudioDevice::openNow()
+{
+    const std::scoped_lock lock(g_mixerMutex, m_mutex);
     if (m_open)
         return true;
     if (m_failed)
@@ -73,7 +95,8 @@ bool AudioDevice::open()
     if (Mix_OpenAudioDevice(kSampleRate, AUDIO_S16SYS, kChannels, kBufferFrames, nullptr, 0) != 0) {
         m_failed = true;
         m_lastError = QString::fromUtf8(Mix_GetError());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        // SDL's audio stays initialised: taking it down waits up to 100 ms for SDL's
+        // device-watching thread, and nothing is gained, as no later attempt is made.
         reportNoSound(m_lastError);
         return false;
     }
@@ -85,7 +108,8 @@ bool AudioDevice::open()
 
 void AudioDevice::close()
 {
-    std::lock_guard lock(m_mutex);
+    waitForBackground();
+    const std::scoped_lock lock(g_mixerMutex, m_mutex);
     if (!m_open)
         return;
     Mix_CloseAudio();
@@ -95,12 +119,14 @@ void AudioDevice::close()
 
 bool AudioDevice::isOpen() const
 {
+    waitForBackground();
     std::lock_guard lock(m_mutex);
     return m_open;
 }
 
 QString AudioDevice::lastError() const
 {
+    waitForBackground();
     std::lock_guard lock(m_mutex);
     return m_lastError;
 }

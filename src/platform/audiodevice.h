@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <future>
 #include <mutex>
 
 // The audio output, shared by the music and the effects of one AudioSession.
@@ -34,7 +35,13 @@ public:
 
     // Opens the output unless it is open. Returns whether it is open. After a failed
     // attempt it returns false at once: retrying on every key press would stall the game.
+    // Waits for an opening begun by openInBackground().
     bool open();
+
+    // Begins opening the output on a thread of its own and returns at once, so that the
+    // program's first window need not wait for the sound system. Every other call waits
+    // for it to finish.
+    void openInBackground();
 
     // Closes the output; a later open() opens it again. Whatever plays on it must be
     // stopped and unhooked first.
@@ -46,6 +53,10 @@ public:
     QString lastError() const;
 
 private:
+    bool openNow();
+    void waitForBackground() const;
+
+    std::shared_future<void> m_background;
     mutable std::mutex m_mutex;
     bool m_open = false;
     bool m_failed = false;

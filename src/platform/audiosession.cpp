@@ -10,19 +10,28 @@ constinit AudioSession *g_newest = nullptr;
 
 } // namespace
 
-AudioSession::AudioSession(const QString &soundFontPath)
+AudioSession::AudioSession(const QString &soundFontPath, std::chrono::milliseconds quietDelay)
     : m_music(m_device, soundFontPath)
     , m_interpreter(m_music)
     , m_effects(m_device)
+    , m_quietDelay(quietDelay)
 {
-    // At start-up rather than on the first key press, which should not wait for it.
-    m_device.open();
+    // At start-up rather than on the first key press, which should not wait for it, and
+    // beside the program's first window rather than before it.
+    m_device.openInBackground();
     enlist();
+    m_quietWatch = std::thread([this] { watchForQuiet(); });
 }
 
 AudioSession::~AudioSession()
 {
     leave();
+    {
+        const std::lock_guard lock(m_quietMutex);
+        m_stopping = true;
+    }
+    m_quietChanged.notify_one();
+    m_quietWatch.join();
     const std::scoped_lock lock(m_musicMutex, m_effectsMutex);
     // The mixer's music hook goes first, so that the audio thread is out of the
     // synthesizer before it is deleted; then the effect channel stops and its sounds are
@@ -35,7 +44,9 @@ AudioSession::~AudioSession()
 int AudioSession::sendMusicCommand(const QString &command, QString *answer, int answerCapacity)
 {
     const std::lock_guard lock(m_musicMutex);
-    return m_interpreter.execute(command, answer, answerCapacity);
+    const int result = m_interpreter.execute(command, answer, answerCapacity);
+    noteActivity();
+    return result;
 }
 
 bool AudioSession::playSound(const QString &path, quint32 flags)
@@ -48,7 +59,61 @@ bool AudioSession::playSound(const QString &path, quint32 flags)
         m_effects.stop();
         return true;
     }
-    return m_effects.play(path);
+    const bool played = m_effects.play(path);
+    noteActivity();
+    return played;
+}
+
+void AudioSession::prepareOutput()
+{
+    // Both sides' locks: no command is using the output while its opening begins.
+    const std::scoped_lock lock(m_musicMutex, m_effectsMutex);
+    m_device.openInBackground();
+    m_music.prepare();
+    noteActivity();
+}
+
+void AudioSession::noteActivity()
+{
+    {
+        const std::lock_guard lock(m_quietMutex);
+        ++m_activity;
+    }
+    m_quietChanged.notify_one();
+}
+
+void AudioSession::watchForQuiet()
+{
+    std::unique_lock lock(m_quietMutex);
+    quint64 seen = m_activity;
+    const auto changed = [&] { return m_stopping || m_activity != seen; };
+    bool mayBeOpen = true; // the constructor has begun to open it
+    while (!m_stopping) {
+        if (!mayBeOpen) {
+            // Closed: nothing to do until a command comes, which may open it again.
+            m_quietChanged.wait(lock, changed);
+        } else if (!m_quietChanged.wait_for(lock, m_quietDelay, changed)) {
+            lock.unlock();
+            mayBeOpen = !closeIfQuiet();
+            lock.lock();
+            continue;
+        }
+        seen = m_activity;
+        mayBeOpen = true;
+    }
+}
+
+bool AudioSession::closeIfQuiet()
+{
+    const std::scoped_lock lock(m_musicMutex, m_effectsMutex);
+    if (!m_device.isOpen())
+        return true;
+    if (m_music.isSounding() || m_effects.isPlaying())
+        return false;
+    // The music hook goes first, as when the session ends; play() hooks it in again.
+    m_music.detach();
+    m_device.close();
+    return true;
 }
 
 void AudioSession::enlist()

@@ -9,8 +9,11 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <shared_mutex>
+#include <thread>
 
 // The program's sound for as long as it lives: one output, the music device on it (the
 // command interpreter over FluidSynth) and the key effects.
@@ -24,11 +27,21 @@
 // the one constructed most recently of those not yet destroyed. With none they fail
 // quietly. SDL2_mixer has one mixer and one music hook per process, so two sessions can
 // live at once but only one of them should play.
+//
+// While nothing sounds the output is closed, so that the program costs nothing at rest:
+// an open output has the audio thread wake about 86 times a second even to play
+// silence. A watching thread closes it once no music has played and no effect sounded
+// for quietDelay; the next sound opens it again, and prepareOutput() does so ahead of
+// time. The watching thread sleeps without a timeout while the output is closed.
 class AudioSession final : public Audio
 {
 public:
-    // The output is opened here; without one the session goes on silent.
-    explicit AudioSession(const QString &soundFontPath = QString::fromUtf8(FluidMusicBackend::kDefaultSoundFont));
+    static constexpr std::chrono::milliseconds kQuietDelay{3000};
+
+    // The output begins to open here, on a thread of its own; without one the session
+    // goes on silent.
+    explicit AudioSession(const QString &soundFontPath = QString::fromUtf8(FluidMusicBackend::kDefaultSoundFont),
+                          std::chrono::milliseconds quietDelay = kQuietDelay);
     // Stops rendering the music, frees the decoded effects and closes the output, in that
     // order. Waits for calls that came in through the entry points to return first.
     ~AudioSession() override;
@@ -41,6 +54,8 @@ public:
 
     // Every effect plays asynchronously, whatever the flags; see Audio::playSound.
     bool playSound(const QString &path, quint32 flags) override;
+
+    void prepareOutput() override;
 
     // The output: whether it opened, and why not.
     const AudioDevice &device() const { return m_device; }
@@ -63,6 +78,12 @@ public:
 private:
     void enlist();
     void leave();
+    // Tells the watching thread that a command has come: the quiet delay starts again.
+    void noteActivity();
+    void watchForQuiet();
+    // Closes the output unless the music plays or rings out or an effect sounds.
+    // Returns whether the output is closed.
+    bool closeIfQuiet();
 
     AudioDevice m_device;
 
@@ -75,4 +96,11 @@ private:
 
     // The session constructed before this one, while both live.
     AudioSession *m_older = nullptr;
+
+    const std::chrono::milliseconds m_quietDelay;
+    std::mutex m_quietMutex; // taken after the music or effects mutex, never before
+    std::condition_variable m_quietChanged;
+    quint64 m_activity = 0; // counts the commands
+    bool m_stopping = false;
+    std::thread m_quietWatch; // last: it starts once everything above is there
 };

@@ -40,15 +40,27 @@ void EffectPlayer::stop()
         Mix_HaltChannel(AudioDevice::kEffectChannel);
 }
 
+bool EffectPlayer::isPlaying() const
+{
+    return m_device.isOpen() && Mix_Playing(AudioDevice::kEffectChannel) != 0;
+}
+
 Mix_Chunk *EffectPlayer::chunkFor(const QString &path)
 {
+    if (path.isEmpty())
+        return nullptr;
+    auto cached = m_cache.find(path);
+    if (cached != m_cache.end() && !m_watch.mayHaveChanged(path))
+        return cached->chunk;
+
+    // Watched before it is looked at, so that a change made meanwhile is seen next time.
+    m_watch.watch(path);
+    ++m_fileLookups;
     const QFileInfo info(path);
-    const auto cached = m_cache.find(path);
     if (!info.isFile()) {
-        if (cached != m_cache.end()) {
+        if (cached != m_cache.end())
             Mix_FreeChunk(cached->chunk);
-            m_cache.erase(cached);
-        }
+        m_cache.insert(path, CachedEffect{});
         return nullptr;
     }
 
@@ -74,4 +86,5 @@ void EffectPlayer::clear()
     for (const CachedEffect &effect : std::as_const(m_cache))
         Mix_FreeChunk(effect.chunk);
     m_cache.clear();
+    m_watch.clear();
 }

@@ -16,6 +16,9 @@ namespace {
 // next to the key sounds; 0.5 gives about -27 dBFS with peaks some 10 dB below full scale.
 constexpr double kSynthGain = 0.5;
 constexpr int kStereoStride = 2; // interleaved left and right samples
+// Voices sounding at once. FluidSynth's default of 256 allocates voices that one MIDI
+// piece of a few parts never uses; 64 leaves room for the fullest chord with its release.
+constexpr int kPolyphony = 64;
 
 void silenceFluidSynthLog()
 {
@@ -52,7 +55,9 @@ FluidMusicBackend::~FluidMusicBackend()
 
 MusicOpenResult FluidMusicBackend::open(const QString &path)
 {
-    close();
+    // m_timeline and m_loading change on the commands' thread only, so they may be read here.
+    if (m_timeline || m_loadPending || m_loading.valid() || m_hooked)
+        close();
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -66,12 +71,32 @@ MusicOpenResult FluidMusicBackend::open(const QString &path)
 
     if (!m_device.open())
         return MusicOpenResult::NoAudioOutput;
+    // Only the file's header is read here; the loading itself goes to the loader.
+    if (!fluid_is_soundfont(QFile::encodeName(m_soundFontPath).constData())) {
+        reportNoSoundFont(m_soundFontPath);
+        return MusicOpenResult::NoAudioOutput;
+    }
 
+    // Without the lock: close() has left no synthesizer, so the audio thread does not
+    // look at these until the loader has made one, and the commands wait for the loader.
+    m_midi = bytes;
+    m_timeline = std::move(timeline);
+    m_seekTick.reset();
+    m_atEnd = false;
+    m_loadPending = true;
+    return MusicOpenResult::Opened;
+}
+
+void FluidMusicBackend::load()
+{
     SettingsPtr settings(new_fluid_settings(), delete_fluid_settings);
     if (!settings)
-        return MusicOpenResult::NoAudioOutput;
+        return;
     fluid_settings_setnum(settings.get(), "synth.sample-rate", AudioDevice::kSampleRate);
     fluid_settings_setnum(settings.get(), "synth.gain", kSynthGain);
+    fluid_settings_setint(settings.get(), "synth.polyphony", kPolyphony);
+    // Only the samples of the instruments the piece selects are read into memory.
+    fluid_settings_setint(settings.get(), "synth.dynamic-sample-loading", 1);
     // The player counts rendered samples instead of wall-clock time, so it stays in step
     // with the output and stops advancing when the output does.
     fluid_settings_setstr(settings.get(), "player.timing-source", "sample");
@@ -81,32 +106,85 @@ MusicOpenResult FluidMusicBackend::open(const QString &path)
     SynthPtr synth(new_fluid_synth(settings.get()), delete_fluid_synth);
     if (!synth || fluid_synth_sfload(synth.get(), QFile::encodeName(m_soundFontPath).constData(), 1) == FLUID_FAILED) {
         reportNoSoundFont(m_soundFontPath);
-        return MusicOpenResult::NoAudioOutput;
+        return;
     }
-
-    m_midi = bytes;
     PlayerPtr player = newPlayer(synth.get(), 0);
-    if (!player) {
-        m_midi.clear();
-        return MusicOpenResult::NoAudioOutput;
-    }
+    if (!player)
+        return;
 
-    {
-        std::lock_guard lock(m_mutex);
-        m_settings = std::move(settings);
-        m_synth = std::move(synth);
-        m_player = std::move(player);
-        m_timeline = std::move(timeline);
-        m_seekTick.reset();
-        m_atEnd = false;
+    std::lock_guard lock(m_mutex);
+    m_settings = std::move(settings);
+    m_synth = std::move(synth);
+    m_player = std::move(player);
+}
+
+void FluidMusicBackend::startLoading()
+{
+    if (!m_loadPending)
+        return;
+    m_loadPending = false;
+    m_loading = std::async(std::launch::async, [this] { load(); });
+}
+
+void FluidMusicBackend::prepare()
+{
+    startLoading();
+}
+
+void FluidMusicBackend::finishLoading()
+{
+    startLoading();
+    if (m_loading.valid())
+        m_loading.get();
+}
+
+bool FluidMusicBackend::isLoaded() const
+{
+    return !m_loadPending
+           && (!m_loading.valid() || m_loading.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+}
+
+void FluidMusicBackend::hook()
+{
+    // After the output has been closed for a quiet while, it opens again here.
+    if (!m_device.open())
+        return;
+    if (!m_hooked || Mix_GetMusicHookData() != this) {
+        Mix_HookMusic(&FluidMusicBackend::renderHook, this);
+        m_hooked = true;
     }
-    Mix_HookMusic(&FluidMusicBackend::renderHook, this);
-    m_hooked = true;
-    return MusicOpenResult::Opened;
+}
+
+void FluidMusicBackend::detach()
+{
+    if (m_hooked) {
+        // Once this returns the audio thread is not in render() and will not enter it.
+        // A hook that another player has taken over since is left to that player: taking
+        // it over has already kept the audio thread out of this one.
+        if (Mix_GetMusicHookData() == this)
+            Mix_HookMusic(nullptr, nullptr);
+        m_hooked = false;
+    }
+}
+
+bool FluidMusicBackend::isSounding()
+{
+    if (!isLoaded())
+        return false;
+    std::lock_guard lock(m_mutex);
+    return (m_player && fluid_player_get_status(m_player.get()) == FLUID_PLAYER_PLAYING)
+           || (m_synth && m_hooked && fluid_synth_get_active_voice_count(m_synth.get()) > 0);
 }
 
 bool FluidMusicBackend::play()
 {
+    finishLoading();
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_player)
+            return false;
+    }
+    hook();
     std::lock_guard lock(m_mutex);
     if (!m_player)
         return false;
@@ -116,6 +194,7 @@ bool FluidMusicBackend::play()
 
 bool FluidMusicBackend::stop()
 {
+    finishLoading();
     std::lock_guard lock(m_mutex);
     // fluid_player_stop keeps the position, and the player releases the sounding notes
     // on its next step.
@@ -124,6 +203,7 @@ bool FluidMusicBackend::stop()
 
 bool FluidMusicBackend::seek(qint64 positionMs)
 {
+    finishLoading();
     std::lock_guard lock(m_mutex);
     if (!m_player || !m_timeline || positionMs < 0)
         return false;
@@ -142,6 +222,7 @@ bool FluidMusicBackend::seek(qint64 positionMs)
 
 MusicMode FluidMusicBackend::mode()
 {
+    finishLoading();
     std::lock_guard lock(m_mutex);
     if (!m_player)
         return MusicMode::NotReady;
@@ -151,6 +232,7 @@ MusicMode FluidMusicBackend::mode()
 
 qint64 FluidMusicBackend::position()
 {
+    finishLoading();
     std::lock_guard lock(m_mutex);
     if (!m_player || !m_timeline)
         return 0;
@@ -160,14 +242,10 @@ qint64 FluidMusicBackend::position()
 
 void FluidMusicBackend::close()
 {
-    if (m_hooked) {
-        // Once this returns the audio thread is not in render() and will not enter it.
-        // A hook that another player has taken over since is left to that player: taking
-        // it over has already kept the audio thread out of this one.
-        if (Mix_GetMusicHookData() == this)
-            Mix_HookMusic(nullptr, nullptr);
-        m_hooked = false;
-    }
+    // A piece that was never wanted is closed without making its synthesizer first.
+    m_loadPending = false;
+    finishLoading();
+    detach();
     std::lock_guard lock(m_mutex);
     m_player.reset();
     m_synth.reset();

@@ -8,6 +8,7 @@
 
 #include <fluidsynth.h>
 
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,6 +22,14 @@ class AudioDevice;
 // has ended" all follow the sound that is actually produced. SDL2_mixer's own MIDI music
 // is not used: it cannot seek or rewind, and it reports "playing" for seconds after the
 // last note.
+//
+// open() answers at once: it reads and checks the piece, opens the output and checks that
+// the SoundFont is one, and leaves making the synthesizer and loading the SoundFont to a
+// thread of its own. The menu opens the music at start-up and plays it seconds later at
+// the earliest; a command that needs the synthesizer before it is ready waits for it, so
+// the commands still take effect in the order they were given. The synthesizer is hooked
+// into the mixer when the piece first plays, not before, so that it does not render
+// silence on the menu and before "GO!!".
 //
 // seek() replaces the FluidSynth player with a new one on the same bytes rather than
 // moving the old one, whose state after the end of the piece differs between FluidSynth
@@ -48,6 +57,20 @@ public:
     qint64 position() override;
     void close() override;
 
+    // Unhooks the synthesizer from the mixer; the next play() hooks it again.
+    void detach();
+    // Whether the piece is playing or notes still ring out. False while the SoundFont is
+    // still loading: nothing can sound before it is there. Does not wait.
+    bool isSounding();
+
+    // Whether the synthesizer is ready (or has failed), without waiting for it.
+    bool isLoaded() const;
+
+    // Begins making the synthesizer and loading the SoundFont of an opened piece on a
+    // thread of its own, if that has not begun yet, and returns at once. Any command
+    // that needs them begins it too, and waits for it.
+    void prepare();
+
     // Writes the next stretch of music into stream: 16-bit stereo, AudioDevice's format.
     // The mixer calls it on the audio thread; it is public so that a benchmark can time it.
     // While a command holds the player, it writes silence instead of waiting.
@@ -65,6 +88,10 @@ private:
 
     static void renderHook(void *self, quint8 *stream, int bytes);
     PlayerPtr newPlayer(fluid_synth_t *synth, qint64 tick) const;
+    void load();
+    void finishLoading();
+    void startLoading();
+    void hook();
 
     AudioDevice &m_device;
     const QString m_soundFontPath;
@@ -85,4 +112,10 @@ private:
 
     // Whether render() is the mixer's music hook; used on the calling thread only.
     bool m_hooked = false;
+    // Making the synthesizer and loading the SoundFont, begun by prepare() or by the
+    // first command that needs them.
+    std::future<void> m_loading;
+    // Opened, but the synthesizer is not made until sound is about to be wanted: it and
+    // its instruments take about 10 MB, which the menu has no use for.
+    bool m_loadPending = false;
 };

@@ -128,6 +128,9 @@ void PlayScreen::startClicked()
 {
     m_startButton->hide();
     setFocus();
+    // The output may have closed while nothing sounded; it opens during the count-down,
+    // before the music at "GO!!" and the first key sound.
+    m_audio.prepareOutput();
     m_run.start();
     m_countDownTimer->start();
 }

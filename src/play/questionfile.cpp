@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -47,15 +48,11 @@ QStringList splitFields(QStringView line)
     }
 }
 
-// The lines of the text without their line ends (LF or CR LF).
-QList<QStringView> splitLines(const QString &text)
+// The bytes of a line that holds only blanks (and the CR of a CR LF line end). Lines
+// with other white space, such as the ideographic space, are judged once decoded.
+bool isBlankBytes(QByteArrayView line)
 {
-    QList<QStringView> lines = QStringView(text).split(u'\n');
-    for (QStringView &line : lines) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-    }
-    return lines;
+    return std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r'; });
 }
 
 bool isBlankLine(QStringView line)
@@ -83,60 +80,101 @@ QString tooManyFieldsMessage(int line)
                                             "文の中にカンマを使うときは、文を二重引用符（\"）で囲んでください。"));
 }
 
-// The 1-based line of bytes that holds the byte at offset.
-int lineAt(const QByteArray &bytes, qsizetype offset)
+QString fieldTooLongMessage(int line)
 {
-    return int(bytes.first(offset).count('\n')) + 1;
+    return lineMessage(line, QStringLiteral("文またはローマ字が長すぎます。"
+                                            "1 つの項目に書けるのは %1 文字までです。")
+                                 .arg(QuestionFileLimits::kMaxFieldLength));
 }
 
-// The 1-based line on which bytes that are not valid UTF-8 first go wrong. A line
-// feed byte is never part of a longer UTF-8 sequence, so each line is checked alone.
-int firstBadUtf8Line(const QByteArray &bytes)
+// The lines of the file's bytes, one at a time, without their LF; a CR before the LF
+// stays with the line. LF is a single byte in both encodings and never part of a
+// longer character, so the bytes can be cut into lines before they are decoded.
+class ByteLines
 {
-    int line = 1;
-    qsizetype start = 0;
-    while (true) {
-        const qsizetype end = bytes.indexOf('\n', start);
-        const QByteArrayView piece = QByteArrayView(bytes).sliced(start, (end < 0 ? bytes.size() : end) - start);
-        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        const QString decoded = utf8.decode(piece); // the bytes are only read when the text is taken
-        if (utf8.hasError() || end < 0)
-            return line;
-        start = end + 1;
-        ++line;
+public:
+    explicit ByteLines(QByteArrayView bytes) : m_bytes(bytes) {}
+
+    bool next(QByteArrayView &line)
+    {
+        if (m_start >= m_bytes.size())
+            return false;
+        qsizetype end = m_bytes.indexOf('\n', m_start);
+        if (end < 0)
+            end = m_bytes.size();
+        line = m_bytes.sliced(m_start, end - m_start);
+        m_start = end + 1;
+        ++m_number;
+        return true;
     }
-}
 
-struct DecodedText
-{
-    QString text;
-    int badLine = 0; // when neither encoding reads the file: the line to tell the player
+    int number() const { return m_number; } // 1-based number of the last line given
+
+private:
+    QByteArrayView m_bytes;
+    qsizetype m_start = 0;
+    int m_number = 0;
 };
 
-// Players on this platform write UTF-8; files made on Windows are Shift-JIS. Bytes
-// that are valid UTF-8 are read as UTF-8 (a byte-order mark is dropped), any other as
-// Shift-JIS. When neither reads the whole file, the line where the decoding that got
-// further stopped is the one to report: a Shift-JIS file read as UTF-8, or a UTF-8
-// file read as Shift-JIS, usually goes wrong on its first Japanese text, so that line
-// is the one with the bad byte of a file written in either encoding.
-DecodedText decodeQuestionText(const QByteArray &bytes)
+// The 1-based line on which bytes that are not valid UTF-8 first go wrong, or 0 when
+// the whole file is valid UTF-8. Checked a line at a time, since a line feed byte is
+// never part of a longer UTF-8 sequence; only non-ASCII lines need the decoder.
+int firstBadUtf8Line(QByteArrayView bytes)
 {
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError()) {
-        if (text.startsWith(QChar(0xFEFF)))
-            text.remove(0, 1);
-        return {text};
+    ByteLines lines(bytes);
+    QByteArrayView line;
+    while (lines.next(line)) {
+        if (std::all_of(line.begin(), line.end(), [](char c) { return uchar(c) < 0x80; }))
+            continue;
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        const QString decoded = utf8.decode(line); // the bytes are only read when the text is taken
+        if (utf8.hasError())
+            return lines.number();
     }
-    const ShiftJis::Decoded shiftJis = ShiftJis::decode(bytes);
-    if (shiftJis.ok())
-        return {shiftJis.text};
-    return {QString(), std::max(firstBadUtf8Line(bytes), lineAt(bytes, shiftJis.errorOffset))};
+    return 0;
+}
+
+// Decodes one line in the file's encoding. Players on this platform write UTF-8; files
+// made on Windows are Shift-JIS. A file that is valid UTF-8 throughout is read as
+// UTF-8, any other as Shift-JIS.
+std::optional<QString> decodeLine(QByteArrayView line, bool utf8)
+{
+    if (utf8)
+        return QString::fromUtf8(line);
+    ShiftJis::Decoded decoded = ShiftJis::decode(line);
+    if (!decoded.ok())
+        return std::nullopt;
+    return std::move(decoded.text);
+}
+
+// The file's bytes, at most limit + 1 of them, so that a file that grows while it is
+// read is still caught by the size check.
+std::optional<QByteArray> readAtMost(const QString &path, qint64 limit)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.read(limit + 1);
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
 }
 
 LoadResult failure(LoadResult::Status status, const QString &message)
 {
     return LoadResult{status, message};
+}
+
+LoadResult cannotOpen(const QString &path)
+{
+    return failure(LoadResult::Status::CannotOpen, QStringLiteral("問題ファイルを開けません。\r\n%1").arg(path));
+}
+
+LoadResult tooLarge()
+{
+    return failure(LoadResult::Status::TooLarge,
+                   QStringLiteral("問題ファイルが大きすぎます。\r\n問題ファイルは %1 MB までです。")
+                       .arg(QuestionFileLimits::kMaxFileBytes / (1024 * 1024)));
 }
 
 } // namespace
@@ -146,43 +184,64 @@ LoadResult FileLoad(QuestionList &list, const QString &path)
     list = QuestionList{};
 
     // Only a regular file (or a link to one): a FIFO or a device would block the game or
-    // never end.
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
-        return failure(LoadResult::Status::CannotOpen,
-                       QStringLiteral("問題ファイルを開けません。\r\n%1").arg(path));
-    }
-    const QByteArray bytes = file.readAll();
-    file.close();
+    // never end. No course needs more than a few hundred KiB, so a file over the limit
+    // is refused before it is read.
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return cannotOpen(path);
+    if (info.size() > QuestionFileLimits::kMaxFileBytes)
+        return tooLarge();
+    const std::optional<QByteArray> read = readAtMost(path, QuestionFileLimits::kMaxFileBytes);
+    if (!read)
+        return cannotOpen(path);
+    if (read->size() > QuestionFileLimits::kMaxFileBytes)
+        return tooLarge();
 
-    const DecodedText decoded = decodeQuestionText(bytes);
-    if (decoded.badLine > 0) {
-        return failure(LoadResult::Status::BadEncoding,
-                       QStringLiteral("問題ファイルを読めません。\r\n"
-                                      "UTF-8 としても Shift-JIS としても正しくない文字があります（%1 行目）。")
-                           .arg(decoded.badLine));
-    }
+    QByteArrayView bytes = *read;
+    const int badUtf8Line = firstBadUtf8Line(bytes);
+    const bool utf8 = badUtf8Line == 0;
+    if (utf8 && bytes.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.sliced(3); // the byte-order mark
 
-    const QList<QStringView> lines = splitLines(decoded.text);
-    qsizetype lastLine = lines.size() - 1;
-    while (lastLine >= 0 && isBlankLine(lines.at(lastLine)))
-        --lastLine;
-    if (lastLine < 0)
-        return failure(LoadResult::Status::Empty, QStringLiteral("問題ファイルが空です。"));
-
+    // The file is read a line at a time and reading stops at the first line that cannot
+    // be a record, or at the record that does not fit, so that the work done never
+    // depends on what follows. A bare end marker is held back until the next record
+    // shows that it was not the last.
     qint16 &count = list.intQuestionCount;
+    bool anyRecord = false;
+    bool heldEndMarker = false;
     int lastRow = 0;
-    for (qsizetype i = 0; i <= lastLine; ++i) {
-        if (isBlankLine(lines.at(i)))
+    ByteLines lines(bytes);
+    QByteArrayView lineBytes;
+    while (lines.next(lineBytes)) {
+        if (isBlankBytes(lineBytes))
             continue;
-        const QStringList fields = splitFields(lines.at(i));
-        const int lineNumber = int(i) + 1;
+        if (lineBytes.endsWith('\r'))
+            lineBytes.chop(1);
+        const int lineNumber = lines.number();
+        const std::optional<QString> line = decodeLine(lineBytes, utf8);
+        if (!line) {
+            return failure(LoadResult::Status::BadEncoding,
+                           QStringLiteral("問題ファイルを読めません。\r\n"
+                                          "UTF-8 としても Shift-JIS としても正しくない文字があります（%1 行目）。")
+                               .arg(std::max(badUtf8Line, lineNumber)));
+        }
+        if (isBlankLine(*line))
+            continue;
+
+        const QStringList fields = splitFields(*line);
         if (fields.size() > 2)
             return failure(LoadResult::Status::MalformedLine, tooManyFieldsMessage(lineNumber));
         const bool bareEndMarker = fields.size() == 1 && fields.at(0) == kEndMarker;
         if (fields.size() == 1 && !bareEndMarker)
             return failure(LoadResult::Status::MalformedLine, noRomajiMessage(lineNumber));
+        if (std::any_of(fields.begin(), fields.end(),
+                        [](const QString &field) { return field.size() > QuestionFileLimits::kMaxFieldLength; }))
+            return failure(LoadResult::Status::RecordTooLong, fieldTooLongMessage(lineNumber));
 
+        // A bare end marker that is not on the last line is a record with an empty romaji.
+        if (heldEndMarker)
+            ++count;
         if (count == QuestionList::kRows) {
             return failure(LoadResult::Status::TooManyRecords,
                            QStringLiteral("問題が多すぎます。\r\n問題は「終わり」を含めて %1 行までです。")
@@ -192,12 +251,15 @@ LoadResult FileLoad(QuestionList &list, const QString &path)
         row[0] = fields.at(0);
         row[1] = fields.value(1);
         lastRow = count;
-        // A bare end marker on the last line closes the file without being counted;
-        // anywhere else it is a record with an empty romaji.
-        if (!(bareEndMarker && i == lastLine))
+        anyRecord = true;
+        // A bare end marker on the last line closes the file without being counted.
+        heldEndMarker = bareEndMarker;
+        if (!bareEndMarker)
             ++count;
     }
 
+    if (!anyRecord)
+        return failure(LoadResult::Status::Empty, QStringLiteral("問題ファイルが空です。"));
     if (list.strQuestion[lastRow][0] != kEndMarker)
         return failure(LoadResult::Status::NoEndMarker, kNoEndMarkerMessage);
     return {};

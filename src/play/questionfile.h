@@ -1,5 +1,6 @@
 #pragma once
 
+#include "input/romajimatcher.h"
 #include "questionlist.h"
 
 #include <QString>
@@ -13,6 +14,14 @@
 // exactly two fields, except a bare "終わり" line, which is a record with an empty
 // romaji (and, as the last line, the end marker that is not counted).
 
+struct QuestionFileLimits
+{
+    // Far more than any course needs (513 long records take about 100 KiB).
+    static constexpr qint64 kMaxFileBytes = 4 * 1024 * 1024;
+    // No longer romaji could be typed to its end; sentences have the same bound.
+    static constexpr qsizetype kMaxFieldLength = RomajiMatcher::kMaxGuideLength;
+};
+
 struct LoadResult
 {
     enum class Status {
@@ -23,6 +32,8 @@ struct LoadResult
         BadEncoding,
         NoEndMarker,
         MalformedLine, // a line with one field, or with more than two
+        TooLarge,      // a file over QuestionFileLimits::kMaxFileBytes
+        RecordTooLong, // a field over QuestionFileLimits::kMaxFieldLength characters
     };
 
     Status status = Status::Loaded;

@@ -49,10 +49,33 @@ constexpr std::array kTyaToCya{Replacement{u"tya", u"cya"}, Replacement{u"cha", 
                                Replacement{u"tyu", u"cyu"}, Replacement{u"chu", u"cyu"},
                                Replacement{u"tyo", u"cyo"}, Replacement{u"cho", u"cyo"}};
 
+// Replaces every occurrence of from, left to right and without overlaps, as
+// QString::replace does, but builds the result in one pass: replacing in place moves
+// the rest of the string at each match, which is quadratic in a long guide.
+QString replaced(const QString &text, QStringView from, QStringView to)
+{
+    qsizetype match = text.indexOf(from);
+    if (match < 0)
+        return text;
+    QString result;
+    result.reserve(text.size() + (to.size() > from.size() ? text.size() / from.size() * (to.size() - from.size()) : 0));
+    qsizetype copied = 0;
+    do {
+        result.append(QStringView(text).sliced(copied, match - copied));
+        result.append(to);
+        copied = match + from.size();
+        match = text.indexOf(from, copied);
+    } while (match >= 0);
+    result.append(QStringView(text).sliced(copied));
+    return result;
+}
+
+// Each replacement runs over the result of the one before, so a later one sees what an
+// earlier one wrote.
 void replaceAll(QString &text, Replacements replacements)
 {
     for (const Replacement &r : replacements)
-        text.replace(r.from.data(), r.from.size(), r.to.data(), r.to.size());
+        text = replaced(text, r.from, r.to);
 }
 
 // "hu" becomes "fu" everywhere except as the tail of "shu" and "chu", which would
@@ -110,8 +133,13 @@ std::optional<QString> DataLoad(QuestionList &list, const std::optional<Spelling
     if (list.intQuestion < 0 || list.intQuestion >= QuestionList::kRows)
         return std::nullopt;
     auto &row = list.strQuestion[list.intQuestion];
-    if (choices)
-        row[1] = respellGuide(row[1], *choices);
+    if (choices) {
+        // A spelling that would make the guide longer than the matcher can follow is not
+        // taken: the file's own spelling can still be typed to the end.
+        QString respelled = respellGuide(row[1], *choices);
+        if (respelled.size() <= RomajiMatcher::kMaxGuideLength)
+            row[1] = std::move(respelled);
+    }
     matcher.loadSentence(row[1]);
     return row[0];
 }

@@ -53,7 +53,7 @@ bool WriteIni(const QString &path, const QString &section, const QString &key, c
 {
     const std::optional<QByteArray> sectionHeader = ShiftJis::encode(header(section));
     const std::optional<QByteArray> prefix = ShiftJis::encode(key + QLatin1Char('='));
-    const std::optional<QByteArray> valueBytes = ShiftJis::encode(IniLines::withoutLineBreak(value));
+    const std::optional<QByteArray> valueBytes = ShiftJis::encodeReversibly(IniLines::withoutLineBreak(value));
     if (!sectionHeader || !prefix || !valueBytes)
         return false;
     const IniLines::Line keyLine = IniLines::newLine(*prefix + *valueBytes);

@@ -32,6 +32,7 @@ std::optional<QString> ReadIni(const QString &path, const QString &section, cons
 // Sets key in section to value: replaces the first line of the section that begins with
 // key and "=", or adds the line at the end of the section, or adds the section at the end
 // of the file, or creates the file. The value is cut before its first CR, LF or NUL, so
-// that it stays on its own line. False when the value has no Shift-JIS form or the file
-// could not be read or written; the old file is then left as it was.
+// that it stays on its own line. False when the value has no Shift-JIS form that reads
+// back as the value ("¥" would read back as "\"), or the file could not be read or
+// written; the old file is then left as it was.
 bool WriteIni(const QString &path, const QString &section, const QString &key, const QString &value);

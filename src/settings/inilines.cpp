@@ -42,12 +42,10 @@ std::optional<QList<Line>> read(const QString &path)
         lines.append({bytes.sliced(start, lf + 1 - endLength - start), bytes.sliced(lf + 1 - endLength, endLength)});
         start = lf + 1;
     }
-    // A line end closes the last line; it does not open another one. A CR at the very
-    // end is that last line's end all the same.
-    if (start < bytes.size() || lines.isEmpty()) {
-        const qsizetype endLength = bytes.endsWith('\r') ? 1 : 0;
-        lines.append({bytes.sliced(start, bytes.size() - endLength - start), bytes.last(endLength)});
-    }
+    // A line end closes the last line; it does not open another one. A CR without an LF
+    // ends no line, at the end of the file as anywhere else: it stays in its line.
+    if (start < bytes.size() || lines.isEmpty())
+        lines.append({bytes.sliced(start), QByteArray()});
     return lines;
 }
 

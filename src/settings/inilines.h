@@ -26,7 +26,7 @@ inline constexpr QByteArrayView kCrLf = "\r\n";
 struct Line
 {
     QByteArray bytes; // without the line end
-    QByteArray end;   // "\r\n" or "\n"; for the file's last line also "\r" or nothing
+    QByteArray end;   // "\r\n" or "\n"; for the file's last line also nothing
 };
 
 // A line that a write adds or replaces: it ends with CR LF.
@@ -36,7 +36,8 @@ inline Line newLine(QByteArray bytes)
 }
 
 // The file's lines; an empty file gives one empty line. A lone LF ends a line as well
-// as CR LF. std::nullopt when the file cannot be read.
+// as CR LF; a lone CR ends none and stays in its line. std::nullopt when the file cannot
+// be read.
 std::optional<QList<Line>> read(const QString &path);
 
 // Replaces the file by lines, each followed by its own line end; a line without a whole

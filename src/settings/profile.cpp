@@ -30,26 +30,59 @@ bool sameName(QByteArrayView a, QByteArrayView b)
     return true;
 }
 
+// The blanks around names: spaces and tabs. Other control characters are part of a name.
+bool isBlankByte(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+QByteArrayView withoutBlankBytes(QByteArrayView bytes)
+{
+    while (!bytes.isEmpty() && isBlankByte(bytes.front()))
+        bytes = bytes.sliced(1);
+    while (!bytes.isEmpty() && isBlankByte(bytes.back()))
+        bytes.chop(1);
+    return bytes;
+}
+
+// The blanks around a value: spaces and tabs, and the wide space of Japanese text, which
+// an input method types in its full-width mode where a space was meant.
+bool isBlankCharacter(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\u3000';
+}
+
+QString withoutBlanks(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlankCharacter(text.at(begin)))
+        ++begin;
+    while (end > begin && isBlankCharacter(text.at(end - 1)))
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
 // The name of the section that a header line opens, or std::nullopt for other lines.
 std::optional<QByteArray> sectionName(const QByteArray &line)
 {
-    const QByteArray trimmed = line.trimmed();
-    if (!IniLines::isSectionHeader(trimmed))
+    const QByteArrayView header = withoutBlankBytes(line);
+    if (!IniLines::isSectionHeader(header))
         return std::nullopt;
-    return trimmed.sliced(1, trimmed.size() - 2).trimmed();
+    return withoutBlankBytes(header.sliced(1, header.size() - 2)).toByteArray();
 }
 
 bool isKeyLine(const QByteArray &line, QByteArrayView key)
 {
     const qsizetype equals = line.indexOf('=');
-    return equals >= 0 && sameName(line.first(equals).trimmed(), key);
+    return equals >= 0 && sameName(withoutBlankBytes(QByteArrayView(line).first(equals)), key);
 }
 
-// A blank line: nothing but blanks, the wide blank of Japanese text included.
+// A blank line: nothing but blanks.
 bool isBlank(const Line &line)
 {
     const std::optional<QString> text = IniLines::decode(line.bytes);
-    return text && text->trimmed().isEmpty();
+    return text && withoutBlanks(*text).isEmpty();
 }
 
 // The first characters of text whose Shift-JIS form fits in maxBytes bytes.
@@ -81,9 +114,12 @@ std::optional<QString> readString(const QString &path, const QString &section, c
     if (!sectionBytes || !keyBytes)
         return defaultValue;
 
+    // Only the first section of the name counts, the one that writeString writes into.
     bool inSection = false;
     for (const Line &line : *lines) {
         if (const std::optional<QByteArray> name = sectionName(line.bytes)) {
+            if (inSection)
+                break;
             inSection = sameName(*name, *sectionBytes);
             continue;
         }
@@ -92,7 +128,12 @@ std::optional<QString> readString(const QString &path, const QString &section, c
                 IniLines::decode(QByteArrayView(line.bytes).sliced(line.bytes.indexOf('=') + 1));
             if (!value)
                 return std::nullopt;
-            return cutToShiftJisBytes(value->trimmed(), kMaxValueBytes);
+            // The value as a caller's buffer of the platform's profile functions holds it:
+            // its first bytes, ending at a NUL.
+            QString text = cutToShiftJisBytes(withoutBlanks(*value), kMaxValueBytes);
+            if (const qsizetype nul = text.indexOf(QChar(u'\0')); nul >= 0)
+                text.truncate(nul);
+            return text;
         }
     }
     return defaultValue;
@@ -102,7 +143,7 @@ bool writeString(const QString &path, const QString &section, const QString &key
 {
     const std::optional<QByteArray> sectionBytes = ShiftJis::encode(section);
     const std::optional<QByteArray> keyBytes = ShiftJis::encode(key);
-    const std::optional<QByteArray> valueBytes = ShiftJis::encode(IniLines::withoutLineBreak(value));
+    const std::optional<QByteArray> valueBytes = ShiftJis::encodeReversibly(IniLines::withoutLineBreak(value));
     if (!sectionBytes || !keyBytes || !valueBytes)
         return false;
     const Line header = IniLines::newLine('[' + *sectionBytes + ']');

@@ -7,8 +7,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdio>
 #include <limits>
 
@@ -56,22 +56,53 @@ void readNumber(Globals &g, QStringView key, const QString &defaultText, Number 
         g.*field = *value;
 }
 
-// The number of text rounded half to even, if it lies within min..max.
-std::optional<qint64> parseInteger(const QString &text, double min, double max)
+// The number of text rounded half to even, if it lies within min..max. The rounding
+// works on the decimal digits themselves: through a double, "0.50000000000000001"
+// would be a tie and go down to 0.
+std::optional<qint64> parseInteger(const QString &text, qint64 min, qint64 max)
 {
     static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
-    const QString trimmed = text.trimmed();
+    // Spaces around the number, and no other white space.
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin) == u' ')
+        ++begin;
+    while (end > begin && text.at(end - 1) == u' ')
+        --end;
+    const QString trimmed = text.sliced(begin, end - begin);
     if (!number.match(trimmed).hasMatch())
         return std::nullopt;
 
-    bool ok = false;
-    const double value = trimmed.toDouble(&ok);
-    if (!ok)
+    QStringView digits = trimmed;
+    const bool negative = digits.startsWith(u'-');
+    if (negative || digits.startsWith(u'+'))
+        digits = digits.sliced(1);
+    const qsizetype point = digits.indexOf(u'.');
+    const QStringView whole = point < 0 ? digits : digits.first(point);
+    const QStringView fraction = point < 0 ? QStringView() : digits.sliced(point + 1);
+
+    // Past the bound every later digit only adds to a magnitude that is out of range
+    // already; leading zeros add nothing.
+    const qint64 bound = std::max(max, -min) + 1;
+    qint64 magnitude = 0;
+    for (const QChar digit : whole) {
+        magnitude = magnitude * 10 + (digit.unicode() - u'0');
+        if (magnitude > bound)
+            return std::nullopt;
+    }
+    if (!fraction.isEmpty()) {
+        const bool aboveHalf = fraction.at(0) > u'5'
+                               || (fraction.at(0) == u'5'
+                                   && std::any_of(fraction.begin() + 1, fraction.end(),
+                                                  [](QChar c) { return c != u'0'; }));
+        const bool half = fraction.at(0) == u'5' && !aboveHalf;
+        if (aboveHalf || (half && magnitude % 2 == 1))
+            ++magnitude;
+    }
+    const qint64 value = negative ? -magnitude : magnitude;
+    if (value < min || value > max)
         return std::nullopt;
-    const double rounded = std::nearbyint(value); // the default rounding mode: halves to even
-    if (rounded < min || rounded > max)
-        return std::nullopt;
-    return qint64(rounded);
+    return value;
 }
 
 // Tells of every line of the file that is not Shift-JIS text: such a line is left out

@@ -15,9 +15,10 @@ inline const QString kSection = QStringLiteral("Setting");
 inline const QString kDefaultUserName = QStringLiteral("guest");
 inline const QString kDefaultRankingServer = QStringLiteral("http://localhost:8765");
 
-// The number of a settings value: decimal text with optional blanks around it, a
-// fraction rounded to the nearest integer with halves to even. std::nullopt for text
-// that is not a number or lies outside the 16-bit range.
+// The number of a settings value: decimal text with optional spaces around it, a
+// fraction rounded to the nearest integer with halves to even, on its decimal digits
+// however many there are. std::nullopt for text that is not a number or lies outside
+// the 16-bit range.
 std::optional<qint16> parseNumber(const QString &text);
 
 // The same for a personal best, with the 32-bit range in which it is kept and written.

@@ -2,6 +2,7 @@
 
 #include "platform/fonts.h"
 #include "platform/twips.h"
+#include "savedtext.h"
 #include "settings.h"
 
 #include <QApplication>
@@ -134,6 +135,41 @@ public:
     }
 };
 
+// A character as the player can find it in a message: in brackets, or by its code
+// when it shows nothing (a lone surrogate, a format character, a space).
+QString shownCharacter(const QString &character)
+{
+    const char32_t code = character.size() == 2 ? QChar::surrogateToUcs4(character.at(0), character.at(1))
+                                                : character.at(0).unicode();
+    if (QChar::isPrint(code) && !QChar::isSpace(code))
+        return QStringLiteral("「%1」").arg(character);
+    return QStringLiteral("（見えない文字 U+%1）").arg(uint(code), 4, 16, QLatin1Char('0')).toUpper();
+}
+
+QString refusedNicknameText(const SavedText::Outcome &nickname)
+{
+    QString shown;
+    QString hints;
+    for (const QString &character : nickname.refused) {
+        shown += shownCharacter(character);
+        const QString wide = SavedText::fullWidthForm(character);
+        if (!wide.isEmpty())
+            hints += QStringLiteral("「%1」は全角の「%2」なら保存できます。\n").arg(character, wide);
+    }
+    return QStringLiteral("ニックネームの次の文字は、設定ファイルに保存できません。\n%1\n%2"
+                          "この文字を消すか、ほかの文字に替えてください。")
+        .arg(shown, hints);
+}
+
+QString replacedNicknameText(const SavedText::Outcome &nickname)
+{
+    QString text = QStringLiteral("ニックネームの次の文字は、設定ファイルでは同じ形の別の文字になるため、"
+                                  "その文字に置き換えて保存します。");
+    for (const SavedText::Replacement &r : nickname.replaced)
+        text += QStringLiteral("\n「%1」は「%2」").arg(r.typed, r.saved);
+    return text;
+}
+
 } // namespace
 
 SettingsDialog::SettingsDialog(Globals &g, QWidget *parent)
@@ -249,6 +285,23 @@ void SettingsDialog::takeSettings()
 
 void SettingsDialog::okClicked()
 {
+    // The nickname must come back from the file as it is shown. What cannot is refused
+    // before anything is taken or written, so that the player may change it or cancel.
+    const SavedText::Outcome nickname = SavedText::check(m_userNameEdit->text());
+    if (!nickname.savable()) {
+        QMessageBox box(QMessageBox::Warning, kTitle, refusedNicknameText(nickname), QMessageBox::Ok, this);
+        box.exec();
+        m_userNameEdit->setFocus();
+        m_userNameEdit->setSelection(int(m_userNameEdit->text().indexOf(nickname.refused.front())),
+                                     int(nickname.refused.front().size()));
+        return;
+    }
+    if (!nickname.replaced.isEmpty()) {
+        m_userNameEdit->setText(nickname.text);
+        QMessageBox box(QMessageBox::Information, kTitle, replacedNicknameText(nickname), QMessageBox::Ok, this);
+        box.exec();
+    }
+
     takeSettings();
     if (!Settings::save(m_g)) {
         // The new settings hold for this run all the same: the game reads them from the

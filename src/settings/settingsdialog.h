@@ -17,7 +17,10 @@ class QPushButton;
 // Constructing the dialog reads setting.ini (g.strIniPath) into the settings globals,
 // which is how the rest of the game gets its settings, and shows them in the controls.
 // OK copies the controls to the globals and writes them to the file; cancel, Escape and
-// the close box leave both as they were.
+// the close box leave both as they were. A nickname that the file cannot give back is
+// refused with a message that names its characters, and the dialog stays open; one with
+// characters that the file gives back as look-alikes is saved with those, and the player
+// is told.
 class SettingsDialog : public QDialog
 {
     Q_OBJECT

@@ -1,11 +1,21 @@
 #include "common/atomicfile.h"
 
+#include "casename.h"
 #include "tempfolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <optional>
 
 namespace {
 
@@ -35,5 +45,103 @@ TEST(AtomicFile, LinkIsFollowedAndKept)
     EXPECT_EQ(folder.read(QStringLiteral("dotfiles/setting.ini")), "new\r\n");
     EXPECT_EQ(folder.read(QStringLiteral("setting.ini")), "new\r\n");
 }
+
+// Where the program folder may not be written, a settings file in it that may be is
+// written in place; everywhere else the file is replaced by a new one.
+struct FolderCase
+{
+    const char *name;
+    bool folderWritable;
+    std::optional<QFileDevice::Permissions> file; // std::nullopt: no file yet
+    bool written;
+    bool replaced; // a new file took the old one's place (its inode differs)
+};
+
+void PrintTo(const FolderCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+constexpr QFileDevice::Permissions kReadWrite = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                               | QFileDevice::ReadOther;
+constexpr QFileDevice::Permissions kReadOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+constexpr QFileDevice::Permissions kReadOnlyFolder = kReadOnly | QFileDevice::ExeOwner | QFileDevice::ExeGroup
+                                                    | QFileDevice::ExeOther;
+
+ino_t inode(const QString &path)
+{
+    struct stat status{};
+    return stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+}
+
+// Runs the write in a child process that the folder's and the file's modes bind, as
+// they bind a player: without the capabilities that let root pass over them.
+bool writeAsAPlayer(const QString &path, const QByteArray &bytes)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2]{};
+        if (syscall(SYS_capget, &header, data) != 0)
+            _exit(2);
+        for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+            data[capability / 32].effective &= ~(1u << (capability % 32));
+        if (syscall(SYS_capset, &header, data) != 0)
+            _exit(2);
+        _exit(writeFileAtomically(path, bytes) ? 0 : 1);
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 2) << "the capabilities could not be dropped";
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+class AtomicFileFolder : public testing::TestWithParam<FolderCase>
+{
+protected:
+    // The folder is removed with the test, which needs it writable again.
+    void TearDown() override
+    {
+        QFile::setPermissions(folder.file(QStringLiteral("program")), kReadOnlyFolder | QFileDevice::WriteOwner);
+    }
+
+    TempFolder folder;
+};
+
+TEST_P(AtomicFileFolder, WritesInPlaceOnlyWhereNoNewFileCanBeMade)
+{
+    const FolderCase &c = GetParam();
+    const QString program = folder.file(QStringLiteral("program"));
+    const QString path = folder.file(QStringLiteral("program/setting.ini"));
+    ASSERT_TRUE(QDir().mkpath(program));
+    if (c.file) {
+        folder.write(QStringLiteral("program/setting.ini"), "old\r\n");
+        ASSERT_TRUE(QFile::setPermissions(path, *c.file));
+    }
+    const ino_t before = inode(path);
+    if (!c.folderWritable) {
+        ASSERT_TRUE(QFile::setPermissions(program, kReadOnlyFolder));
+    }
+
+    EXPECT_EQ(writeAsAPlayer(path, "new\r\n"), c.written);
+    EXPECT_EQ(folder.read(QStringLiteral("program/setting.ini")),
+              c.written ? QByteArray("new\r\n") : c.file ? QByteArray("old\r\n") : QByteArray("<no file>"));
+    if (c.written && c.file) {
+        EXPECT_EQ(inode(path) != before, c.replaced);
+    }
+    // No temporary file is left behind.
+    EXPECT_EQ(QDir(program).entryList(QDir::Files), c.file || c.written ? QStringList{QStringLiteral("setting.ini")}
+                                                                       : QStringList{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AtomicFile, AtomicFileFolder,
+    testing::Values(FolderCase{"WritableFolder", true, kReadWrite, true, true},
+                    FolderCase{"WritableFolderNoFileYet", true, std::nullopt, true, true},
+                    FolderCase{"ReadOnlyFolderWritableFile", false, kReadWrite, true, false},
+                    FolderCase{"ReadOnlyFolderReadOnlyFile", false, kReadOnly, false, false},
+                    FolderCase{"ReadOnlyFolderNoFileYet", false, std::nullopt, false, false}),
+    caseName);
 
 } // namespace

@@ -3,10 +3,10 @@
 // through the matcher.
 //
 // The reader either refuses the file with a message or loads records that end with the
-// end marker. Every guide it loads, typed as shown, is accepted key by key and
-// completes, without being rewritten on the way. The exceptions are limits of the
-// matcher itself: the Escape character, which closes the play screen whatever the
-// guide says, and a guide longer than the position can count (up to 32767).
+// end marker. Every guide is the respelled romaji, or the file's own where the respelled
+// one would be too long for the matcher; typed as shown, it is accepted key by key and
+// completes, without being rewritten on the way. The one exception is the Escape
+// character, which closes the play screen whatever the guide says.
 
 #include "fuzzcheck.h"
 
@@ -20,13 +20,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <vector>
 
 namespace {
-
-constexpr qint16 kPositionTop = std::numeric_limits<qint16>::max();
 
 // First, second and third choices everywhere, and a mixture picked by the file's hash
 // so that the fuzzer meets every combination in time.
@@ -60,18 +57,13 @@ std::vector<SpellingChoices> choicesFor(const QByteArray &bytes)
 void typeGuideAsShown(RomajiMatcher &matcher)
 {
     const QString guide = matcher.guide();
+    FUZZ_CHECK(guide.size() <= RomajiMatcher::kMaxGuideLength);
     matcher.clearTyped();
     for (qsizetype i = 0; i < guide.size(); ++i) {
         const qint16 key = qint16(guide.at(i).unicode());
         const RomajiMatcher::Outcome outcome = matcher.judgeKey(key);
         if (key == RomajiMatcher::kEscape) {
             FUZZ_CHECK(outcome.verdict == RomajiMatcher::Verdict::Escape);
-            return;
-        }
-        if (i + 1 >= kPositionTop) {
-            // The position cannot move on from its top: the rest of the guide is out of reach.
-            FUZZ_CHECK(outcome.verdict != RomajiMatcher::Verdict::Accepted);
-            FUZZ_CHECK(matcher.intPos() == kPositionTop);
             return;
         }
         FUZZ_CHECK(outcome.verdict == RomajiMatcher::Verdict::Accepted);
@@ -117,7 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             const std::optional<QString> sentence = DataLoad(*list, choices, matcher);
             FUZZ_CHECK(sentence && *sentence == loaded->strQuestion[row][0]);
             FUZZ_CHECK(matcher.guide() == list->strQuestion[row][1]);
-            FUZZ_CHECK(list->strQuestion[row][1] == respellGuide(loaded->strQuestion[row][1], choices));
+            const QString respelled = respellGuide(loaded->strQuestion[row][1], choices);
+            FUZZ_CHECK(list->strQuestion[row][1]
+                       == (respelled.size() <= RomajiMatcher::kMaxGuideLength ? respelled
+                                                                               : loaded->strQuestion[row][1]));
             typeGuideAsShown(matcher);
         }
     }

@@ -91,6 +91,8 @@ TEST_F(AudioSessionTest, RunsTheGameCommands)
 TEST_F(AudioSessionTest, PlaySoundPlaysAndStopsTheGameEffects)
 {
     AudioSession session;
+    // The output opens in the background, and opening it starts its file afresh.
+    ASSERT_TRUE(session.device().isOpen()) << session.device().lastError().toStdString();
     const QString path = write(QStringLiteral("pa.wav"), makeWav(squareWave(kEffectLevel, 100, int(DiskOutput::framesIn(500)))));
     const qint64 mark = output.frames();
     ASSERT_TRUE(Effects::PlaySound(path, Effects::kSndAsync));
@@ -101,6 +103,47 @@ TEST_F(AudioSessionTest, PlaySoundPlaysAndStopsTheGameEffects)
     EXPECT_GT(framesAtLevel(sound, kEffectLevel), 0);
     EXPECT_LT(DiskOutput::msOf(lastLoudFrame(sound, kSilence)), 400);
     EXPECT_FALSE(Effects::PlaySound(dir.filePath(QStringLiteral("missing.wav")), Effects::kSndAsync));
+}
+
+// At rest the output is closed, so that no audio thread runs: after the quiet delay with
+// nothing sounding, but never while the music plays or rings out. The next sound opens
+// it again and is heard whole, music included, however often this happens; so does
+// prepareOutput(), without a sound.
+TEST_F(AudioSessionTest, OutputIsClosedAtRestAndOpensForTheNextSound)
+{
+    using namespace std::chrono_literals;
+    AudioSession session(QString::fromUtf8(FluidMusicBackend::kDefaultSoundFont), 300ms);
+    const auto closedAtRest = [&] { return waitUntil([&] { return !session.device().isOpen(); }); };
+    ASSERT_TRUE(closedAtRest()) << "never closed after start-up";
+
+    const QString effect = write(QStringLiteral("pa.wav"), makeWav(squareWave(kEffectLevel, 100, int(DiskOutput::framesIn(200)))));
+    ASSERT_TRUE(Effects::PlaySound(effect, Effects::kSndAsync));
+    EXPECT_TRUE(session.device().isOpen());
+    // Opening starts the driver's file afresh: the effect is at its beginning.
+    EXPECT_GT(framesAtLevel(outputAfter(0, 250), kEffectLevel), DiskOutput::framesIn(150));
+    ASSERT_TRUE(closedAtRest()) << "never closed after the effect";
+
+    session.prepareOutput();
+    EXPECT_TRUE(waitUntil([&] { return session.device().isOpen(); }));
+    ASSERT_TRUE(closedAtRest()) << "never closed after prepareOutput()";
+
+    // A piece three times as long as the quiet delay keeps the output open to its end.
+    ASSERT_EQ(Mci::mciSendString(openCommand(write(QStringLiteral("bgm.mid"), notePiece(900, 900)))), 0);
+    ASSERT_TRUE(closedAtRest()) << "never closed after the open command";
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(Mci::mciSendString(QStringLiteral("seek midi to 0")), 0);
+        ASSERT_EQ(Mci::mciSendString(QStringLiteral("play midi ")), 0);
+        ASSERT_TRUE(session.device().isOpen());
+        const QList<qint16> music = outputAfter(0, 800);
+        EXPECT_GT(peakOf(music), kAudible) << "the music was not heard after the output opened again";
+        EXPECT_GT(DiskOutput::msOf(lastLoudFrame(music, kAudible)), 700) << "the output closed under the music";
+        EXPECT_TRUE(session.device().isOpen());
+        ASSERT_TRUE(closedAtRest()) << "never closed after the music";
+        QString answer;
+        EXPECT_EQ(Mci::mciSendString(QStringLiteral("status midi mode"), &answer, Mci::kAnswerCapacity), 0);
+        EXPECT_EQ(answer, QStringLiteral("stopped"));
+    }
 }
 
 // The entry points reach the newest live session, the one before it again once that

@@ -5,6 +5,7 @@
 #include "mediafiles.h"
 
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -122,6 +123,50 @@ TEST_F(EffectPlayerTest, KeepsTheDecodedSoundUntilTheFileChanges)
         EXPECT_GT(framesAtLevel(sound, c.expected), DiskOutput::framesIn(90));
     }
     EXPECT_EQ(effects.cachedCount(), 3);
+}
+
+// A key sound is played on every key, and the file is looked at again only after
+// something has happened to it: each step of the table does something to the file (or
+// nothing), then plays it a hundred times.
+TEST_F(EffectPlayerTest, LooksAtTheFileOnlyAfterItHasChanged)
+{
+    constexpr int kKeys = 100;
+    const QString path = dir.filePath(QStringLiteral("pa.wav"));
+    struct Step
+    {
+        const char *name;
+        std::function<void()> change;
+        bool plays;
+        int lookups; // file look-ups that the step's hundred plays may make
+    };
+    const Step steps[] = {
+        {"first play", [&] { write(QStringLiteral("pa.wav"), effect(kLoudLevel, 50)); }, true, 1},
+        {"nothing happened", [] {}, true, 0},
+        {"another file in the folder written", [&] { write(QStringLiteral("other.wav"), effect(kSoftLevel, 50)); },
+         true, 0},
+        {"rewritten", [&] { write(QStringLiteral("pa.wav"), effect(kSoftLevel, 60)); }, true, 1},
+        {"time set", [&] {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
+         }, true, 1},
+        {"deleted", [&] { ASSERT_TRUE(QFile::remove(path)); }, false, 1},
+        {"still missing", [] {}, false, 0},
+        {"made again", [&] { write(QStringLiteral("pa.wav"), effect(kLoudLevel, 50)); }, true, 1},
+        {"replaced by a rename", [&] {
+             const QString other = write(QStringLiteral("next.wav"), effect(kSoftLevel, 70));
+             QFile::remove(path);
+             ASSERT_TRUE(QFile::rename(other, path));
+         }, true, 1},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        const qint64 before = effects.fileLookups();
+        for (int key = 0; key < kKeys; ++key)
+            ASSERT_EQ(effects.play(path), step.plays) << "key " << key;
+        EXPECT_EQ(effects.fileLookups() - before, step.lookups);
+    }
 }
 
 TEST_F(EffectPlayerTest, AMissingOrBrokenFilePlaysNothing)

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <thread>
 
 namespace {
 
@@ -191,6 +192,46 @@ TEST_F(FluidMusicBackendTest, RenderWritesSilenceInsteadOfWaitingForTheBusyPlaye
 
     renderInto(buffer);
     EXPECT_GT(peakOf(buffer), kAudible);
+}
+
+// The synthesizer loads on a thread of its own after open() has answered. Commands given
+// before it is ready wait for it and then take effect in their order: here a seek past
+// the note and a play, which must not sound the note at the beginning.
+TEST_F(FluidMusicBackendTest, CommandsBeforeTheSynthesizerIsReadyTakeEffectInOrder)
+{
+    std::unique_lock busy = music.holdPlayer(); // the loader cannot finish while this is held
+    openPiece(1500);
+    EXPECT_FALSE(music.isLoaded());
+    const qint64 mark = output.frames();
+    std::future<bool> commands = std::async(std::launch::async, [&] { return music.seek(400) && music.play(); });
+    EXPECT_EQ(commands.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout)
+        << "a command went ahead of the synthesizer";
+    busy.unlock();
+    ASSERT_TRUE(commands.get());
+    EXPECT_TRUE(music.isLoaded());
+    EXPECT_EQ(music.mode(), MusicMode::Playing);
+    ASSERT_TRUE(waitForPosition(700));
+    EXPECT_GE(music.position(), 700);
+    ASSERT_TRUE(output.waitForFrame(mark + DiskOutput::framesIn(300)));
+    EXPECT_LE(peakOf(output.samples(mark)), kAudible) << "played from the beginning, not from the seek";
+}
+
+// The synthesizer and its instruments are made only when sound is about to be wanted:
+// after prepare(), or at the first command that needs them; the menu's open alone does
+// not make them.
+TEST_F(FluidMusicBackendTest, SynthesizerIsMadeOnlyWhenWanted)
+{
+    openPiece(500);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(music.isLoaded()) << "made on open";
+    music.prepare();
+    EXPECT_TRUE(waitUntil([&] { return music.isLoaded(); }));
+    EXPECT_EQ(music.mode(), MusicMode::Stopped);
+
+    openPiece(500);
+    EXPECT_FALSE(music.isLoaded());
+    EXPECT_EQ(music.mode(), MusicMode::Stopped); // a command makes it and waits for it
+    EXPECT_TRUE(music.isLoaded());
 }
 
 TEST_F(FluidMusicBackendTest, RefusesWhatItCannotPlay)

@@ -299,7 +299,9 @@ TEST_F(PlayScreenTest, SoundFollowsTheKeysAndTheCourse)
     const QString pa = folder.file(QStringLiteral("data/pa.wav"));
     const QString bu = folder.file(QStringLiteral("data/bu.wav"));
     PlayScreen &play = open();
+    EXPECT_EQ(audio.preparedOutputs, 0);
     start();
+    EXPECT_EQ(audio.preparedOutputs, 1); // the output opens during the count-down
     ASSERT_TRUE(waitForPlay());
     EXPECT_EQ(audio.take(), (QStringList{QStringLiteral("seek midi to -1"), QStringLiteral("play midi ")}));
 
@@ -407,6 +409,42 @@ TEST_F(PlayScreenTest, LongSentencesAreDrawnSmallerToFitWhole)
             EXPECT_EQ(TextFit::fittingFont(full, longest, width).pointSizeF(), 18) << line.toStdString();
         }
     }
+}
+
+// A text that is too wide gets the largest size of the fitting steps that fits, or the
+// smallest size when nothing fits; one that fits keeps its size.
+TEST(TextFitting, TakesTheLargestStepThatFits)
+{
+    QFont font(QStringLiteral("IPAPGothic"));
+    font.setPointSizeF(18);
+    const int width = 600;
+    const struct
+    {
+        const char *name;
+        QString text;
+    } cases[] = {
+        {"fits", QStringLiteral("nekogaita")},
+        {"a little too wide", QStringLiteral("tikakunoyuubinkyokunitegamiwodasinikimasita").repeated(2)},
+        {"far too wide", QStringLiteral("sarumokikaraotiru").repeated(300)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QFont fitted = TextFit::fittingFont(font, c.text, width);
+        const qreal advance = QFontMetricsF(fitted).horizontalAdvance(c.text);
+        if (fitted.pointSizeF() > 6) {
+            EXPECT_LE(advance, width);
+            if (fitted.pointSizeF() < font.pointSizeF()) {
+                QFont larger(fitted); // one step up no longer fits
+                larger.setPointSizeF(std::min(font.pointSizeF(), fitted.pointSizeF() / 0.95));
+                EXPECT_GT(QFontMetricsF(larger).horizontalAdvance(c.text), width);
+            }
+        } else {
+            EXPECT_GT(advance, width);
+        }
+    }
+    EXPECT_EQ(TextFit::fittingFont(font, cases[0].text, width).pointSizeF(), 18);
+    EXPECT_LT(TextFit::fittingFont(font, cases[1].text, width).pointSizeF(), 18);
+    EXPECT_EQ(TextFit::fittingFont(font, cases[2].text, width).pointSizeF(), 6);
 }
 
 // A wrong key shows the next expected character in red for a moment.

@@ -26,6 +26,8 @@ static void PrintTo(LoadResult::Status status, std::ostream *os)
     case LoadResult::Status::BadEncoding: *os << "BadEncoding"; return;
     case LoadResult::Status::NoEndMarker: *os << "NoEndMarker"; return;
     case LoadResult::Status::MalformedLine: *os << "MalformedLine"; return;
+    case LoadResult::Status::TooLarge: *os << "TooLarge"; return;
+    case LoadResult::Status::RecordTooLong: *os << "RecordTooLong"; return;
     }
     *os << "status " << int(status);
 }
@@ -334,6 +336,70 @@ TEST_F(QuestionFileTest, AtMost513RecordsFit)
     EXPECT_FALSE(result.message.isEmpty());
 
     EXPECT_EQ(load(records(600, "終わり,owari")).status, LoadResult::Status::TooManyRecords);
+}
+
+// Reading stops at the record that does not fit: what follows it, however broken, is
+// never looked at, so the refusal costs the same for any file behind it.
+TEST_F(QuestionFileTest, ReadingStopsAtTheFirstRecordThatDoesNotFit)
+{
+    const QByteArray full = records(513, "終わり");
+    const struct
+    {
+        const char *name;
+        QByteArray after;
+    } cases[] = {
+        {"a line with one field", "sentence only\r\n"},
+        {"bytes of neither encoding", "\x82\x20,a\r\n"},
+        {"a record too long for the matcher", "a," + QByteArray(40000, 'a') + "\r\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(load(full + c.after).status, LoadResult::Status::TooManyRecords);
+    }
+}
+
+// A file that no course could need, or a record that could never be typed to its end,
+// is refused with a message that says so; the limits themselves are accepted.
+TEST_F(QuestionFileTest, SizeAndLengthLimits)
+{
+    const qsizetype longest = QuestionFileLimits::kMaxFieldLength;
+    const QByteArray end = sjis(QStringLiteral("終わり\r\n"));
+    const auto paddedTo = [](QByteArray bytes, qint64 size) {
+        while (bytes.size() + 2 <= size)
+            bytes += "\r\n";
+        if (bytes.size() < size)
+            bytes += " ";
+        return bytes;
+    };
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        LoadResult::Status status;
+        QString message;
+    } cases[] = {
+        {"file at the size limit", paddedTo("a,b\r\n" + end, QuestionFileLimits::kMaxFileBytes),
+         LoadResult::Status::Loaded, QString()},
+        {"file one byte over it", paddedTo("a,b\r\n" + end, QuestionFileLimits::kMaxFileBytes + 1),
+         LoadResult::Status::TooLarge,
+         QStringLiteral("問題ファイルが大きすぎます。\r\n問題ファイルは 4 MB までです。")},
+        {"romaji at the length limit", "a,b\r\nsentence," + QByteArray(longest, 'a') + "\r\n" + end,
+         LoadResult::Status::Loaded, QString()},
+        {"romaji one letter longer", "a,b\r\n\r\nsentence," + QByteArray(longest + 1, 'a') + "\r\n" + end,
+         LoadResult::Status::RecordTooLong,
+         QStringLiteral("問題ファイルの形式が正しくありません（3 行目）。\r\n"
+                        "文またはローマ字が長すぎます。1 つの項目に書けるのは 32766 文字までです。")},
+        {"sentence one character longer", sjis(QStringLiteral("あ").repeated(longest + 1)) + ",a\r\n" + end,
+         LoadResult::Status::RecordTooLong,
+         QStringLiteral("問題ファイルの形式が正しくありません（1 行目）。\r\n"
+                        "文またはローマ字が長すぎます。1 つの項目に書けるのは 32766 文字までです。")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const LoadResult result = load(c.bytes);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.message, c.message);
+    }
 }
 
 // A new load starts from an empty list, so an end marker left by an earlier course

@@ -5,6 +5,9 @@
 
 #include <array>
 #include <functional>
+#include <random>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -62,6 +65,60 @@ INSTANTIATE_TEST_SUITE_P(
         RespellCase{"ShuFollowedByHu", [](SpellingChoices &) {}, "shuhu", "shufu"},
         RespellCase{"SyaIsNeverRespelled", secondChoices, "sya sha", "sya sha"}),
     caseName);
+
+// Each step replaces every occurrence left to right, on the result of the step before,
+// exactly as repeated QString::replace calls would. Random guides over the letters the
+// steps look at, under every combination of choices, against that reference.
+TEST(Respelling, AgreesWithPlainSubstringReplacement)
+{
+    const auto reference = [](QString text, const SpellingChoices &c) {
+        using Pairs = std::vector<std::pair<const char *, const char *>>;
+        const auto apply = [&text](const Pairs &pairs) {
+            for (const auto &[from, to] : pairs)
+                text.replace(QLatin1String(from), QLatin1String(to));
+        };
+        apply(c.intZi == 0 ? Pairs{{"ji", "zi"}} : Pairs{{"zi", "ji"}});
+        apply(c.intTi == 0 ? Pairs{{"chi", "ti"}} : Pairs{{"ti", "chi"}});
+        apply(c.intTu == 0 ? Pairs{{"tsu", "tu"}} : Pairs{{"tu", "tsu"}});
+        apply(c.intSi == 0 ? Pairs{{"shi", "si"}} : Pairs{{"si", "shi"}});
+        if (c.intFu != 0) {
+            apply(Pairs{{"fu", "hu"}});
+        } else {
+            for (qsizetype at = 0; (at = text.indexOf(QLatin1String("hu"), at)) >= 0; at += 2) {
+                if (at == 0 || (text.at(at - 1) != u's' && text.at(at - 1) != u'c'))
+                    text[at] = u'f';
+            }
+        }
+        apply(c.intLa == 0 ? Pairs{{"xa", "la"}, {"xi", "li"}, {"xu", "lu"}, {"xe", "le"}, {"xo", "lo"}}
+                           : Pairs{{"la", "xa"}, {"li", "xi"}, {"lu", "xu"}, {"le", "xe"}, {"lo", "xo"}});
+        apply(c.intZya == 0   ? Pairs{{"jya", "zya"}, {"ja", "zya"}, {"jyu", "zyu"}, {"ju", "zyu"}, {"jyo", "zyo"}, {"jo", "zyo"}}
+              : c.intZya == 1 ? Pairs{{"zya", "jya"}, {"ja", "jya"}, {"zyu", "jyu"}, {"ju", "jyu"}, {"zyo", "jyo"}, {"jo", "jyo"}}
+                              : Pairs{{"zya", "ja"}, {"jya", "ja"}, {"zyu", "ju"}, {"jyu", "ju"}, {"zyo", "jo"}, {"jyo", "jo"}});
+        apply(c.intTya == 0   ? Pairs{{"cha", "tya"}, {"cya", "tya"}, {"chu", "tyu"}, {"cyu", "tyu"}, {"cho", "tyo"}, {"cyo", "tyo"}}
+              : c.intTya == 1 ? Pairs{{"tya", "cha"}, {"cya", "cha"}, {"tyu", "chu"}, {"cyu", "chu"}, {"tyo", "cho"}, {"cyo", "cho"}}
+                              : Pairs{{"tya", "cya"}, {"cha", "cya"}, {"tyu", "cyu"}, {"chu", "cyu"}, {"tyo", "cyo"}, {"cho", "cyo"}});
+        return text;
+    };
+
+    const QString letters = QStringLiteral("zjitcshufxlayoe");
+    std::mt19937 random(20261212);
+    for (int round = 0; round < 3000; ++round) {
+        QString guide;
+        const int length = int(random() % 40);
+        for (int i = 0; i < length; ++i)
+            guide.append(letters.at(random() % letters.size()));
+        SpellingChoices c;
+        c.intZi = qint16(random() % 2);
+        c.intTi = qint16(random() % 2);
+        c.intTu = qint16(random() % 2);
+        c.intSi = qint16(random() % 2);
+        c.intFu = qint16(random() % 2);
+        c.intLa = qint16(random() % 2);
+        c.intZya = qint16(random() % 3);
+        c.intTya = qint16(random() % 3);
+        ASSERT_EQ(respellGuide(guide, c), reference(guide, c)) << guide.toStdString();
+    }
+}
 
 TEST(RespellingFor, TakesTheChoicesOfTheSettings)
 {
@@ -140,6 +197,31 @@ TEST_F(DataLoadTest, ShowsTheFileSpellingWhenRespellingIsOff)
     g.strCourse = QStringLiteral("mania");
     EXPECT_EQ(DataLoad(list, respellingFor(g), matcher), QStringLiteral("時間"));
     EXPECT_EQ(matcher.guide(), QStringLiteral("jikan"));
+}
+
+// A guide that the chosen spellings would make longer than the matcher can follow keeps
+// the file's spelling, which can be typed to its end; one at the limit is respelled.
+TEST_F(DataLoadTest, RespellingNeverMakesAGuideTooLongToFinish)
+{
+    g.intInputView = 1;
+    g.intSi = 1; // si -> shi, one letter more a syllable
+    const struct
+    {
+        const char *name;
+        QString romaji;
+        QString guide;
+    } cases[] = {
+        {"grows past the limit", QStringLiteral("si").repeated(16383), QStringLiteral("si").repeated(16383)},
+        {"grows to the limit", QStringLiteral("si").repeated(10922), QStringLiteral("shi").repeated(10922)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        list.strQuestion[0][1] = c.romaji;
+        list.intQuestion = 0;
+        DataLoad(list, respellingFor(g), matcher);
+        EXPECT_EQ(matcher.guide(), c.guide);
+        EXPECT_LE(matcher.guide().size(), RomajiMatcher::kMaxGuideLength);
+    }
 }
 
 TEST_F(DataLoadTest, RowOutsideTheListChangesNothing)

@@ -24,9 +24,12 @@ public:
         return true;
     }
 
+    void prepareOutput() override { ++preparedOutputs; }
+
     // The calls since the last take(), which forgets them.
     QStringList take() { return std::exchange(calls, {}); }
 
     QStringList calls;
     QString modeAnswer = QStringLiteral("playing");
+    int preparedOutputs = 0;
 };

@@ -97,7 +97,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "[Setting]\nzi=0\nti=1\r\n\n[Other]\n"},
         WriteCase{"LastLineWithoutLineEndStaysSo", "[Setting]\r\nzi=0\r\nti=0", "zi", "1",
                   "[Setting]\r\nzi=1\r\nti=0"},
-        WriteCase{"LoneCrAtTheEndIsALineEnd", "[Setting]\r\nzi=0\r", "ti", "1", "[Setting]\r\nzi=0\r\nti=1\r\n"},
+        // A CR without an LF ends no line, at the end of the file as anywhere else.
+        WriteCase{"LoneCrAtTheEndStaysInItsLine", "[Setting]\r\nzi=0\r", "ti", "1",
+                  "[Setting]\r\nzi=0\r\r\nti=1\r\n"},
+        WriteCase{"LoneCrAtTheEndOfAnUntouchedLastLine", "[Setting]\r\nzi=0\r\nti=0\r", "zi", "1",
+                  "[Setting]\r\nzi=1\r\nti=0\r"},
+        WriteCase{"LoneCrInsideStaysInItsLine", "[Setting]\r\nzi=0\rti=0\r\n", "ti", "1",
+                  "[Setting]\r\nzi=0\rti=0\r\nti=1\r\n"},
         // "‐" is 81 5D, and 5D is "]": the line ends with "‐", it is no section header.
         WriteCase{"LineEndingInASecondByteLikeABracket", "[Setting]\r\nzi=0\r\n[x\x81\x5D\r\n", "ti", "1",
                   "[Setting]\r\nzi=0\r\n[x\x81\x5D\r\nti=1\r\n"},
@@ -158,7 +164,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"MissingKeyNextToABadLine", "[Setting]\r\n\x82\r\n", "zi", "default"},
         ReadCase{"KeysOwnLineIsBad", "[Setting]\r\nusername=" YUTA_UTF8 "\r\nzi=1\r\n", "username", std::nullopt},
         ReadCase{"LeadByteAtTheEndOfTheFile", "[Setting]\r\nzi=1\x82", "zi", std::nullopt},
-        ReadCase{"SecondCodesOfACharacter", "[Setting]\r\nnote=" SECOND_CODES "\r\n", "note", "纊≒Ⅰ￢"}),
+        ReadCase{"SecondCodesOfACharacter", "[Setting]\r\nnote=" SECOND_CODES "\r\n", "note", "纊≒Ⅰ￢"},
+        ReadCase{"LoneCrAtTheEndStaysInTheValue", "[Setting]\r\nzi=1\r", "zi", "1\r"},
+        ReadCase{"LoneCrInsideStaysInTheValue", "[Setting]\r\nzi=1\rti=0\r\n", "zi", "1\rti=0"},
+        ReadCase{"LineAfterALoneCrIsNoLine", "[Setting]\r\nzi=1\rti=0\r\n", "ti", "default"}),
     caseName);
 
 TEST(CompareHead, ZeroOnlyWhenTheLineBeginsWithThePrefix)
@@ -228,6 +237,72 @@ INSTANTIATE_TEST_SUITE_P(
                     LineBreakCase{"CrAndAnotherKey", u"a\rRankingServer=http://elsewhere"sv, "a"},
                     LineBreakCase{"NulAndAnotherKey", u"a\0\r\nRankingServer=http://elsewhere"sv, "a"},
                     LineBreakCase{"BreakFirst", u"\nRankingServer=http://elsewhere"sv, ""}),
+    caseName);
+
+// A value is written only when the file gives it back as it is: a character without a
+// Shift-JIS form, and one whose code reads back as another character, make both writers
+// refuse the value and leave the file alone.
+struct ComingBackCase
+{
+    const char *name;
+    std::u16string_view value;
+    const char *written; // nullptr: refused
+};
+
+void PrintTo(const ComingBackCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ValueThatComesBack : public SettingsFileTest, public testing::WithParamInterface<ComingBackCase>
+{
+protected:
+    void check(bool written)
+    {
+        const ComingBackCase &c = GetParam();
+        const QByteArray before("[Setting]\r\nusername=old\r\n");
+        EXPECT_EQ(written, c.written != nullptr);
+        EXPECT_EQ(bytes(), c.written ? QByteArray("[Setting]\r\nusername=") + c.written + "\r\n" : before);
+    }
+};
+
+TEST_P(ValueThatComesBack, IsWrittenByWriteIni)
+{
+    put("[Setting]\r\nusername=old\r\n");
+    check(WriteIni(path, setting(), QStringLiteral("username"), QStringView(GetParam().value).toString()));
+}
+
+TEST_P(ValueThatComesBack, IsWrittenByTheProfileWriter)
+{
+    put("[Setting]\r\nusername=old\r\n");
+    check(Profile::writeString(path, setting(), QStringLiteral("username"), QStringView(GetParam().value).toString()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ini, ValueThatComesBack,
+    testing::Values(ComingBackCase{"Emoji", u"sora\U0001F600"sv, nullptr},
+                    ComingBackCase{"LoneLowSurrogate", u"ok\xDC00"sv, nullptr},
+                    ComingBackCase{"LoneHighSurrogate", u"ok\xD800"sv, nullptr},
+                    ComingBackCase{"SurrogatesInTheWrongOrder", u"ok\xDE00\xD83D"sv, nullptr},
+                    // Dropped by the encoder without a word.
+                    ComingBackCase{"TagCharacter", u"sora\U000E0001"sv, nullptr},
+                    // Read back as "\" and "~".
+                    ComingBackCase{"YenSign", u"¥100"sv, nullptr},
+                    ComingBackCase{"Overline", u"a‾"sv, nullptr},
+                    // Read back as ～ － ￠ ￡ ￢ ― ∥.
+                    ComingBackCase{"WaveDash", u"〜"sv, nullptr},
+                    ComingBackCase{"MinusSign", u"−1"sv, nullptr},
+                    ComingBackCase{"CentSign", u"¢"sv, nullptr},
+                    ComingBackCase{"PoundSign", u"£"sv, nullptr},
+                    ComingBackCase{"NotSign", u"¬"sv, nullptr},
+                    ComingBackCase{"EmDash", u"—"sv, nullptr},
+                    ComingBackCase{"DoubleVerticalLine", u"‖"sv, nullptr},
+                    // The characters they come back as are written.
+                    ComingBackCase{"FullwidthTilde", u"～"sv, "\x81\x60"},
+                    ComingBackCase{"FullwidthYenSign", u"￥100"sv, "\x81\x8F" "100"},
+                    ComingBackCase{"BackslashAndTilde", u"\\~"sv, "\\~"},
+                    ComingBackCase{"HorizontalBar", u"―"sv, "\x81\x5C"},
+                    ComingBackCase{"Japanese", u"そら"sv, "\x82\xBB\x82\xE7"}),
     caseName);
 
 using IniFailures = SettingsFileTest;

@@ -3,7 +3,11 @@
 #include "settings/profile.h"
 #include "settingsfile.h"
 
+#include <string_view>
+
 namespace {
+
+using namespace std::literals;
 
 std::optional<QString> readUserName(const QString &path)
 {
@@ -18,7 +22,7 @@ bool writeUserName(const QString &path, const QString &name)
 struct ProfileReadCase
 {
     const char *name;
-    const char *file; // raw bytes
+    std::string_view file; // raw bytes, NULs included
     std::optional<const char *> expected; // std::nullopt: unreadable
 };
 
@@ -34,7 +38,7 @@ class ProfileRead : public SettingsFileTest, public testing::WithParamInterface<
 TEST_P(ProfileRead, Nickname)
 {
     const ProfileReadCase &c = GetParam();
-    put(QByteArray(c.file));
+    put(QByteArray(c.file.data(), qsizetype(c.file.size())));
     const std::optional<QString> expected =
         c.expected ? std::optional<QString>(QString::fromUtf8(*c.expected)) : std::nullopt;
     EXPECT_EQ(readUserName(path), expected);
@@ -55,7 +59,23 @@ INSTANTIATE_TEST_SUITE_P(
                         "sora"},
         // "‐" is 81 5D: the line ends with it, not with "]", and opens no section.
         ProfileReadCase{"LineEndingInASecondByteLikeABracket", "[Setting]\r\n[x\x81\x5D\r\nusername=sora\r\n",
-                        "sora"}),
+                        "sora"},
+        // A nickname ends at its first NUL; with nothing before it, it is empty.
+        ProfileReadCase{"NulEndsTheNickname", "[Setting]\r\nusername=ab\0cd\r\n"sv, "ab"},
+        ProfileReadCase{"NothingBeforeTheNul", "[Setting]\r\nusername=\0cd\r\n"sv, ""},
+        ProfileReadCase{"BlanksBeforeTheNul", "[Setting]\r\nusername= \0cd\r\n"sv, ""},
+        // Blanks are spaces, tabs and the wide space of Japanese text (81 40); other
+        // white space is part of the nickname.
+        ProfileReadCase{"TabsAround", "[Setting]\r\nusername=\t sora\t\r\n", "sora"},
+        ProfileReadCase{"WideSpacesAround", "[Setting]\r\nusername=\x81\x40\x82\xBB\x82\xE7\x81\x40 \r\n", "そら"},
+        ProfileReadCase{"WideSpaceInside", "[Setting]\r\nusername=sora\x81\x40kumo\r\n", "sora　kumo"},
+        ProfileReadCase{"VerticalTabIsNoBlank", "[Setting]\r\nusername=\vsora\f\r\n", "\vsora\f"},
+        ProfileReadCase{"FormFeedAroundTheKeyIsNoBlank", "[Setting]\r\n\fusername=x\r\n", "guest"},
+        // The nickname is read from the first section of the name, where it is written.
+        ProfileReadCase{"SecondSectionOfTheSameName", "[Setting]\r\nzi=0\r\n[Setting]\r\nusername=later\r\n", "guest"},
+        ProfileReadCase{"SecondSectionInAnotherCase", "[setting]\r\n[Other]\r\n[SETTING]\r\nusername=x\r\n", "guest"},
+        ProfileReadCase{"FirstOfTwoSections", "[Setting]\r\nusername=first\r\n[Setting]\r\nusername=later\r\n",
+                        "first"}),
     caseName);
 
 using ProfileTest = SettingsFileTest;
@@ -106,6 +126,7 @@ TEST_P(ProfileWrite, ReplacesOrAddsTheLine)
         put(QByteArray(c.before));
     EXPECT_TRUE(writeUserName(path, QStringLiteral("ゆうた")));
     EXPECT_EQ(bytes(), QByteArray(c.after));
+    EXPECT_EQ(readUserName(path), QStringLiteral("ゆうた"));
     // The settings reader sees an ordinary line of the section.
     if (QByteArray(c.after).contains("[Setting]")) {
         EXPECT_EQ(ReadIni(path, QStringLiteral("Setting"), QStringLiteral("username"), QString()),
@@ -134,7 +155,9 @@ INSTANTIATE_TEST_SUITE_P(
                                    "\r\nzi=0"},
         ProfileWriteCase{"AddedAfterALastLineWithoutLineEnd", "[Setting]\r\nzi=" YUTA_UTF8,
                          "[Setting]\r\nzi=" YUTA_UTF8 "\r\nusername=" YUTA_SJIS "\r\n"},
-        ProfileWriteCase{"BlankFileKeepsItsLine", "\r\n", "\r\n[Setting]\r\nusername=" YUTA_SJIS "\r\n"}),
+        ProfileWriteCase{"BlankFileKeepsItsLine", "\r\n", "\r\n[Setting]\r\nusername=" YUTA_SJIS "\r\n"},
+        ProfileWriteCase{"FirstOfTwoSections", "[Setting]\r\nzi=0\r\n[Setting]\r\nusername=later\r\n",
+                         "[Setting]\r\nzi=0\r\nusername=" YUTA_SJIS "\r\n[Setting]\r\nusername=later\r\n"}),
     caseName);
 
 TEST_F(ProfileTest, NicknameWithoutAShiftJisFormIsNotWritten)

@@ -7,7 +7,11 @@
 
 #include <sys/stat.h>
 
+#include <string_view>
+
 namespace {
+
+using namespace std::literals;
 
 class SettingsTest : public SettingsFileTest
 {
@@ -147,6 +151,61 @@ INSTANTIATE_TEST_SUITE_P(Settings, UnreadableNickname,
                                          NicknameCase{"PreviousKept", "そら", "そら"}),
                          caseName);
 
+// The nickname that a load gives for the file, from the one that the player had.
+struct LoadedNicknameCase
+{
+    const char *name;
+    std::string_view file; // raw bytes, NULs included
+    const char *before;
+    const char *after;
+};
+
+void PrintTo(const LoadedNicknameCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class LoadedNickname : public SettingsTest, public testing::WithParamInterface<LoadedNicknameCase>
+{
+};
+
+TEST_P(LoadedNickname, FromTheFile)
+{
+    const LoadedNicknameCase &c = GetParam();
+    put(QByteArray(c.file.data(), qsizetype(c.file.size())));
+    g.strUserName = QString::fromUtf8(c.before);
+    Settings::load(g, [](const QString &) {});
+    EXPECT_EQ(g.strUserName, QString::fromUtf8(c.after));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, LoadedNickname,
+    testing::Values(
+        LoadedNicknameCase{"Plain", "[Setting]\r\nusername=sora\r\n", "before", "sora"},
+        LoadedNicknameCase{"EmptyKeepsThePrevious", "[Setting]\r\nusername=\r\n", "before", "before"},
+        LoadedNicknameCase{"EmptyAtTheFirstLoad", "[Setting]\r\nusername=\r\n", "", ""},
+        LoadedNicknameCase{"NulEndsIt", "[Setting]\r\nusername=ab\0cd\r\n"sv, "before", "ab"},
+        LoadedNicknameCase{"NothingBeforeTheNulKeepsThePrevious", "[Setting]\r\nusername=\0cd\r\n"sv, "before",
+                           "before"},
+        LoadedNicknameCase{"WideSpacesAround", "[Setting]\r\nusername=\x81\x40sora\x81\x40\r\n", "", "sora"},
+        LoadedNicknameCase{"OnlyWideSpacesKeepThePrevious", "[Setting]\r\nusername=\x81\x40\r\n", "before", "before"},
+        LoadedNicknameCase{"SecondSectionIsNotRead", "[Setting]\r\nzi=1\r\n[Setting]\r\nusername=later\r\n", "",
+                           "guest"}),
+    caseName);
+
+// A nickname saved into a file of two sections of our name is the one the next load reads.
+TEST_F(SettingsTest, NicknameIsReadWhereItIsSaved)
+{
+    put("[Setting]\r\nzi=1\r\n\r\n[Setting]\r\nusername=later\r\n");
+    g.strUserName = QStringLiteral("そら");
+    ASSERT_TRUE(Settings::save(g));
+    Globals reloaded;
+    reloaded.strIniPath = path;
+    Settings::load(reloaded);
+    EXPECT_EQ(reloaded.strUserName, QStringLiteral("そら"));
+    EXPECT_TRUE(bytes().contains("\r\n[Setting]\r\nusername=later\r\n")) << bytes().toStdString();
+}
+
 // The load reads the file once per key, but names each bad line once, with its number.
 TEST_F(SettingsTest, EachBadLineIsNamedOnce)
 {
@@ -215,7 +274,12 @@ INSTANTIATE_TEST_SUITE_P(
                     PersonalBestCase{"HalfThatRoundsTooLarge", "2147483647.5", kKept},
                     PersonalBestCase{"JustTooSmall", "-2147483649", kKept},
                     PersonalBestCase{"Exponent", "4e4", kKept},
-                    PersonalBestCase{"NotANumber", "abc", kKept}),
+                    PersonalBestCase{"NotANumber", "abc", kKept},
+                    PersonalBestCase{"TabsAround", "\t70000\t", kKept},
+                    // Rounded on the decimal digits, not on the nearest double.
+                    PersonalBestCase{"JustBelowAHalfBelowTheLargest", "2147483647.4999999999999", 2147483647},
+                    PersonalBestCase{"JustAboveAHalf", "40000.50000000000000000001", 40001},
+                    PersonalBestCase{"ManyDigits", "00000000000000000000000000000040001.49999999999999999999", 40001}),
     caseName);
 
 // A best that the result screen writes is the best that the next load reads.
@@ -240,6 +304,16 @@ TEST(SettingsNumber, Conversion)
         {"32767", 32767},  {"-32768", -32768}, {"32767.4", 32767}, {"32767.5", std::nullopt},
         {"40000", std::nullopt}, {"-32769", std::nullopt}, {"abc", std::nullopt}, {"", std::nullopt},
         {"1e3", std::nullopt},   {"1 2", std::nullopt},    {"１", std::nullopt},  {"0x10", std::nullopt},
+        // Spaces around the number and nothing else.
+        {"  7  ", 7},            {"\t1", std::nullopt},    {"1\t", std::nullopt}, {"\v1", std::nullopt},
+        {"1\r", std::nullopt},   {"\u30001", std::nullopt}, {"1\u3000", std::nullopt},
+        // The decimal text itself is rounded, half to even, whatever its length.
+        {"0.50000000000000001", 1},    {"0.49999999999999999", 0},       {"32767.49999999999999", 32767},
+        {"32766.5000", 32766},         {"-0.5", 0},                      {"-0.50000000000000001", -1},
+        {"-32768.5", -32768},          {"-32768.50000000000001", std::nullopt},
+        {"1.", 1},                     {"+.5", 0},                       {"-.6", -1},
+        {"000000000000000000000000000000012", 12},   {"100000000000000000000", std::nullopt},
+        {".", std::nullopt},           {"-", std::nullopt},              {"1.2.3", std::nullopt},
     };
     for (const auto &[text, expected] : cases)
         EXPECT_EQ(Settings::parseNumber(QString::fromUtf8(text)), expected) << text;

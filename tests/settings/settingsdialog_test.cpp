@@ -22,6 +22,7 @@
 
 #include <memory>
 #include <ostream>
+#include <string_view>
 #include <tuple>
 
 namespace {
@@ -312,6 +313,10 @@ struct NicknameCase
     const char *typed;
     const char *line;     // as OK writes it, Shift-JIS
     const char *reloaded; // the nickname that the next start reads
+    // Characters whose Shift-JIS code reads back as another character are saved as that
+    // one, and the player is told so.
+    const char *saved = nullptr;  // the nickname of this run when it is not the one typed
+    const char *notice = nullptr; // part of the message that tells of it
 
     friend void PrintTo(const NicknameCase &c, std::ostream *os) { *os << c.name; }
 };
@@ -324,12 +329,21 @@ class SettingsDialogNickname : public SettingsDialogTest, public testing::WithPa
 TEST_P(SettingsDialogNickname, IsWrittenAsTyped)
 {
     const NicknameCase &c = GetParam();
+    MessageBoxAnswerer answerer;
     open();
     typeNickname(QString::fromUtf8(c.typed));
     QTest::keyClick(nickname(), Qt::Key_Return);
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
-    EXPECT_EQ(g.strUserName, QString::fromUtf8(c.typed));
+    EXPECT_EQ(g.strUserName, QString::fromUtf8(c.saved ? c.saved : c.typed));
     EXPECT_TRUE(file().endsWith("\r\n" + QByteArray(c.line) + "\r\n")) << file().toStdString();
+    if (c.notice) {
+        ASSERT_EQ(answerer.seen.size(), 1);
+        EXPECT_EQ(answerer.seen.front().icon, QMessageBox::Information);
+        EXPECT_TRUE(answerer.seen.front().text.contains(QString::fromUtf8(c.notice)))
+            << answerer.seen.front().text.toStdString();
+    } else {
+        EXPECT_TRUE(answerer.seen.isEmpty());
+    }
 
     Globals nextStart;
     nextStart.strIniPath = g.strIniPath;
@@ -341,8 +355,72 @@ TEST_P(SettingsDialogNickname, IsWrittenAsTyped)
 INSTANTIATE_TEST_SUITE_P(Settings, SettingsDialogNickname,
                          testing::Values(NicknameCase{"Empty", "", "username=", ""},
                                          NicknameCase{"Japanese", "そら", "username=\x82\xbb\x82\xe7", "そら"},
-                                         NicknameCase{"BlanksAround", " sora ", "username= sora ", "sora"}),
+                                         NicknameCase{"BlanksAround", " sora ", "username= sora ", "sora"},
+                                         NicknameCase{"WideSpacesAround", "　そら　", "username=\x81\x40\x82\xbb\x82\xe7\x81\x40",
+                                                      "そら"},
+                                         NicknameCase{"WaveDash", "そら〜〜", "username=\x82\xbb\x82\xe7\x81\x60\x81\x60",
+                                                      "そら～～", "そら～～", "「〜」は「～」"},
+                                         NicknameCase{"SignsAndDashes", "−—‖¢£¬",
+                                                      "username=\x81\x7C\x81\x5C\x81\x61\x81\x91\x81\x92\x81\xCA",
+                                                      "－―∥￠￡￢", "－―∥￠￡￢", "「¬」は「￢」"}),
                          caseName);
+
+struct RefusedNicknameCase
+{
+    const char *name;
+    std::u16string_view typed;
+    const char *named; // how the message names the characters that cannot be saved
+
+    friend void PrintTo(const RefusedNicknameCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class SettingsDialogRefusedNickname : public SettingsDialogTest,
+                                      public testing::WithParamInterface<RefusedNicknameCase>
+{
+};
+
+// A nickname that the settings file cannot give back is not saved: the message names
+// the characters, and the dialog stays open with the nickname as typed, so that the
+// player can change it or cancel.
+TEST_P(SettingsDialogRefusedNickname, NamesTheCharactersAndStaysOpen)
+{
+    const RefusedNicknameCase &c = GetParam();
+    const QString typed = QStringView(c.typed).toString();
+    MessageBoxAnswerer answerer;
+    open();
+    button("ZiOpt_1")->click();
+    typeNickname(typed);
+    clickOk();
+
+    ASSERT_EQ(answerer.seen.size(), 1);
+    const MessageSeen &box = answerer.seen.front();
+    EXPECT_EQ(box.title, QStringLiteral("Sorakey"));
+    EXPECT_EQ(box.icon, QMessageBox::Warning);
+    EXPECT_TRUE(box.text.contains(QString::fromUtf8(c.named))) << box.text.toStdString();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(nickname()->text(), typed);
+    EXPECT_FALSE(folder.exists(kIni));
+    EXPECT_EQ(g.intZi, 0);
+    EXPECT_EQ(g.strUserName, QStringLiteral("guest"));
+
+    typeNickname(QStringLiteral("そら"));
+    clickOk();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(g.intZi, 1);
+    EXPECT_EQ(g.strUserName, QStringLiteral("そら"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, SettingsDialogRefusedNickname,
+    testing::Values(RefusedNicknameCase{"Emoji", u"そら😀", "「😀」"},
+                    RefusedNicknameCase{"Hangul", u"한글", "「한」「글」"},
+                    RefusedNicknameCase{"YenSign", u"¥100", "「¥」"},
+                    RefusedNicknameCase{"Overline", u"‾", "「‾」"},
+                    RefusedNicknameCase{"EachCharacterOnce", u"😀a😀¥", "「😀」「¥」"},
+                    RefusedNicknameCase{"OnlyTheRefusedOnesAmongSavedAsOthers", u"〜¥", "\n「¥」\n"},
+                    RefusedNicknameCase{"LoneSurrogate", u"ok\xDC00", "U+DC00"},
+                    RefusedNicknameCase{"TagCharacter", u"sora\U000E0001", "U+E0001"}),
+    caseName);
 
 // Saving into a folder that cannot be made (its name is taken by a file): the player is
 // told, and the new settings hold for this run.

@@ -1,0 +1,59 @@
+#include "savedtext.h"
+
+#include "common/shiftjis.h"
+
+#include <algorithm>
+
+namespace SavedText {
+
+namespace {
+
+// The length of the character at i in UTF-16 code units: 2 for a surrogate pair, else 1.
+qsizetype characterLength(const QString &text, qsizetype i)
+{
+    return text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
+}
+
+} // namespace
+
+Outcome check(const QString &text)
+{
+    Outcome outcome;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype length = characterLength(text, i);
+        const QString character = text.sliced(i, length);
+        i += length;
+
+        const std::optional<QByteArray> bytes = ShiftJis::encode(character);
+        const QString back = bytes ? ShiftJis::decode(*bytes).text : QString();
+        if (bytes && back == character) {
+            outcome.text += character;
+        } else if (bytes && bytes->size() == 2 && back.size() == 1 && !back.at(0).isSurrogate()) {
+            outcome.text += back;
+            const bool known = std::any_of(outcome.replaced.cbegin(), outcome.replaced.cend(),
+                                           [&](const Replacement &r) { return r.typed == character; });
+            if (!known)
+                outcome.replaced.append({character, back});
+        } else {
+            outcome.text += character;
+            if (!outcome.refused.contains(character))
+                outcome.refused.append(character);
+        }
+    }
+    return outcome;
+}
+
+QString fullWidthForm(const QString &character)
+{
+    // The full-width forms stand together in one block, each decomposing to the
+    // character that it widens.
+    for (char16_t code = 0xFF01; code <= 0xFFEE; ++code) {
+        const QChar wide(code);
+        if (wide.decompositionTag() == QChar::Wide && wide.decomposition() == character
+            && ShiftJis::encodeReversibly(QStringView(&wide, 1)))
+            return QString(wide);
+    }
+    return QString();
+}
+
+} // namespace SavedText

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// What becomes of a text in the settings file, character by character. The file is
+// Shift-JIS: some characters have no code there, and a few share their code with
+// another character, which is the one that reads back ("〜" and "～" are both 81 60).
+namespace SavedText {
+
+// A character that the file gives back as another one.
+struct Replacement
+{
+    QString typed;
+    QString saved;
+};
+
+struct Outcome
+{
+    QString text;                  // the text with every replacement made
+    QStringList refused;           // characters the file cannot give back, each once, in order
+    QList<Replacement> replaced;   // characters it gives back as another one, each once, in order
+
+    bool savable() const { return refused.isEmpty(); }
+};
+
+// A character is refused when it has no Shift-JIS code, is dropped by the encoder, or
+// reads back as another single-byte character ("¥" as "\", "‾" as "~": they would look
+// different). A character whose double-byte code reads back as another character that
+// looks the same ("〜" as "～", "−" as "－") is replaced by that one. A lone surrogate is
+// a character of its own, and refused.
+Outcome check(const QString &text);
+
+// The full-width form of a refused character that the file can keep ("￥" for "¥"), or
+// an empty text when there is none.
+QString fullWidthForm(const QString &character);
+
+} // namespace SavedText

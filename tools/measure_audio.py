@@ -1,0 +1,215 @@
+#!/usr/bin/env python3
+"""Measure the game's sound as the player hears it: the music rendered by
+FluidSynth with the General MIDI SoundFont the game uses, and the two key
+sounds against it.
+
+Usage:
+    python3 tools/measure_audio.py [MIDI] [DIR_WITH_pa_AND_bu_WAV]
+
+Needs the Debian packages fluidsynth, timgm6mb-soundfont and python3-numpy
+(/usr/bin/python3). Prints, for the music: length, loudness (RMS, dBFS) and
+peak of every section named by the file's markers, and of every part played
+alone; for the effects: peak, loudness, length, attack, main frequency, the
+share of energy under 200 Hz and the level above the music; and the peak of
+the mix when keys are typed at 6 a second, each effect cutting off the one
+before as in the game.
+"""
+import struct
+import subprocess
+import sys
+import tempfile
+import wave
+from pathlib import Path
+
+import numpy as np
+
+ROOT = Path(__file__).resolve().parent.parent
+SOUNDFONT = "/usr/share/sounds/sf2/TimGM6mb.sf2"
+RATE = 44100
+GAIN = 0.5  # the game's synth.gain
+
+
+def db(x):
+    return 20 * np.log10(max(x, 1e-12))
+
+
+# ---------------------------------------------------------------------------
+# MIDI: split into tracks, find markers
+# ---------------------------------------------------------------------------
+
+def read_vlq(data, i):
+    value = 0
+    while True:
+        b = data[i]
+        i += 1
+        value = (value << 7) | (b & 0x7F)
+        if not b & 0x80:
+            return value, i
+
+
+def split_midi(data):
+    header = data[:14]
+    tracks, i = [], 14
+    while i < len(data):
+        length = struct.unpack(">I", data[i + 4:i + 8])[0]
+        tracks.append(data[i:i + 8 + length])
+        i += 8 + length
+    return header, tracks
+
+
+def track_name(track):
+    body, i = track[8:], 0
+    while i < len(body):
+        _, i = read_vlq(body, i)
+        if body[i] == 0xFF:
+            kind = body[i + 1]
+            length, j = read_vlq(body, i + 2)
+            if kind == 0x03:
+                return body[j:j + length].decode("latin-1")
+            i = j + length
+        else:
+            break
+    return "?"
+
+
+def markers(header, track0):
+    """(seconds, text) of every marker; tempo changes are followed."""
+    ppq = struct.unpack(">H", header[12:14])[0]
+    body, i, tick, status = track0[8:], 0, 0, 0
+    events = []
+    while i < len(body):
+        delta, i = read_vlq(body, i)
+        tick += delta
+        b = body[i]
+        if b == 0xFF:
+            kind = body[i + 1]
+            length, j = read_vlq(body, i + 2)
+            events.append((tick, kind, body[j:j + length]))
+            i = j + length
+        elif b in (0xF0, 0xF7):
+            length, j = read_vlq(body, i + 1)
+            i = j + length
+        else:
+            if b & 0x80:
+                status = b
+                i += 1
+            i += 1 if status & 0xF0 in (0xC0, 0xD0) else 2
+    seconds, last_tick, tempo, out = 0.0, 0, 500000, []
+    for tick, kind, payload in events:
+        seconds += (tick - last_tick) * tempo / ppq / 1e6
+        last_tick = tick
+        if kind == 0x51:
+            tempo = int.from_bytes(payload, "big")
+        elif kind == 0x06:
+            out.append((seconds, payload.decode("latin-1")))
+    return out
+
+
+def write_midi(path, header, tracks):
+    head = header[:10] + struct.pack(">H", len(tracks)) + header[12:14]
+    Path(path).write_bytes(head + b"".join(tracks))
+
+
+# ---------------------------------------------------------------------------
+# Rendering and reading
+# ---------------------------------------------------------------------------
+
+def render(midi_path, wav_path):
+    subprocess.run(["fluidsynth", "-ni", "-q", "-g", str(GAIN), "-r", str(RATE), "-O", "s16",
+                    "-T", "wav", "-F", str(wav_path), SOUNDFONT, str(midi_path)],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return read_wav(wav_path)
+
+
+def read_wav(path):
+    with wave.open(str(path), "rb") as w:
+        channels, width, frames = w.getnchannels(), w.getsampwidth(), w.readframes(w.getnframes())
+        assert width == 2 and w.getframerate() == RATE
+    samples = np.frombuffer(frames, dtype="<i2").astype(np.float64) / 32768.0
+    return samples.reshape(-1, channels)
+
+
+def rms(x):
+    return float(np.sqrt(np.mean(np.square(x)))) if len(x) else 0.0
+
+
+def measure_music(midi):
+    header, tracks = split_midi(Path(midi).read_bytes())
+    with tempfile.TemporaryDirectory() as tmp:
+        full = render(midi, Path(tmp) / "full.wav")
+        length = len(full) / RATE
+        print(f"music: {length:.1f} s rendered, peak {db(np.abs(full).max()):.1f} dBFS, "
+              f"RMS {db(rms(full)):.1f} dBFS")
+        marks = markers(header, tracks[0])
+        bounds = [(t, name) for t, name in marks] + [(length, None)]
+        print("  section        start     RMS   peak")
+        for (start, name), (end, _) in zip(bounds, bounds[1:]):
+            part = full[int(start * RATE):int(end * RATE)]
+            print(f"  {name:12} {start:6.1f} s {db(rms(part)):6.1f} {db(np.abs(part).max()):6.1f}")
+        print("  part alone     RMS   peak   (RMS over the bars it plays)")
+        for k in range(1, len(tracks)):
+            path = Path(tmp) / f"part{k}.mid"
+            write_midi(path, header, [tracks[0], tracks[k]])
+            alone = render(path, Path(tmp) / f"part{k}.wav")
+            mono = np.abs(alone).max(axis=1)
+            # RMS over 0.5 s windows where the part sounds at all
+            win = RATE // 2
+            windows = [alone[i:i + win] for i in range(0, len(alone) - win, win)]
+            active = [w for w in windows if np.abs(w).max() > 0.003]
+            active_rms = rms(np.concatenate(active)) if active else 0.0
+            print(f"  {track_name(tracks[k]):12} {db(rms(alone)):6.1f} {db(mono.max()):6.1f}"
+                  f"   ({db(active_rms):.1f} in {len(active) / 2:.0f} s)")
+    return full
+
+
+def measure_effect(name, samples, music_rms):
+    x = samples[:, 0]
+    peak = np.abs(x).max()
+    env = np.abs(x)
+    # attack: from the start to the first sample where the 1 ms moving maximum
+    # (of the millisecond up to it) is within 1 dB of the peak
+    k = RATE // 1000
+    moving = np.array([env[max(0, i - k):i + 1].max() for i in range(len(env))])
+    attack_ms = 1000 * np.argmax(moving >= peak * 10 ** (-1 / 20)) / RATE
+    spectrum = np.abs(np.fft.rfft(x * np.hanning(len(x)), 1 << 16)) ** 2
+    freqs = np.fft.rfftfreq(1 << 16, 1 / RATE)
+    main_hz = freqs[np.argmax(spectrum)]
+    low_share = spectrum[freqs < 200].sum() / spectrum.sum()
+    centroid = (spectrum * freqs).sum() / spectrum.sum()
+    active = x[env > peak * 0.01]
+    print(f"{name}: {1000 * len(x) / RATE:.0f} ms, peak {db(peak):.1f} dBFS, RMS {db(rms(active)):.1f} dBFS"
+          f" ({db(rms(active)) - db(music_rms):+.1f} dB against the music's RMS;"
+          f" over the whole file {db(rms(x)):.1f} dBFS, {db(rms(x)) - db(music_rms):+.1f} dB),"
+          f" attack {attack_ms:.1f} ms")
+    print(f"    main frequency {main_hz:.0f} Hz, spectral centroid {centroid:.0f} Hz,"
+          f" {100 * low_share:.0f} % of the energy under 200 Hz,"
+          f" last samples {np.round(np.abs(x[-3:]) * 32768).astype(int).tolist()}")
+    return x
+
+
+def mix_peak(music, effect, keys_per_second):
+    """Peak of the music with the effect started every 1/keys_per_second s,
+    each start cutting off the one before."""
+    mono = music.mean(axis=1) if music.shape[1] > 1 else music[:, 0]
+    left = music[:, 0].copy()
+    step = int(RATE / keys_per_second)
+    piece = effect[:step]
+    for start in range(0, len(left) - step, step):
+        left[start:start + len(piece)] += piece
+    return np.abs(left).max(), mono
+
+
+def main(argv):
+    midi = Path(argv[0]) if argv else ROOT / "data" / "5thSunshine.mid"
+    effects = Path(argv[1]) if len(argv) > 1 else ROOT / "data"
+    music = measure_music(midi)
+    music_rms = rms(music)
+    pa = measure_effect("pa.wav", read_wav(effects / "pa.wav"), music_rms)
+    bu = measure_effect("bu.wav", read_wav(effects / "bu.wav"), music_rms)
+    for name, effect in [("pa", pa), ("bu", bu)]:
+        peak, _ = mix_peak(music, effect, 6)
+        print(f"music + {name} at 6 keys a second: peak {peak:.2f} of full scale ({db(peak):.1f} dBFS)")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])
