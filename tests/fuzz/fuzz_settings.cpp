@@ -95,17 +95,14 @@ QList<FileLine> splitLines(const QByteArray &bytes)
 }
 
 // The same line in the old and the new file. Only the old file's last line may gain a
-// line end ("\r\n" after a lone "\r" or after nothing) when a line is added after it.
+// line end, CR LF, when a line is added after it; a lone CR it ended with stays its own.
 bool sameLine(const FileLine &before, const FileLine &after, bool lastBefore)
 {
     if (before.newline)
         return after.newline && after.text == before.text;
-    if (!lastBefore || !after.newline)
-        return after.text == before.text && after.newline == before.newline;
-    QByteArray text = after.text;
-    if (text.endsWith('\r') && !before.text.endsWith('\r'))
-        text.chop(1);
-    return text == before.text;
+    if (lastBefore && after.newline)
+        return after.text == before.text + '\r';
+    return !after.newline && after.text == before.text;
 }
 
 QByteArray lowerAscii(QByteArray bytes)
