@@ -48,8 +48,10 @@ for target in $targets; do
     mkdir -p "$work/corpus/$target"
     log="$work/$target.log"
     echo "fuzz_$target: $seconds s (log: $log)"
-    # A timeout of 30 s per input catches a hang; the memory limit an input that swells.
-    "$fuzzers/fuzz_$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
+    # A timeout of 30 s per input catches a hang, the malloc limit an input that swells.
+    # The matcher's resident memory creeps up by a few hundred bytes an input under
+    # AddressSanitizer (no leak is reported), hence the larger limit for the whole process.
+    "$fuzzers/fuzz_$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -malloc_limit_mb=1024 \
         -print_final_stats=1 -artifact_prefix="$work/artifacts/$target-" $(dictionary "$target") \
         "$work/corpus/$target" "$here/corpus/$target" >"$log" 2>&1
     status=$?
