@@ -1,7 +1,8 @@
 # Set-up, build and test in one step each: `make run` starts the game (and a ranking server for it),
 # `make server` runs the ranking server alone, `make test` runs every test,
-# `make package` builds the Debian package build/sorakey_<version>_<arch>.deb.
-# Both install the Debian packages that are missing first, so a fresh Debian 12 machine needs nothing else.
+# `make package` builds the Debian package build/sorakey_<version>_<arch>.deb,
+# `make fuzz` runs the fuzz targets at length, `make check-asan` every test under AddressSanitizer and UBSan.
+# Each installs the Debian packages that are missing first, so a fresh Debian 12 machine needs nothing else.
 
 BUILD_DIR := build
 PROGRAM   := $(BUILD_DIR)/sorakey/sorakey
@@ -13,7 +14,8 @@ SERVER_PORT := 8765
 # (dpkg-dev and file for CPack's dependency search; iproute2's ss for `make run`'s look at the port;
 # python3 and wrk for the server's load benchmark and crash test; chromium, chromium-driver and
 # python3-selenium drive the ranking pages in the browser test; mecab and mecab-ipadic-utf8 read
-# the built-in courses' sentences for the check of their romaji).
+# the built-in courses' sentences for the check of their romaji; clang and its runtime
+# libraries build the fuzz targets).
 PACKAGES := cmake ninja-build g++ make pkg-config \
             qt6-base-dev qt6-base-private-dev qt6-svg-dev qt6-translations-l10n fonts-ipafont-gothic \
             libfluidsynth-dev timgm6mb-soundfont libsdl2-mixer-dev \
@@ -21,7 +23,20 @@ PACKAGES := cmake ninja-build g++ make pkg-config \
             xvfb xauth xdotool dpkg-dev file \
             libcpp-httplib-dev iproute2 libsqlite3-dev libpq-dev postgresql \
             python3 wrk chromium chromium-driver python3-selenium \
-            mecab mecab-ipadic-utf8
+            mecab mecab-ipadic-utf8 clang libclang-rt-14-dev
+
+# The fuzz build (clang, libFuzzer, AddressSanitizer and UBSan) and the build of everything
+# with AddressSanitizer and UBSan, each in a folder of its own.
+FUZZ_DIR := build-fuzz
+ASAN_DIR := build-asan
+# Seconds of each fuzz target: a short run in `make test`, long runs in `make fuzz`.
+FUZZ_SMOKE_TIME := 10
+FUZZ_TIME ?= 600
+# A sanitizer report ends the program with an error; leaks in the system libraries
+# (not in our code) are listed in the suppressions file.
+SANITIZER_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=0 \
+                 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+                 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0
 
 # Where `make install` puts the game.
 PREFIX ?= /usr/local
@@ -37,7 +52,7 @@ BENCH_STARTUP_PACKAGES := tipp10 x11-utils xvfb xauth xdotool strace python3
 BENCH_CLOCK_PACKAGES := stress-ng
 
 .PHONY: run server test package install build deps configure bench bench-server bench-startup bench-idle measure-audio \
-        bench-keys bench-clock clean
+        bench-keys bench-clock fuzz fuzz-smoke fuzz-build check-asan clean
 
 # The game. Unless a server already listens on the ranking port, a ranking server with its
 # database and log in $(BUILD_DIR) runs beside it and stops when the game ends.
@@ -55,8 +70,34 @@ run: build
 server: build
 	$(SERVER) --port $(SERVER_PORT) --db $(BUILD_DIR)/ranking.db
 
+# Every test, then a short run of each fuzz target.
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j2
+	$(MAKE) fuzz-smoke
+
+# The fuzz targets of tests/fuzz, built with clang in $(FUZZ_DIR).
+fuzz-build: deps
+	@if [ ! -f $(FUZZ_DIR)/build.ninja ]; then \
+	  cmake -S . -B $(FUZZ_DIR) $(CMAKE_FLAGS) -DCMAKE_CXX_COMPILER=clang++ -DSORAKEY_FUZZ=ON; fi
+	cmake --build $(FUZZ_DIR)
+
+# $(FUZZ_SMOKE_TIME) s of each fuzz target from its seed corpus; what they find is thrown away.
+fuzz-smoke: fuzz-build
+	rm -rf $(FUZZ_DIR)/smoke
+	tests/fuzz/run_fuzzers.sh $(FUZZ_DIR)/fuzzers $(FUZZ_DIR)/smoke $(FUZZ_SMOKE_TIME)
+
+# Long runs, FUZZ_TIME seconds each (make fuzz FUZZ_TIME=3600); the corpus they grow is
+# kept in $(FUZZ_DIR)/long and taken up again by the next run.
+fuzz: fuzz-build
+	tests/fuzz/run_fuzzers.sh $(FUZZ_DIR)/fuzzers $(FUZZ_DIR)/long $(FUZZ_TIME)
+
+# The whole suite built with AddressSanitizer and UBSan in $(ASAN_DIR), and run there,
+# the tests that start the game and the server included.
+check-asan: deps
+	@if [ ! -f $(ASAN_DIR)/build.ninja ]; then \
+	  cmake -S . -B $(ASAN_DIR) $(CMAKE_FLAGS) -DSORAKEY_SANITIZE=ON; fi
+	cmake --build $(ASAN_DIR)
+	cd $(ASAN_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j2
 
 # The Debian package, written into $(BUILD_DIR); install it with apt install ./$(BUILD_DIR)/sorakey_*.deb.
 package: build
@@ -135,4 +176,4 @@ bench-idle: build
 	/usr/bin/python3 benchmarks/idle/idle_bench.py --program $(PROGRAM)
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(ASAN_DIR)
