@@ -87,6 +87,18 @@ QString fieldTooLongMessage(int line)
                                  .arg(QuestionFileLimits::kMaxFieldLength));
 }
 
+QString untypableMessage(int line)
+{
+    return lineMessage(line, QStringLiteral("ローマ字に、キーで入力できない制御文字（タブなど）があります。"));
+}
+
+// A control character (a tab, an escape) in the romaji could never be typed: those keys
+// do something else in the game, so the sentence could not be finished.
+bool hasControlCharacter(QStringView romaji)
+{
+    return std::any_of(romaji.begin(), romaji.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+}
+
 // The lines of the file's bytes, one at a time, without their LF; a CR before the LF
 // stays with the line. LF is a single byte in both encodings and never part of a
 // longer character, so the bytes can be cut into lines before they are decoded.
@@ -238,6 +250,8 @@ LoadResult FileLoad(QuestionList &list, const QString &path)
         if (std::any_of(fields.begin(), fields.end(),
                         [](const QString &field) { return field.size() > QuestionFileLimits::kMaxFieldLength; }))
             return failure(LoadResult::Status::RecordTooLong, fieldTooLongMessage(lineNumber));
+        if (hasControlCharacter(fields.value(1)))
+            return failure(LoadResult::Status::MalformedLine, untypableMessage(lineNumber));
 
         // A bare end marker that is not on the last line is a record with an empty romaji.
         if (heldEndMarker)

@@ -173,7 +173,7 @@ TEST_F(QuestionFileTest, FieldRules)
     EXPECT_EQ(cell(4, 1), QStringLiteral(" in quotes "));
 }
 
-enum class LineProblem { NoRomaji, TooManyFields };
+enum class LineProblem { NoRomaji, TooManyFields, Untypable };
 
 struct BadLineCase
 {
@@ -204,6 +204,8 @@ TEST_P(BadLine, IsRefusedWithItsLineNumber)
     if (c.problem == LineProblem::NoRomaji) {
         EXPECT_EQ(result.message,
                   where + QStringLiteral("文の後にローマ字がありません。1 行に「文,ローマ字」の形で書いてください。"));
+    } else if (c.problem == LineProblem::Untypable) {
+        EXPECT_EQ(result.message, where + QStringLiteral("ローマ字に、キーで入力できない制御文字（タブなど）があります。"));
     } else {
         EXPECT_EQ(result.message,
                   where + QStringLiteral("カンマで区切った項目が 3 つ以上あります。1 行に書けるのは「文,ローマ字」の 2 つだけです。\r\n"
@@ -231,7 +233,10 @@ INSTANTIATE_TEST_SUITE_P(
                     LineProblem::TooManyFields},
         BadLineCase{"CommaAfterTheRomaji", QStringLiteral("猿,saru,\r\n終わり\r\n"), 1, LineProblem::TooManyFields},
         BadLineCase{"EndLineWithThreeFields", QStringLiteral("猿,saru\r\n終わり,owari,x\r\n"), 2,
-                    LineProblem::TooManyFields}),
+                    LineProblem::TooManyFields},
+        // Escape leaves the course and Tab is no key of the guide: neither can be typed.
+        BadLineCase{"EscapeInTheRomaji", QStringLiteral("猿,saru\r\n犬,in\x1bu\r\n終わり\r\n"), 2, LineProblem::Untypable},
+        BadLineCase{"TabInsideTheRomaji", QStringLiteral("猿,sa\tru\r\n終わり\r\n"), 1, LineProblem::Untypable}),
     caseName);
 
 TEST_F(QuestionFileTest, EncodingsAreRecognised)
