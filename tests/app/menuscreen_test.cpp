@@ -195,7 +195,14 @@ TEST_F(MenuTest, OwnFileCancelledOrChosen)
             if (choose.isEmpty()) {
                 dialog->reject();
             } else {
-                dialog->selectFile(choose);
+                // Typed into the file name box, as a player may: selectFile() leaves that
+                // box alone while it has the focus and selects through the file model,
+                // which fills in on a thread of its own, so an accept() right after it
+                // could find nothing selected and be ignored for good.
+                if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                    name->setText(choose);
+                else
+                    dialog->selectFile(choose);
                 static_cast<QDialog *>(dialog)->accept();
             }
             return true;
