@@ -18,36 +18,16 @@ Usage: idle_bench.py --program build/sorakey/sorakey [--seconds 10]
 
 import argparse
 import os
-import random
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
 
-SETTINGS = (
-    "[Setting]\r\nzi=0\r\nti=0\r\ntu=0\r\nsi=0\r\nfu=0\r\nsya=0\r\nzya=0\r\ntya=0\r\nla=0\r\n"
-    "InputView=1\r\nNetRanking=0\r\nusername=bench\r\n"
-)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from desktop import SETTINGS, start_xvfb  # noqa: E402
+
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
-
-
-def start_xvfb():
-    for _ in range(20):
-        number = random.randint(200, 899)
-        if os.path.exists(f"/tmp/.X11-unix/X{number}") or os.path.exists(f"/tmp/.X{number}-lock"):
-            continue
-        proc = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                                stderr=subprocess.DEVNULL)
-        for _ in range(100):
-            if os.path.exists(f"/tmp/.X11-unix/X{number}"):
-                return proc, f":{number}"
-            if proc.poll() is not None:
-                break
-            time.sleep(0.05)
-        proc.kill()
-        proc.wait()
-    sys.exit("cannot start Xvfb")
 
 
 def cpu_ticks(pid):
@@ -106,7 +86,7 @@ def main():
     args = parser.parse_args()
 
     work = tempfile.mkdtemp(prefix="sorakey-idle-")
-    xvfb, display = start_xvfb()
+    xvfb, display = start_xvfb("1024x768x24")
     game = None
     try:
         game_dir = os.path.join(work, "sorakey")

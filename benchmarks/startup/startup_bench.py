@@ -25,7 +25,6 @@ Usage: startup_bench.py --program build/sorakey/sorakey [--rounds 10] [--audio d
 
 import argparse
 import os
-import random
 import shutil
 import signal
 import statistics
@@ -35,10 +34,9 @@ import tempfile
 import threading
 import time
 
-SETTINGS = (
-    "[Setting]\r\nzi=0\r\nti=0\r\ntu=0\r\nsi=0\r\nfu=0\r\nsya=0\r\nzya=0\r\ntya=0\r\nla=0\r\n"
-    "InputView=1\r\nNetRanking=0\r\nusername=bench\r\n"
-)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from desktop import SETTINGS, start_xvfb  # noqa: E402
+
 MAP_TIMEOUT = 20.0
 RSS_DELAY = 1.0
 
@@ -78,24 +76,6 @@ class MapWatcher:
     def stop(self):
         self.proc.terminate()
         self.proc.wait()
-
-
-def start_xvfb():
-    for _ in range(20):
-        number = random.randint(200, 899)
-        if os.path.exists(f"/tmp/.X11-unix/X{number}") or os.path.exists(f"/tmp/.X{number}-lock"):
-            continue
-        proc = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                                stderr=subprocess.DEVNULL)
-        for _ in range(100):
-            if os.path.exists(f"/tmp/.X11-unix/X{number}"):
-                return proc, f":{number}"
-            if proc.poll() is not None:
-                break
-            time.sleep(0.05)
-        proc.kill()
-        proc.wait()
-    sys.exit("cannot start Xvfb")
 
 
 def rss_mib(pid):
