@@ -29,7 +29,7 @@ import urllib.request
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
-from selenium.webdriver.support import expected_conditions
+from selenium.common.exceptions import StaleElementReferenceException, WebDriverException
 from selenium.webdriver.support.ui import Select, WebDriverWait
 
 CHROMIUM = "/usr/bin/chromium"
@@ -114,6 +114,20 @@ def chromium(user_data):
     return driver
 
 
+def is_stale(element):
+    """Whether the element's page has gone. While the next page replaces it, chromedriver
+    may answer with "does not belong to the document" instead of a stale reference."""
+    try:
+        element.is_enabled()
+        return False
+    except StaleElementReferenceException:
+        return True
+    except WebDriverException as error:
+        if "does not belong to the document" in str(error):
+            return True
+        raise
+
+
 class BrowserTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -144,7 +158,7 @@ class BrowserTest(unittest.TestCase):
     def follow(self, element):
         """Clicks the link or button and waits until the page it leads to has loaded."""
         element.click()
-        WebDriverWait(self.driver, WAIT_SECONDS).until(expected_conditions.staleness_of(element))
+        WebDriverWait(self.driver, WAIT_SECONDS).until(lambda _: is_stale(element))
         WebDriverWait(self.driver, WAIT_SECONDS).until(
             lambda d: d.execute_script("return document.readyState") == "complete")
 
