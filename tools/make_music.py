@@ -50,6 +50,19 @@ BAR = PPQ * BEATS_PER_BAR
 # up to four beats (checked when the score is built).
 # ---------------------------------------------------------------------------
 
+# The second statement of the theme, which comes back once more near the end (A4).
+A2_CHORDS = ["D", "F#m", "Gmaj7", "A", "D", "Bm", "Em7", "A7"]
+A2_MELODY = [
+    "A4/0.5 D5/0.5 F#5/1 E5/0.5 D5/0.5 A5/1",
+    "A5/1 C#6/0.5 A5/0.5 F#5/1 E5/1",
+    "D5/0.5 E5/0.5 G5/1 B5/1 A5/0.5 G5/0.5",
+    "A5/2 E5/1 C#5/1",
+    "F#5/0.5 E5/0.5 D5/1 F#5/0.5 A5/0.5 D6/1",
+    "B5/1 A5/0.5 F#5/0.5 D5/1 F#5/1",
+    "G5/1 F#5/0.5 E5/0.5 D5/1 E5/1",
+    "E5/2 r/1 A4/0.5 B4/0.5",
+]
+
 SECTIONS = [
     {
         "name": "Intro",
@@ -82,17 +95,8 @@ SECTIONS = [
     },
     {
         "name": "A2",
-        "chords": ["D", "F#m", "Gmaj7", "A", "D", "Bm", "Em7", "A7"],
-        "melody": [
-            "A4/0.5 D5/0.5 F#5/1 E5/0.5 D5/0.5 A5/1",
-            "A5/1 C#6/0.5 A5/0.5 F#5/1 E5/1",
-            "D5/0.5 E5/0.5 G5/1 B5/1 A5/0.5 G5/0.5",
-            "A5/2 E5/1 C#5/1",
-            "F#5/0.5 E5/0.5 D5/1 F#5/0.5 A5/0.5 D6/1",
-            "B5/1 A5/0.5 F#5/0.5 D5/1 F#5/1",
-            "G5/1 F#5/0.5 E5/0.5 D5/1 E5/1",
-            "E5/2 r/1 A4/0.5 B4/0.5",
-        ],
+        "chords": A2_CHORDS,
+        "melody": A2_MELODY,
         "comp": "pop",
         "bass": "drive",
         "drums": "groove",
@@ -188,17 +192,8 @@ SECTIONS = [
     },
     {
         "name": "A4",
-        "chords": ["D", "F#m", "Gmaj7", "A", "D", "Bm", "Em7", "A7"],
-        "melody": [
-            "A4/0.5 D5/0.5 F#5/1 E5/0.5 D5/0.5 A5/1",
-            "A5/1 C#6/0.5 A5/0.5 F#5/1 E5/1",
-            "D5/0.5 E5/0.5 G5/1 B5/1 A5/0.5 G5/0.5",
-            "A5/2 E5/1 C#5/1",
-            "F#5/0.5 E5/0.5 D5/1 F#5/0.5 A5/0.5 D6/1",
-            "B5/1 A5/0.5 F#5/0.5 D5/1 F#5/1",
-            "G5/1 F#5/0.5 E5/0.5 D5/1 E5/1",
-            "E5/2 r/1 A4/0.5 B4/0.5",
-        ],
+        "chords": A2_CHORDS,
+        "melody": A2_MELODY,
         "comp": "pop",
         "bass": "drive",
         "drums": "groove_tamb",
