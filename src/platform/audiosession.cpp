@@ -1,5 +1,7 @@
 #include "audiosession.h"
 
+#include <utility>
+
 namespace {
 
 // The live sessions, newest first, linked through m_older; the entry points forward to
@@ -75,31 +77,40 @@ void AudioSession::prepareOutput()
 
 void AudioSession::noteActivity()
 {
+    bool wasClosed;
     {
         const std::lock_guard lock(m_quietMutex);
-        ++m_activity;
+        m_lastActivity = std::chrono::steady_clock::now();
+        wasClosed = std::exchange(m_outputClosed, false);
     }
-    m_quietChanged.notify_one();
+    if (wasClosed)
+        m_quietChanged.notify_one();
 }
 
 void AudioSession::watchForQuiet()
 {
     std::unique_lock lock(m_quietMutex);
-    quint64 seen = m_activity;
-    const auto changed = [&] { return m_stopping || m_activity != seen; };
-    bool mayBeOpen = true; // the constructor has begun to open it
+    const auto stopping = [&] { return m_stopping; };
     while (!m_stopping) {
-        if (!mayBeOpen) {
-            // Closed: nothing to do until a command comes, which may open it again.
-            m_quietChanged.wait(lock, changed);
-        } else if (!m_quietChanged.wait_for(lock, m_quietDelay, changed)) {
-            lock.unlock();
-            mayBeOpen = !closeIfQuiet();
-            lock.lock();
+        if (m_outputClosed) {
+            // Nothing to do until a command comes, which may open the output again.
+            m_quietChanged.wait(lock, [&] { return m_stopping || !m_outputClosed; });
             continue;
         }
-        seen = m_activity;
-        mayBeOpen = true;
+        const auto seen = m_lastActivity;
+        if (std::chrono::steady_clock::now() < seen + m_quietDelay) {
+            m_quietChanged.wait_until(lock, seen + m_quietDelay, stopping);
+            continue; // a later command has moved the end of the quiet delay on
+        }
+        lock.unlock();
+        const bool closed = closeIfQuiet();
+        lock.lock();
+        if (m_lastActivity != seen)
+            continue; // a command came meanwhile: the output may be open again
+        if (closed)
+            m_outputClosed = true;
+        else
+            m_lastActivity = std::chrono::steady_clock::now(); // still sounding: look again later
     }
 }
 

@@ -78,7 +78,8 @@ public:
 private:
     void enlist();
     void leave();
-    // Tells the watching thread that a command has come: the quiet delay starts again.
+    // Notes that a command has come: the quiet delay starts again. Wakes the watching
+    // thread only when it has closed the output.
     void noteActivity();
     void watchForQuiet();
     // Closes the output unless the music plays or rings out or an effect sounds.
@@ -100,7 +101,10 @@ private:
     const std::chrono::milliseconds m_quietDelay;
     std::mutex m_quietMutex; // taken after the music or effects mutex, never before
     std::condition_variable m_quietChanged;
-    quint64 m_activity = 0; // counts the commands
+    // The last command; the watching thread reads it when its wait ends, so a command
+    // (every key's effect) never wakes it while the output is open.
+    std::chrono::steady_clock::time_point m_lastActivity = std::chrono::steady_clock::now();
+    bool m_outputClosed = false; // closed by the watching thread, which then waits for a command
     bool m_stopping = false;
     std::thread m_quietWatch; // last: it starts once everything above is there
 };
