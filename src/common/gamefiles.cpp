@@ -4,15 +4,29 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+namespace {
+
+constexpr QLatin1StringView kSettingsName{"setting.ini"};
+constexpr QLatin1StringView kAnswerName{"Score.htm"};
+
+QString inFolder(const QString &folder, QLatin1StringView name)
+{
+    return folder + QLatin1Char('/') + name;
+}
+
+} // namespace
+
 GameFiles::GameFiles(QString programFolder)
     : m_folder(std::move(programFolder))
-    , m_writableFolder(m_folder)
+    , m_settingsFolder(m_folder)
+    , m_answerFolder(m_folder)
 {
 }
 
-GameFiles::GameFiles(QString programFolder, QString writableFolder)
+GameFiles::GameFiles(QString programFolder, QString settingsFolder, QString answerFolder)
     : m_folder(std::move(programFolder))
-    , m_writableFolder(std::move(writableFolder))
+    , m_settingsFolder(std::move(settingsFolder))
+    , m_answerFolder(std::move(answerFolder))
 {
 }
 
@@ -20,24 +34,40 @@ GameFiles GameFiles::locate(const QString &programFolder)
 {
     // An installed copy carries a marker: run by root, its folder is writable too, yet
     // the player's files do not belong there.
-    const bool installed = QFileInfo::exists(programFolder + QLatin1Char('/') + kInstalledMarker);
-    if (!installed && QFileInfo(programFolder).isWritable())
+    const bool installed = QFileInfo::exists(inFolder(programFolder, kInstalledMarker));
+    const Layout layout = installed                                                 ? Layout::Installed
+                          : QFileInfo(programFolder).isWritable()                   ? Layout::Portable
+                          : isWritableFile(inFolder(programFolder, kSettingsName)) ? Layout::PortableSettings
+                                                                                    : Layout::Installed;
+    if (layout == Layout::Portable)
         return GameFiles(programFolder);
-    return locate(programFolder, Layout::Installed, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    return locate(programFolder, layout, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
 }
 
 GameFiles GameFiles::locate(const QString &programFolder, Layout layout, const QString &userDataFolder)
 {
     if (layout == Layout::Portable || userDataFolder.isEmpty())
         return GameFiles(programFolder);
-    // A folder that cannot be made shows up later, as settings that cannot be saved.
+    // The settings file is written in place; a new Score.htm cannot be made beside it.
+    if (layout == Layout::PortableSettings && isWritableFile(inFolder(programFolder, kAnswerName)))
+        return GameFiles(programFolder);
+    // A folder that cannot be made shows up later, as settings that cannot be saved or
+    // an answer that cannot be kept.
     QDir().mkpath(userDataFolder);
-    return GameFiles(programFolder, userDataFolder);
+    if (layout == Layout::PortableSettings)
+        return GameFiles(programFolder, programFolder, userDataFolder);
+    return GameFiles(programFolder, userDataFolder, userDataFolder);
+}
+
+bool GameFiles::isWritableFile(const QString &path)
+{
+    const QFileInfo file(path);
+    return file.isFile() && file.isWritable() && (file.permissions() & QFileDevice::WriteOwner);
 }
 
 QString GameFiles::settings() const
 {
-    return m_writableFolder + QStringLiteral("/setting.ini");
+    return inFolder(m_settingsFolder, kSettingsName);
 }
 
 QString GameFiles::builtInCourse(const QString &strCourse) const
@@ -67,5 +97,5 @@ QString GameFiles::missSound() const
 
 QString GameFiles::rankingAnswer() const
 {
-    return m_writableFolder + QStringLiteral("/Score.htm");
+    return inFolder(m_answerFolder, kAnswerName);
 }

@@ -8,39 +8,50 @@
 //
 // The files the game only reads always come from data/ in the program folder. The two
 // it writes, setting.ini and Score.htm, live beside the program in a portable copy; an
-// installed copy cannot write there, so they live in the player's own data folder.
+// installed copy cannot write there, so they live in the player's own data folder. A
+// portable copy in a folder that cannot be written, with a setting.ini that can, keeps
+// that file, and writes Score.htm wherever it can be written.
 class GameFiles
 {
 public:
     enum class Layout {
         // The program folder is writable: the written files live beside the program.
         Portable,
-        // It is not: the written files live in the user's data folder.
+        // The folder is not writable, but its setting.ini is (a shared copy whose owner
+        // left the settings file to the player): the settings stay beside the program,
+        // and so does Score.htm when that file exists and is writable; otherwise it lives
+        // in the user's data folder, as no new file can be made beside the program.
+        PortableSettings,
+        // Installed, or not writable without a writable setting.ini: the written files
+        // live in the user's data folder.
         Installed,
     };
 
     // Every file in or below programFolder: the portable layout.
     explicit GameFiles(QString programFolder);
-    // The data below programFolder, setting.ini and Score.htm in writableFolder.
-    GameFiles(QString programFolder, QString writableFolder);
+    // The data below programFolder, setting.ini in settingsFolder and Score.htm in
+    // answerFolder.
+    GameFiles(QString programFolder, QString settingsFolder, QString answerFolder);
 
     // The name of the marker file that an installation puts beside the program.
     static constexpr QLatin1StringView kInstalledMarker{"installed"};
 
     // The files of the program in programFolder: installed when the folder holds the
-    // marker or cannot be written, portable otherwise; an installed copy keeps the
-    // written files in the application's data folder
-    // (QStandardPaths::AppDataLocation, so the application name must be set first),
-    // which is created when it does not exist yet.
+    // marker, portable when it can be written, portable settings when only its
+    // setting.ini can, installed otherwise. The user's data folder is the application's
+    // (QStandardPaths::AppDataLocation, so the application name must be set first).
     static GameFiles locate(const QString &programFolder);
-    // The same with the layout and the user's data folder handed in. For the installed
-    // layout the data folder is created when needed; without a data folder (no home to
-    // put it in) the written files stay beside the program.
+    // The same with the layout and the user's data folder handed in. The data folder is
+    // created when a file is to be written there; without a data folder (no home to put
+    // it in) the written files stay beside the program.
     static GameFiles locate(const QString &programFolder, Layout layout, const QString &userDataFolder);
 
+    // Whether the game may write the file at path: an existing regular file that the
+    // system lets it write and that its owner has not made read-only (root is let write
+    // any file, yet a file its owner made read-only stays as it is).
+    static bool isWritableFile(const QString &path);
+
     const QString &programFolder() const { return m_folder; }
-    // The folder of setting.ini and Score.htm.
-    const QString &writableFolder() const { return m_writableFolder; }
 
     // "setting.ini"
     QString settings() const;
@@ -59,5 +70,6 @@ public:
 
 private:
     QString m_folder;
-    QString m_writableFolder;
+    QString m_settingsFolder;
+    QString m_answerFolder;
 };

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <string>
+
 namespace {
 
 enum class WrittenTo { ProgramFolder, UserFolder };
@@ -18,14 +22,25 @@ struct LocateCase {
     GameFiles::Layout layout;
     bool userFolderGiven;
     bool userFolderExists;
-    WrittenTo writtenTo;
+    const char *answerBesideProgram; // the mode of a Score.htm beside the program, or null for none
+    WrittenTo settingsTo;
+    WrittenTo answerTo;
 };
 
+using Layout = GameFiles::Layout;
+constexpr auto kProgram = WrittenTo::ProgramFolder;
+constexpr auto kUser = WrittenTo::UserFolder;
+
 const LocateCase kLocateCases[] = {
-    {"PortableKeepsItsFilesBesideTheProgram", GameFiles::Layout::Portable, true, false, WrittenTo::ProgramFolder},
-    {"InstalledMakesTheUserFolder", GameFiles::Layout::Installed, true, false, WrittenTo::UserFolder},
-    {"InstalledUsesAnExistingUserFolder", GameFiles::Layout::Installed, true, true, WrittenTo::UserFolder},
-    {"InstalledWithoutAUserFolder", GameFiles::Layout::Installed, false, false, WrittenTo::ProgramFolder},
+    {"PortableKeepsItsFilesBesideTheProgram", Layout::Portable, true, false, nullptr, kProgram, kProgram},
+    {"InstalledMakesTheUserFolder", Layout::Installed, true, false, nullptr, kUser, kUser},
+    {"InstalledUsesAnExistingUserFolder", Layout::Installed, true, true, nullptr, kUser, kUser},
+    {"InstalledWithoutAUserFolder", Layout::Installed, false, false, nullptr, kProgram, kProgram},
+    // A read-only folder with a writable setting.ini: no new Score.htm can be made there.
+    {"PortableSettingsWithoutAnAnswerFile", Layout::PortableSettings, true, false, nullptr, kProgram, kUser},
+    {"PortableSettingsWithAWritableAnswerFile", Layout::PortableSettings, true, false, "0644", kProgram, kProgram},
+    {"PortableSettingsWithAReadOnlyAnswerFile", Layout::PortableSettings, true, false, "0444", kProgram, kUser},
+    {"PortableSettingsWithoutAUserFolder", Layout::PortableSettings, false, false, nullptr, kProgram, kProgram},
 };
 
 void PrintTo(const LocateCase &c, std::ostream *os)
@@ -47,14 +62,18 @@ TEST_P(LocateTest, WrittenFilesAndDataFiles)
     const LocateCase &c = GetParam();
     if (c.userFolderExists)
         folder.write(QStringLiteral("home/share/Sorakey/setting.ini"), QByteArrayLiteral("[Setting]\r\n"));
+    if (c.answerBesideProgram) {
+        folder.write(QStringLiteral("program/Score.htm"), QByteArrayLiteral("<html></html>"));
+        const QString answer = program + QStringLiteral("/Score.htm");
+        ASSERT_EQ(chmod(QFile::encodeName(answer).constData(), std::stoi(c.answerBesideProgram, nullptr, 8)), 0);
+    }
 
     const GameFiles files = GameFiles::locate(program, c.layout, c.userFolderGiven ? user : QString());
 
-    const QString written = c.writtenTo == WrittenTo::UserFolder ? user : program;
-    EXPECT_EQ(files.writableFolder(), written);
-    EXPECT_EQ(files.settings(), written + QStringLiteral("/setting.ini"));
-    EXPECT_EQ(files.rankingAnswer(), written + QStringLiteral("/Score.htm"));
-    EXPECT_EQ(QFileInfo(user).isDir(), c.writtenTo == WrittenTo::UserFolder || c.userFolderExists);
+    const auto folderOf = [&](WrittenTo to) { return to == WrittenTo::UserFolder ? user : program; };
+    EXPECT_EQ(files.settings(), folderOf(c.settingsTo) + QStringLiteral("/setting.ini"));
+    EXPECT_EQ(files.rankingAnswer(), folderOf(c.answerTo) + QStringLiteral("/Score.htm"));
+    EXPECT_EQ(QFileInfo(user).isDir(), c.settingsTo == kUser || c.answerTo == kUser || c.userFolderExists);
     if (c.userFolderExists) {
         EXPECT_EQ(folder.read(QStringLiteral("home/share/Sorakey/setting.ini")), QByteArrayLiteral("[Setting]\r\n"));
     }
