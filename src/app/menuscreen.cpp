@@ -192,8 +192,11 @@ void MenuScreen::startUp()
     splash->activateWindow();
     WaitTime(100);
     m_audio.sendMusicCommand(MusicCommands::open(m_files.music()));
-    if (splash)
-        splash->close(); // the player may have closed it already
+    // Deleted here, whether the player has closed it already or not. Its own deletion
+    // on close is posted from inside the close event, before the program's event loop
+    // runs, and Qt 6.4 would hold that back for as long as the loop runs: the window,
+    // its pictures and its backing store would stay for the whole game.
+    delete splash;
 
     if (isFirstRun()) {
         QMessageBox welcome(QMessageBox::NoIcon, kTitle, kWelcome, QMessageBox::Ok);

@@ -5,6 +5,7 @@
 #include "screens/screentesting.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +81,22 @@ TEST_F(MenuTest, StartUpOpensTheMusicAndReadsTheSettingsQuietly)
     EXPECT_TRUE(m.findChildren<SplashScreen *>().isEmpty());
     for (const QWidget *window : QApplication::topLevelWidgets())
         EXPECT_FALSE(window->objectName() == QLatin1String("frmSplash") && window->isVisible());
+}
+
+// The program's event loop starts once startUp() has returned; the splash must be gone
+// by then, not left to a deletion that such a loop would hold back.
+TEST_F(MenuTest, SplashIsGoneOnceStartUpHasReturned)
+{
+    folder.writeSettings(QStringLiteral("[Setting]\r\n"));
+    menu = std::make_unique<MenuScreen>(g, GameFiles(folder.path()), audio);
+    menu->startUp();
+
+    QEventLoop loop; // as QApplication::exec() runs it
+    QTimer::singleShot(50, &loop, &QEventLoop::quit);
+    loop.exec();
+
+    for (const QWidget *window : QApplication::topLevelWidgets())
+        EXPECT_NE(window->objectName(), QLatin1String("frmSplash"));
 }
 
 // No settings file, or one whose name differs in case: the welcome, then the settings
