@@ -6,9 +6,7 @@
 bool writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
     const QFileInfo existing(path);
-    // A file the player made read-only stays as it is, also for root, whom the system
-    // would let replace it.
-    if (existing.exists() && !(existing.permissions() & QFileDevice::WriteOwner))
+    if (isKeptReadOnly(existing))
         return false;
     // A link (a dotfile manager's, say) stays a link: the file it points to is replaced.
     const QString target = !existing.isSymLink()                      ? path
@@ -29,4 +27,9 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes)
         return false;
     }
     return file.commit();
+}
+
+bool isKeptReadOnly(const QFileInfo &file)
+{
+    return file.exists() && !(file.permissions() & QFileDevice::WriteOwner);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFileInfo>
 #include <QString>
 
 // Replaces the file at path by bytes, whole or not at all: the bytes go to a temporary
@@ -9,3 +10,7 @@
 // a symbolic link is followed: the file it points to is replaced, the link kept. In a
 // folder that may not be written, an existing file that may be is written in place.
 bool writeFileAtomically(const QString &path, const QByteArray &bytes);
+
+// Whether file is one the game never writes: it exists and its owner has made it
+// read-only. Root is let write such a file all the same; the game keeps it as it is.
+bool isKeptReadOnly(const QFileInfo &file);

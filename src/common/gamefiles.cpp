@@ -1,5 +1,7 @@
 #include "gamefiles.h"
 
+#include "atomicfile.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -12,6 +14,13 @@ constexpr QLatin1StringView kAnswerName{"Score.htm"};
 QString inFolder(const QString &folder, QLatin1StringView name)
 {
     return folder + QLatin1Char('/') + name;
+}
+
+// Whether the game may write the existing file at path in place.
+bool isWritableFile(const QString &path)
+{
+    const QFileInfo file(path);
+    return file.isFile() && file.isWritable() && !isKeptReadOnly(file);
 }
 
 } // namespace
@@ -57,12 +66,6 @@ GameFiles GameFiles::locate(const QString &programFolder, Layout layout, const Q
     if (layout == Layout::PortableSettings)
         return GameFiles(programFolder, programFolder, userDataFolder);
     return GameFiles(programFolder, userDataFolder, userDataFolder);
-}
-
-bool GameFiles::isWritableFile(const QString &path)
-{
-    const QFileInfo file(path);
-    return file.isFile() && file.isWritable() && (file.permissions() & QFileDevice::WriteOwner);
 }
 
 QString GameFiles::settings() const

@@ -46,11 +46,6 @@ public:
     // it in) the written files stay beside the program.
     static GameFiles locate(const QString &programFolder, Layout layout, const QString &userDataFolder);
 
-    // Whether the game may write the file at path: an existing regular file that the
-    // system lets it write and that its owner has not made read-only (root is let write
-    // any file, yet a file its owner made read-only stays as it is).
-    static bool isWritableFile(const QString &path);
-
     const QString &programFolder() const { return m_folder; }
 
     // "setting.ini"

@@ -9,20 +9,18 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
-#include <string>
-
 namespace {
 
 enum class WrittenTo { ProgramFolder, UserFolder };
+// A Score.htm beside the program before the game starts.
+enum class AnswerFile { None, Writable, ReadOnly };
 
 struct LocateCase {
     const char *name;
     GameFiles::Layout layout;
     bool userFolderGiven;
     bool userFolderExists;
-    const char *answerBesideProgram; // the mode of a Score.htm beside the program, or null for none
+    AnswerFile answerBesideProgram;
     WrittenTo settingsTo;
     WrittenTo answerTo;
 };
@@ -32,15 +30,15 @@ constexpr auto kProgram = WrittenTo::ProgramFolder;
 constexpr auto kUser = WrittenTo::UserFolder;
 
 const LocateCase kLocateCases[] = {
-    {"PortableKeepsItsFilesBesideTheProgram", Layout::Portable, true, false, nullptr, kProgram, kProgram},
-    {"InstalledMakesTheUserFolder", Layout::Installed, true, false, nullptr, kUser, kUser},
-    {"InstalledUsesAnExistingUserFolder", Layout::Installed, true, true, nullptr, kUser, kUser},
-    {"InstalledWithoutAUserFolder", Layout::Installed, false, false, nullptr, kProgram, kProgram},
+    {"PortableKeepsItsFilesBesideTheProgram", Layout::Portable, true, false, AnswerFile::None, kProgram, kProgram},
+    {"InstalledMakesTheUserFolder", Layout::Installed, true, false, AnswerFile::None, kUser, kUser},
+    {"InstalledUsesAnExistingUserFolder", Layout::Installed, true, true, AnswerFile::None, kUser, kUser},
+    {"InstalledWithoutAUserFolder", Layout::Installed, false, false, AnswerFile::None, kProgram, kProgram},
     // A read-only folder with a writable setting.ini: no new Score.htm can be made there.
-    {"PortableSettingsWithoutAnAnswerFile", Layout::PortableSettings, true, false, nullptr, kProgram, kUser},
-    {"PortableSettingsWithAWritableAnswerFile", Layout::PortableSettings, true, false, "0644", kProgram, kProgram},
-    {"PortableSettingsWithAReadOnlyAnswerFile", Layout::PortableSettings, true, false, "0444", kProgram, kUser},
-    {"PortableSettingsWithoutAUserFolder", Layout::PortableSettings, false, false, nullptr, kProgram, kProgram},
+    {"PortableSettingsWithoutAnAnswerFile", Layout::PortableSettings, true, false, AnswerFile::None, kProgram, kUser},
+    {"PortableSettingsWithAWritableAnswerFile", Layout::PortableSettings, true, false, AnswerFile::Writable, kProgram, kProgram},
+    {"PortableSettingsWithAReadOnlyAnswerFile", Layout::PortableSettings, true, false, AnswerFile::ReadOnly, kProgram, kUser},
+    {"PortableSettingsWithoutAUserFolder", Layout::PortableSettings, false, false, AnswerFile::None, kProgram, kProgram},
 };
 
 void PrintTo(const LocateCase &c, std::ostream *os)
@@ -62,10 +60,12 @@ TEST_P(LocateTest, WrittenFilesAndDataFiles)
     const LocateCase &c = GetParam();
     if (c.userFolderExists)
         folder.write(QStringLiteral("home/share/Sorakey/setting.ini"), QByteArrayLiteral("[Setting]\r\n"));
-    if (c.answerBesideProgram) {
+    if (c.answerBesideProgram != AnswerFile::None) {
         folder.write(QStringLiteral("program/Score.htm"), QByteArrayLiteral("<html></html>"));
-        const QString answer = program + QStringLiteral("/Score.htm");
-        ASSERT_EQ(chmod(QFile::encodeName(answer).constData(), std::stoi(c.answerBesideProgram, nullptr, 8)), 0);
+        if (c.answerBesideProgram == AnswerFile::ReadOnly) {
+            ASSERT_TRUE(QFile::setPermissions(program + QStringLiteral("/Score.htm"),
+                                              QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        }
     }
 
     const GameFiles files = GameFiles::locate(program, c.layout, c.userFolderGiven ? user : QString());
