@@ -356,8 +356,10 @@ def install(arguments):
     if os.geteuid() != 0:
         print("not root: the packages are not installed (the contents test still checks them)")
         return SKIPPED
-    if not shutil.which("unshare"):
-        print("no unshare: the packages are not installed")
+    probe = run(["unshare", "--mount", "true"], check=False) if shutil.which("unshare") else None
+    if probe is None or probe.returncode != 0:
+        said = probe.stderr.decode(errors="replace").strip() if probe else "no unshare"
+        print(f"no mount namespace here ({said}): the packages are not installed")
         return SKIPPED
     debs = package_files(arguments.debs)
     base = tempfile.mkdtemp(prefix="sorakey-package-test-")
