@@ -146,6 +146,13 @@ constexpr const char *kHistory =
 
 constexpr const char *kCount = "SELECT count(*) FROM registrations";
 
+// Whether this connection may store registrations: not a standby, not read-only by
+// default, and let insert and update the tables (which another role may own).
+constexpr const char *kCanWrite =
+    "SELECT NOT pg_is_in_recovery() AND NOT current_setting('transaction_read_only')::boolean"
+    " AND has_table_privilege('registrations', 'INSERT')"
+    " AND has_table_privilege('best_results', 'INSERT, UPDATE')";
+
 #undef SORAKEY_REGISTRATION_COLUMNS
 #undef SORAKEY_REGISTRATION_COLUMNS_OF_R
 #undef SORAKEY_TABLES_LOCK
@@ -326,6 +333,15 @@ std::unique_ptr<PostgresStore> PostgresStore::open(const QString &url, QString *
     d->writer = d->connectWriter(error);
     if (!d->writer)
         return nullptr;
+    const Result canWrite(PQexec(d->writer.get(), kCanWrite));
+    if (PQresultStatus(canWrite.get()) != PGRES_TUPLES_OK) {
+        *error = canWrite ? resultError(canWrite.get()) : connectionError(d->writer.get());
+        return nullptr;
+    }
+    if (rawValue(canWrite.get(), 0, 0) != "t") {
+        *error = QStringLiteral("the database can be read but not written");
+        return nullptr;
+    }
     const QByteArray none = QByteArray::number(d->lastSeenId);
     const char *const parameters[] = {none.constData()};
     const Result bests(PQexecPrepared(d->writer.get(), "sorakey_changed_bests", 1, parameters, nullptr, nullptr, 0));
@@ -530,32 +546,37 @@ std::optional<int> PostgresStore::add(const ReceivedResult &registration)
     return d->groupCommit->add(registration);
 }
 
-QList<RankingRow> PostgresStore::ranking(const QString &course, int limit)
+std::optional<QList<RankingRow>> PostgresStore::ranking(const QString &course, int limit)
 {
     QList<RankingRow> rows;
     if (limit <= 0)
         return rows;
-    d->read("sorakey_ranking", {course.toUtf8(), QByteArray::number(limit)}, [&rows](const PGresult *result) {
-        for (int row = 0; row < PQntuples(result); ++row)
-            rows.append(RankingRow{0, readRegistration(result, row)});
-    });
+    const bool read =
+        d->read("sorakey_ranking", {course.toUtf8(), QByteArray::number(limit)}, [&rows](const PGresult *result) {
+            for (int row = 0; row < PQntuples(result); ++row)
+                rows.append(RankingRow{0, readRegistration(result, row)});
+        });
+    if (!read)
+        return std::nullopt;
     numberPlaces(rows);
     return rows;
 }
 
-QList<ReceivedResult> PostgresStore::history(const QString &name)
+std::optional<QList<ReceivedResult>> PostgresStore::history(const QString &name)
 {
     QList<ReceivedResult> registrations;
-    d->read("sorakey_history", {name.toUtf8()}, [&registrations](const PGresult *result) {
+    const bool read = d->read("sorakey_history", {name.toUtf8()}, [&registrations](const PGresult *result) {
         for (int row = 0; row < PQntuples(result); ++row)
             registrations.append(readRegistration(result, row));
     });
+    if (!read)
+        return std::nullopt;
     return registrations;
 }
 
-qint64 PostgresStore::count()
+std::optional<qint64> PostgresStore::count()
 {
-    qint64 total = 0;
+    std::optional<qint64> total;
     d->read("sorakey_count", {}, [&total](const PGresult *result) {
         if (PQntuples(result) == 1)
             total = rawValue(result, 0, 0).toLongLong();

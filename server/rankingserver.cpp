@@ -82,6 +82,14 @@ QString loggedTarget(const std::string &target)
     return shown.isEmpty() ? QStringLiteral("-") : QString::fromLatin1(shown);
 }
 
+// A page that reads the store when the store cannot be read: no empty ranking, no count
+// of 0 and no "no such player" in its place.
+void sendReadFailure(Response &res)
+{
+    sendPage(res, 503, Pages::message(QStringLiteral("ただいま記録を読み出せません"),
+                                      QStringLiteral("しばらくしてからもう一度開いてください。")));
+}
+
 QString errorTitle(int status)
 {
     switch (status) {
@@ -192,7 +200,13 @@ void RankingServer::Impl::setUp()
         sendPage(res, 500, Pages::message(errorTitle(500), QString()));
     });
 
-    http.Get("/", [this](const Request &, Response &res) { sendPage(res, 200, Pages::home(m_store.count())); });
+    http.Get("/", [this](const Request &, Response &res) {
+        const std::optional<qint64> registrations = m_store.count();
+        if (registrations)
+            sendPage(res, 200, Pages::home(*registrations));
+        else
+            sendReadFailure(res);
+    });
     http.Get("/ranking", [this](const Request &req, Response &res) { serveRanking(req, res); });
     http.Get("/player", [this](const Request &req, Response &res) { servePlayer(req, res); });
     http.Get("/regist", [](const Request &, Response &res) { sendPage(res, 200, Pages::registForm({}, {})); });
@@ -288,8 +302,14 @@ void RankingServer::Impl::serveRanking(const Request &req, Response &res)
     }
     QList<Pages::CourseRanking> courses;
     for (const CourseInfo &course : Courses::all()) {
-        if (!only || only == &course)
-            courses.append({&course, m_store.ranking(course.name, kRankingRows)});
+        if (only && only != &course)
+            continue;
+        std::optional<QList<RankingRow>> rows = m_store.ranking(course.name, kRankingRows);
+        if (!rows) {
+            sendReadFailure(res);
+            return;
+        }
+        courses.append({&course, std::move(*rows)});
     }
     sendPage(res, 200, Pages::ranking(courses, only));
 }
@@ -302,13 +322,17 @@ void RankingServer::Impl::servePlayer(const Request &req, Response &res)
                                           QStringLiteral("ランキングのニックネームから記録のページを開いてください。")));
         return;
     }
-    const QList<ReceivedResult> history = m_store.history(name);
-    if (history.isEmpty()) {
+    const std::optional<QList<ReceivedResult>> history = m_store.history(name);
+    if (!history) {
+        sendReadFailure(res);
+        return;
+    }
+    if (history->isEmpty()) {
         sendPage(res, 404, Pages::message(QStringLiteral("記録がありません"),
                                           name + QStringLiteral(" さんの記録はまだ登録されていません。")));
         return;
     }
-    sendPage(res, 200, Pages::player(name, history));
+    sendPage(res, 200, Pages::player(name, *history));
 }
 
 // The peer, or for a request through a trusted reverse proxy, the address the proxy

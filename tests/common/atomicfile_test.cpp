@@ -1,4 +1,5 @@
 #include "common/atomicfile.h"
+#include "common/filesizelimit.h"
 
 #include "casename.h"
 #include "tempfolder.h"
@@ -11,6 +12,7 @@
 
 #include <grp.h>
 #include <linux/capability.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -46,6 +48,31 @@ TEST(AtomicFile, LinkIsFollowedAndKept)
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(folder.read(QStringLiteral("dotfiles/setting.ini")), "new\r\n");
     EXPECT_EQ(folder.read(QStringLiteral("setting.ini")), "new\r\n");
+}
+
+// Under a file-size limit (ulimit -f) a write past it fails as on a full disk: the writer
+// says so and the old file stays whole, and the program lives on to show its message
+// instead of ending on SIGXFSZ.
+TEST(AtomicFile, WritePastAFileSizeLimitFailsAndKeepsTheFile)
+{
+    TempFolder folder;
+    const QString path = folder.write(QStringLiteral("setting.ini"), "[Setting]\r\nzi=0\r\n");
+    const QByteArray longer = "[Setting]\r\nzi=1\r\nusername=" + QByteArray(200, 'a') + "\r\n";
+
+    const pid_t child = fork();
+    if (child == 0) {
+        ignoreFileSizeLimitSignal();
+        const rlimit limit{64, 64};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(2);
+        _exit(writeFileAtomically(path, longer) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "0: the write was reported done; 2: the limit could not be set";
+    EXPECT_EQ(folder.read(QStringLiteral("setting.ini")), "[Setting]\r\nzi=0\r\n");
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("setting.ini")});
 }
 
 // Where the program folder may not be written, a settings file in it that may be is

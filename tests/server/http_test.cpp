@@ -25,7 +25,7 @@ TEST_F(HttpTest, GameRegistrationIsStoredAndAnsweredInShiftJis)
     EXPECT_TRUE(answer.contains(QStringLiteral("正常に登録されました"))) << answer.toStdString();
     EXPECT_TRUE(answer.contains(QStringLiteral("ノーマルコースで 1 位"))) << answer.toStdString();
 
-    const QList<RankingRow> rows = store->ranking(QStringLiteral("normal"), 10);
+    const QList<RankingRow> rows = store->ranking(QStringLiteral("normal"), 10).value();
     ASSERT_EQ(rows.size(), 1);
     const ReceivedResult &stored = rows[0].best;
     EXPECT_EQ(stored.submission.name, QStringLiteral("sora"));
@@ -48,7 +48,7 @@ TEST_F(HttpTest, CheckCodeWithAQuestionMarkIsRegistered)
     const httplib::Result result = get(target);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 200) << fromShiftJis(result->body).toStdString();
-    const QList<RankingRow> rows = store->ranking(QStringLiteral("normal"), 10);
+    const QList<RankingRow> rows = store->ranking(QStringLiteral("normal"), 10).value();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_TRUE(rows[0].best.submission.password.contains(QLatin1Char('?')));
     EXPECT_FLOAT_EQ(float(rows[0].best.submission.point), -27.96f);
@@ -263,7 +263,7 @@ TEST_F(HttpTest, RateLimitIsPerClientBehindATrustedProxy)
     EXPECT_EQ(from("203.0.113.5"), 200);
     EXPECT_EQ(from("198.51.100.7"), 200);
     EXPECT_EQ(from("198.51.100.9, 203.0.113.5"), 429); // the proxy added the last address
-    const QList<ReceivedResult> stored = store->history(QStringLiteral("sora"));
+    const QList<ReceivedResult> stored = store->history(QStringLiteral("sora")).value();
     ASSERT_EQ(stored.size(), 2);
     EXPECT_EQ(stored[0].clientAddress, QStringLiteral("203.0.113.5"));
 }
@@ -304,7 +304,7 @@ TEST_F(HttpTest, RegistPostStoresWhatTheGameWouldSend)
     EXPECT_TRUE(html.contains(QStringLiteral("1 位")));
     EXPECT_TRUE(html.contains(QStringLiteral("href=\"/ranking?course=apply\"")));
 
-    const QList<ReceivedResult> stored = store->history(QStringLiteral("sora"));
+    const QList<ReceivedResult> stored = store->history(QStringLiteral("sora")).value();
     ASSERT_EQ(stored.size(), 1);
     const Submission &s = stored[0].submission;
     EXPECT_EQ(s.course, QStringLiteral("apply"));

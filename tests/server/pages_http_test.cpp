@@ -141,14 +141,14 @@ TEST_F(HttpTest, BodyOver16KiBIsRefusedAndSmallerOnesAreRead)
     EXPECT_EQ(store->count(), 1);
 }
 
-// A store that cannot store.
+// A store that can neither store nor read.
 class BrokenStore : public RankingStore
 {
 public:
     std::optional<int> add(const ReceivedResult &) override { return std::nullopt; }
-    QList<RankingRow> ranking(const QString &, int) override { return {}; }
-    QList<ReceivedResult> history(const QString &) override { return {}; }
-    qint64 count() override { return 0; }
+    std::optional<QList<RankingRow>> ranking(const QString &, int) override { return std::nullopt; }
+    std::optional<QList<ReceivedResult>> history(const QString &) override { return std::nullopt; }
+    std::optional<qint64> count() override { return std::nullopt; }
 };
 
 TEST_F(HttpTest, StoreFailureIsServiceUnavailable)
@@ -166,6 +166,15 @@ TEST_F(HttpTest, StoreFailureIsServiceUnavailable)
     ASSERT_TRUE(form);
     EXPECT_EQ(form->status, 503);
     EXPECT_TRUE(QString::fromStdString(form->body).contains(QStringLiteral("value=\"sora\"")));
+
+    // Every page that reads the store: not 「まだ登録がありません」, a count of 0 or "no
+    // such player" in place of what could not be read.
+    for (const char *target : {"/", "/ranking", "/ranking?course=normal", "/player?name=sora"}) {
+        const httplib::Result page = brokenServer.client().Get(target);
+        ASSERT_TRUE(page) << target;
+        EXPECT_EQ(page->status, 503) << target;
+        EXPECT_TRUE(QString::fromStdString(page->body).contains(QStringLiteral("記録を読み出せません"))) << target;
+    }
 }
 
 TEST_F(HttpTest, LogsOneLinePerRequestWithTheTargetCut)
