@@ -167,7 +167,10 @@ INSTANTIATE_TEST_SUITE_P(
                                     + kTrueTarget.mid(kTrueTarget.indexOf("&Comment="))},
                     RefusedCase{"UnknownCourse", replaced(kTrueTarget, "&Cource=normal&", "&Cource=hard&")},
                     RefusedCase{"MissingFields", kTrueTarget.left(kTrueTarget.indexOf("&Password="))},
-                    RefusedCase{"NoQuery", "/cgi-bin/senddata/senddata.cgi"}),
+                    RefusedCase{"NoQuery", "/cgi-bin/senddata/senddata.cgi"},
+                    RefusedCase{"NulInTheName", replaced(kTrueTarget, "?Name=sora&", "?Name=so%00ra&")},
+                    RefusedCase{"EmptyName", replaced(kTrueTarget, "?Name=sora&", "?Name=&")},
+                    RefusedCase{"BlankName", replaced(kTrueTarget, "?Name=sora&", "?Name=%20%81%40&")}),
     caseName);
 
 // Text from players reaches every page escaped.
@@ -349,5 +352,55 @@ TEST_F(HttpTest, RegistPostNamesAFieldThatIsNoNumber)
     EXPECT_TRUE(QString::fromStdString(answer->body).contains(QStringLiteral("「タイプ総数」には整数を")));
     EXPECT_EQ(store->count(), 0);
 }
+
+// A form that cannot be stored as it is, or is not a form the page sends, is refused
+// with 400: not 503 as if the store had failed, nor 500.
+struct FormRefusalCase
+{
+    const char *name;
+    std::string body;
+    std::string contentType;
+    const char *named; // what the answer names; nullptr: nothing in particular
+};
+
+void PrintTo(const FormRefusalCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class FormRefusalTest : public HttpTest, public testing::WithParamInterface<FormRefusalCase>
+{
+};
+
+TEST_P(FormRefusalTest, AnswersBadRequestAndStoresNothing)
+{
+    start();
+    const FormRefusalCase &c = GetParam();
+    const httplib::Result answer = server->client().Post("/regist", c.body, c.contentType.c_str());
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 400);
+    if (c.named) {
+        EXPECT_TRUE(QString::fromStdString(answer->body).contains(QString::fromUtf8(c.named))) << answer->body;
+    }
+    EXPECT_EQ(store->count(), 0);
+}
+
+std::string formWithNul(const std::string &field)
+{
+    std::string form = manualForm(GameResult{});
+    const size_t at = form.find(field + "=");
+    return form.insert(at + field.size() + 1, "%00");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FormRefusalTest,
+    testing::Values(FormRefusalCase{"NulInTheName", formWithNul("Name"), "application/x-www-form-urlencoded",
+                                    "ニックネーム"},
+                    FormRefusalCase{"NulInTheComment", formWithNul("Comment"), "application/x-www-form-urlencoded",
+                                    "コメント"},
+                    FormRefusalCase{"Multipart",
+                                    "--b\r\nContent-Disposition: form-data; name=\"Name\"\r\n\r\nsora\r\n--b--\r\n",
+                                    "multipart/form-data; boundary=b", nullptr}),
+    caseName);
 
 } // namespace
