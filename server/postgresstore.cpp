@@ -146,13 +146,6 @@ constexpr const char *kHistory =
 
 constexpr const char *kCount = "SELECT count(*) FROM registrations";
 
-// Whether this connection may store registrations: not a standby, not read-only by
-// default, and let insert and update the tables (which another role may own).
-constexpr const char *kCanWrite =
-    "SELECT NOT pg_is_in_recovery() AND NOT current_setting('transaction_read_only')::boolean"
-    " AND has_table_privilege('registrations', 'INSERT')"
-    " AND has_table_privilege('best_results', 'INSERT, UPDATE')";
-
 #undef SORAKEY_REGISTRATION_COLUMNS
 #undef SORAKEY_REGISTRATION_COLUMNS_OF_R
 #undef SORAKEY_TABLES_LOCK
@@ -326,6 +319,9 @@ std::unique_ptr<PostgresStore> PostgresStore::open(const QString &url, QString *
 {
     auto d = std::make_unique<Private>();
     d->url = url.toUtf8();
+    // The schema's transaction also tells a database this server may not change: in a
+    // read-only one (by default or on a standby), or with tables another role owns,
+    // CREATE ... IF NOT EXISTS fails.
     Connection connection = connect(d->url, error);
     if (!connection || !execute(connection.get(), kSchema, error))
         return nullptr;
@@ -333,15 +329,6 @@ std::unique_ptr<PostgresStore> PostgresStore::open(const QString &url, QString *
     d->writer = d->connectWriter(error);
     if (!d->writer)
         return nullptr;
-    const Result canWrite(PQexec(d->writer.get(), kCanWrite));
-    if (PQresultStatus(canWrite.get()) != PGRES_TUPLES_OK) {
-        *error = canWrite ? resultError(canWrite.get()) : connectionError(d->writer.get());
-        return nullptr;
-    }
-    if (rawValue(canWrite.get(), 0, 0) != "t") {
-        *error = QStringLiteral("the database can be read but not written");
-        return nullptr;
-    }
     const QByteArray none = QByteArray::number(d->lastSeenId);
     const char *const parameters[] = {none.constData()};
     const Result bests(PQexecPrepared(d->writer.get(), "sorakey_changed_bests", 1, parameters, nullptr, nullptr, 0));
