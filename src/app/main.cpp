@@ -1,3 +1,4 @@
+#include "common/filesizelimit.h"
 #include "common/gamefiles.h"
 #include "common/globals.h"
 #include "common/programfolder.h"
@@ -11,6 +12,9 @@
 
 int main(int argc, char *argv[])
 {
+    // A settings file or ranking answer that cannot be written past a file-size limit
+    // is reported like one on a full disk.
+    ignoreFileSizeLimitSignal();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sorakey"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/artwork/icon.svg")));
