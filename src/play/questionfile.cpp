@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -302,4 +303,13 @@ LoadResult FileLoad(QuestionList &list, const QString &path)
     if (list.strQuestion[lastRow][0] != kEndMarker)
         return failure(LoadResult::Status::NoEndMarker, kNoEndMarkerMessage);
     return {};
+}
+
+LoadResult checkQuestionFile(const QString &path)
+{
+    const auto list = std::make_unique<QuestionList>();
+    const LoadResult loaded = FileLoad(*list, path);
+    if (loaded.ok() && list->strQuestion[0][0] == kEndMarker)
+        return failure(LoadResult::Status::Empty, kNoSentenceMessage);
+    return loaded;
 }

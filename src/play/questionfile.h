@@ -47,9 +47,19 @@ inline const QString kNoEndMarkerMessage =
     QStringLiteral("データの形式が不正です。\r\n問題の最後には「終わり」という文字が必要です\r\n"
                    "基本問題を参考に作成しなおしてください");
 
+// The message for a file whose first record is the end marker: a course of no sentence.
+inline const QString kNoSentenceMessage =
+    QStringLiteral("問題がありません。\r\n最初の問題が「終わり」になっています。");
+
 // Reads the file at path into list, replacing what it held, one record a line. The
 // load is accepted when the last record is the end marker: "終わり,romaji" is counted
 // in intQuestionCount, a last line that holds only "終わり" is not counted but stands
 // in row intQuestionCount. Reading stops at the first line that cannot be a record;
 // messages about a line name its 1-based number in the file, blank lines included.
 LoadResult FileLoad(QuestionList &list, const QString &path);
+
+// Whether the file at path would start a course: it loads, and its first record is not
+// the end marker (a course would play the marker as a sentence). Nothing is kept; the
+// course reads the file again when it starts. Failures carry the message of the load, or
+// kNoSentenceMessage, with the status Empty.
+LoadResult checkQuestionFile(const QString &path);
