@@ -187,7 +187,7 @@ PictureButton *MenuScreen::addButton(const MenuButton &entry)
     return button;
 }
 
-void MenuScreen::startUp()
+void MenuScreen::startUp(const QString &notice)
 {
     m_g.strIniPath = m_files.settings();
 
@@ -201,6 +201,11 @@ void MenuScreen::startUp()
     // runs, and Qt 6.4 would hold that back for as long as the loop runs: the window,
     // its pictures and its backing store would stay for the whole game.
     delete splash;
+
+    if (!notice.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, kTitle, notice, QMessageBox::Ok);
+        box.exec();
+    }
 
     if (isFirstRun()) {
         QMessageBox welcome(QMessageBox::NoIcon, kTitle, kWelcome, QMessageBox::Ok);

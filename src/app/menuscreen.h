@@ -33,9 +33,9 @@ public:
     ~MenuScreen() override;
 
     // The start-up before the menu is first shown: the splash during the opening of the
-    // music, then the welcome and the settings dialog on a first run, or the settings
-    // read quietly.
-    void startUp();
+    // music, then the notice if one is given (a missing font), then the welcome and the
+    // settings dialog on a first run, or the settings read quietly.
+    void startUp(const QString &notice = QString());
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -125,6 +126,30 @@ TEST_F(MenuTest, FirstRunWelcomesAndShowsTheSettingsDialog)
         EXPECT_TRUE(folder.read(QStringLiteral("setting.ini")).startsWith("[Setting]\r\nzi=0\r\n"));
         menu.reset();
     }
+}
+
+// A notice of the start-up (the missing Japanese font) comes once, when the splash is
+// gone and before the welcome of a first run.
+TEST_F(MenuTest, StartUpNoticeComesAfterTheSplashAndBeforeTheWelcome)
+{
+    const QString notice = QStringLiteral("No Japanese font is installed.");
+    bool splashSeen = false;
+    ModalDriver driver;
+    driver.onModal = [&](QWidget *modal) {
+        if (qobject_cast<QMessageBox *>(modal)) {
+            for (const QWidget *window : QApplication::topLevelWidgets())
+                splashSeen = splashSeen || (window->objectName() == QLatin1String("frmSplash") && window->isVisible());
+            return false;
+        }
+        if (modal->objectName() != QLatin1String("SettingFrm"))
+            return false;
+        modal->findChild<QPushButton *>(QStringLiteral("Command2"))->click();
+        return true;
+    };
+    menu = std::make_unique<MenuScreen>(g, GameFiles(folder.path()), audio);
+    menu->startUp(notice);
+    EXPECT_EQ(driver.messagesSeen, (QStringList{notice, MenuScreen::kWelcome}));
+    EXPECT_FALSE(splashSeen);
 }
 
 TEST_F(MenuTest, TabRunsRowByRowAndTheInfoLineFollows)
