@@ -329,8 +329,7 @@ bool MenuScreen::eventFilter(QObject *watched, QEvent *event)
         }
         // The arrow keys move through the buttons as they stand on the screen; Tab keeps
         // to reading order.
-        if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
-            && moveFocusInGrid(static_cast<QWidget *>(watched), key->key()))
+        if (moveFocusInGrid(static_cast<QWidget *>(watched), key->key()))
             return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -12,7 +12,9 @@
 // fields of a line are separated by a comma; a field in double quotes may contain
 // commas; spaces in front of a field are skipped, and so are blank lines. A line holds
 // exactly two fields, except a bare "終わり" line, which is a record with an empty
-// romaji (and, as the last line, the end marker that is not counted).
+// romaji (and, as the last line, the end marker that is not counted). A romaji is typed
+// on a romaji keyboard, so it holds printable ASCII only; the end marker's, never typed,
+// may hold anything.
 
 struct QuestionFileLimits
 {
