@@ -10,6 +10,9 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <cstdio>
+#include <optional>
+
 int main(int argc, char *argv[])
 {
     // A settings file or ranking answer that cannot be written past a file-size limit
@@ -21,6 +24,10 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("sorakey"));
     Fonts::installSubstitutes();
     Translations::installJapanese(app);
+    // Without a Japanese font every text of the game is boxes: the player is told once.
+    const std::optional<QString> fontWarning = Fonts::checkJapaneseFont();
+    if (fontWarning)
+        std::fprintf(stderr, "%s\n", qPrintable(Fonts::kMissingJapaneseFontLine));
 
     // Lives until main returns: the music and the effects end before the application.
     AudioSession audio;
@@ -30,7 +37,7 @@ int main(int argc, char *argv[])
     const GameFiles files = GameFiles::locate(ProgramFolder::path());
 
     MenuScreen menu(g, files, audio);
-    menu.startUp();
+    menu.startUp(fontWarning.value_or(QString()));
     menu.show();
     menu.activateWindow();
     return app.exec();
