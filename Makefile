@@ -148,7 +148,8 @@ bench-server: build
 	  --work-dir $(BUILD_DIR)/bench-server
 
 # Time to the first window and resident memory beside TIPP10, in interleaved rounds in a
-# virtual display, with the game's sound on (SDL's disk driver) and with no sound device.
+# virtual display, with the game's sound on (SDL's disk driver) and with no sound device;
+# and the game's time from Escape on the menu to the end of its process.
 bench-startup: build
 	@$(MAKE) --no-print-directory deps PACKAGES="$(BENCH_STARTUP_PACKAGES)"
 	/usr/bin/python3 benchmarks/startup/startup_bench.py --program $(PROGRAM)
