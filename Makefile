@@ -166,7 +166,8 @@ bench-clock: build
 	$(BUILD_DIR)/benchmarks/play/sorakey_play_clock_bench --seconds 60
 	$(BUILD_DIR)/benchmarks/play/sorakey_play_clock_bench --seconds 60 --stress
 
-# Loudness and peaks of the music and the key sounds as the player hears them.
+# Loudness (also A-weighted) and peaks of the music and the key sounds as the player hears
+# them, the accept sound's pitch and the share of the miss sound's energy in 1-3 kHz.
 measure-audio:
 	@$(MAKE) --no-print-directory deps PACKAGES="fluidsynth timgm6mb-soundfont python3-numpy"
 	/usr/bin/python3 tools/measure_audio.py

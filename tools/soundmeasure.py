@@ -158,9 +158,9 @@ def note_name(f):
     """The nearest equal-tempered note (A4 = 440 Hz) and the distance to it in cents."""
     semitones = 12 * math.log2(f / A4_HZ)
     nearest = round(semitones)
-    cents = 100 * (semitones - nearest)
+    cents = round(100 * (semitones - nearest))
     midi = 69 + nearest
-    return f"{NOTE_NAMES[midi % 12]}{midi // 12 - 1} {cents:+.0f} cents"
+    return f"{NOTE_NAMES[midi % 12]}{midi // 12 - 1} {cents:+d} cents"
 
 
 def cents_from(f, reference_hz):
