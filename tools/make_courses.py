@@ -242,9 +242,9 @@ def render(pieces, flips):
 def solve(pieces, target, course, last=frozenset()):
     """Return the set of choice indices to flip so the CRC equals target.
 
-    The choices in last are taken into the basis after all others, so they are
-    flipped only when the others cannot reach the target: once the others span
-    all 32 bits, every basis vector is a combination of them alone."""
+    The choices in last join the elimination after all others, so they are
+    flipped only when the others cannot reach the target: a target within the
+    span of the others' differences is reduced by the others' rows alone."""
     count = sum(isinstance(p, tuple) for p in pieces)
     base = zlib.crc32(render(pieces, set()))
     basis = {}  # pivot bit -> (difference vector, bitmask of choices)
