@@ -160,7 +160,8 @@ bench-server: build
 	  --work-dir $(BUILD_DIR)/bench-server
 
 # Time to the first window and resident memory beside TIPP10, in interleaved rounds in a
-# virtual display, with the game's sound on (SDL's disk driver) and with no sound device.
+# virtual display, with the game's sound on (SDL's disk driver) and with no sound device;
+# and the game's time from Escape on the menu to the end of its process.
 bench-startup: build
 	@$(MAKE) --no-print-directory deps PACKAGES="$(BENCH_STARTUP_PACKAGES)"
 	/usr/bin/python3 benchmarks/startup/startup_bench.py --program $(PROGRAM)
@@ -177,7 +178,8 @@ bench-clock: build
 	$(BUILD_DIR)/benchmarks/play/sorakey_play_clock_bench --seconds 60
 	$(BUILD_DIR)/benchmarks/play/sorakey_play_clock_bench --seconds 60 --stress
 
-# Loudness and peaks of the music and the key sounds as the player hears them.
+# Loudness (also A-weighted) and peaks of the music and the key sounds as the player hears
+# them, the accept sound's pitch and the share of the miss sound's energy in 1-3 kHz.
 measure-audio:
 	@$(MAKE) --no-print-directory deps PACKAGES="fluidsynth timgm6mb-soundfont python3-numpy"
 	/usr/bin/python3 tools/measure_audio.py

@@ -12,7 +12,9 @@ Usage:
 Source format (UTF-8), tools/courses/<course>.txt: one record per line,
 "sentence,romaji", the last line "終わり,owari". A sentence may carry choices
 "{A|B}" whose two sides have the same CP932 byte length: at its end one of the
-ending pairs below, elsewhere two spellings of the same words (付けた/つけた).
+ending pairs below, elsewhere two spellings of the same words (付けた/つけた),
+the first the one to show; the second is taken only when the endings alone
+cannot reach the CRC, and the tool then names the sentence.
 
 The game checks each file's CRC-32 (zlib), so for every choice this tool picks
 one side such that the CP932 bytes, with CR LF after every line, hit the
@@ -237,12 +239,16 @@ def render(pieces, flips):
     return "".join(out).encode("cp932")
 
 
-def solve(pieces, target, course):
-    """Return the set of choice indices to flip so the CRC equals target."""
+def solve(pieces, target, course, last=frozenset()):
+    """Return the set of choice indices to flip so the CRC equals target.
+
+    The choices in last join the elimination after all others, so they are
+    flipped only when the others cannot reach the target: a target within the
+    span of the others' differences is reduced by the others' rows alone."""
     count = sum(isinstance(p, tuple) for p in pieces)
     base = zlib.crc32(render(pieces, set()))
     basis = {}  # pivot bit -> (difference vector, bitmask of choices)
-    for i in range(count):
+    for i in sorted(range(count), key=lambda i: i in last):
         vec, mask = zlib.crc32(render(pieces, {i})) ^ base, 1 << i
         while vec:
             top = vec.bit_length() - 1
@@ -260,6 +266,16 @@ def solve(pieces, target, course):
         want ^= basis[top][0]
         mask ^= basis[top][1]
     return {i for i in range(count) if mask >> i & 1}, count
+
+
+def word_choices(records):
+    """Indices, over the whole file, of the choices that are not a sentence's ending."""
+    indices, i = set(), 0
+    for r in records:
+        end = r.ending_choice()
+        indices |= {i + k for k in range(len(r.choices)) if k != end}
+        i += len(r.choices)
+    return indices
 
 
 def chosen_sides(records, flips):
@@ -507,13 +523,21 @@ def make(course):
     errors = []
     records = parse(course, (SRC_DIR / f"{course}.txt").read_text(encoding="utf-8"))
     pieces = pieces_of(records)
-    flips, count = solve(pieces, TARGETS[course], course)
+    # The first side of a word choice is the spelling the sentence should show; the
+    # second is there for a course whose endings alone cannot reach the CRC.
+    words = word_choices(records)
+    flips, count = solve(pieces, TARGETS[course], course, last=words)
     data = render(pieces, flips)
-    stats = check_course(course, records, chosen_sides(records, flips), errors)
+    sides = chosen_sides(records, flips)
+    stats = check_course(course, records, sides, errors)
     crc = zlib.crc32(data)
     if crc != TARGETS[course]:
         errors.append(f"{course}: CRC {crc:08X}, expected {TARGETS[course]:08X}")
     line = f"data/{course}.txt: CRC {crc:08X}, {len(records)} sentences, {count} choices, {len(flips)} flipped"
+    if flips & words:
+        line += ", word spellings among them: " + ", ".join(
+            r.render(s) for r, s in zip(records, sides)
+            if any(s[k] and k != r.ending_choice() for k in range(len(s))))
     return data, stats, line, errors
 
 

@@ -5,21 +5,22 @@ Usage:
     python3 tools/make_effects.py            # writes data/pa.wav and data/bu.wav
     python3 tools/make_effects.py OUT_DIR    # writes OUT_DIR/pa.wav and OUT_DIR/bu.wav
 
-pa.wav  key accepted: a 60 ms soft "pa", a sine gliding from 1.35 kHz down
-        to 1.2 kHz with a little second harmonic, 4 ms attack, exponential
-        decay. Heard 5 to 8 times a second, so it stays below 2 kHz, where
-        hearing is most sensitive, and peaks at -12 dBFS.
-bu.wav  key missed: an 80 ms buzz, a tone sliding from 270 Hz down to 230 Hz
-        with all harmonics up to about 3 kHz, so that laptop speakers, which
-        hardly play anything under 200 Hz, still sound it; peak -8.5 dBFS. It
-        decays fast and is silent before 100 ms, so the next key never cuts
-        it off in the middle.
+pa.wav  key accepted: a 60 ms tick on D6 (1174.7 Hz), the tonic of the music's
+        D major, with a little of the octave above, which dies away first, for
+        its edge; 2 ms attack, then an exponential decay. Heard 5 to 8 times a
+        second, so it is soft: peak -20 dBFS, about 4 dB(A) over the music.
+bu.wav  key missed: an 80 ms buzz sliding from 230 Hz down to 200 Hz, its
+        harmonics shaped by a broad resonance at 1.8 kHz, so that three
+        quarters of its energy lie between 1 and 3 kHz, where a laptop speaker
+        plays well and hearing is keen; its fundamental gives it the low "bu".
+        It is made BU_OVER_PA dB(A) louder than pa.wav: a miss must be heard at
+        least as well as a hit. It decays fast and is silent before 100 ms, so
+        the next key never cuts it off in the middle.
 
-Both are 44100 Hz, 16-bit signed PCM, mono. With the music rendered at the
-game's gain they sound 6 to 8 dB above it (tools/measure_audio.py). The
-envelopes start at exactly zero and fade to exactly zero, so there is no click
-at either end. The script prints a few measurements of each file (duration,
-peak, RMS, end samples, DC offset, dominant frequency) and stops with an
+Both are 44100 Hz, 16-bit signed PCM, mono. The envelopes start at exactly
+zero and fade to exactly zero, so there is no click at either end. The script
+prints the measures of each file (tools/soundmeasure.py: length, peak, dB(A),
+pitch, energy between 1 and 3 kHz, end samples, DC offset) and stops with an
 error if one is out of range. Output is deterministic.
 """
 import math
@@ -28,11 +29,20 @@ import sys
 import wave
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import soundmeasure as sm  # noqa: E402
+
 ROOT = Path(__file__).resolve().parent.parent
 OUT_DIR = ROOT / "data"
 
 RATE = 44100
 FULL_SCALE = 32767
+
+PA_NOTE = "D6"
+PA_PEAK_DBFS = -20.0
+# How much louder, in dB(A), a miss is made than a hit; the files must keep at least 2.
+BU_OVER_PA = 3.0
+BU_BAND = (1000.0, 3000.0)
 
 
 def raised_cosine(x):
@@ -56,26 +66,37 @@ def glide(i, n, start_hz, end_hz):
 
 
 def make_pa():
+    """A steady D6 with its octave: a tick that rings for a moment on a note of
+    the music's key."""
     n = round(0.060 * RATE)
-    out, env, phase = [], [], 0.0
+    f = sm.note_hz(PA_NOTE)
+    out, env = [], []
     for i in range(n):
-        freq = glide(i, n, 1350.0, 1200.0)
-        env.append(envelope(i, n, attack=0.004, decay_tau=0.022, release=0.008))
-        out.append((math.sin(phase) + 0.18 * math.sin(2 * phase)) * env[-1])
-        phase += 2 * math.pi * freq / RATE
+        env.append(envelope(i, n, attack=0.002, decay_tau=0.025, release=0.012))
+        octave = 0.25 * math.exp(-i / (0.008 * RATE))
+        phase = 2 * math.pi * f * i / RATE
+        out.append((math.sin(phase) + octave * math.sin(2 * phase)) * env[-1])
     return remove_dc(out, env)
+
+
+def resonance(f, centre, q):
+    """Gain of a band-pass resonance, 1 at its centre."""
+    return 1.0 / math.sqrt(1.0 + q * q * (f / centre - centre / f) ** 2)
 
 
 def make_bu():
     n = round(0.080 * RATE)
     out, env, phase = [], [], 0.0
-    # Every harmonic (a sawtooth's 1/k), rolled off above about 3 kHz so the
-    # top does not rasp; the fundamental's neighbours carry the buzz.
-    harmonics = [(k, (1.0 / k) * math.exp(-(k - 1) / 8.0)) for k in range(1, 13)]
     for i in range(n):
-        freq = glide(i, n, 270.0, 230.0)
-        env.append(envelope(i, n, attack=0.002, decay_tau=0.012, release=0.015))
-        out.append(sum(w * math.sin(k * phase) for k, w in harmonics) * env[-1])
+        freq = glide(i, n, 230.0, 200.0)
+        env.append(envelope(i, n, attack=0.002, decay_tau=0.020, release=0.015))
+        # Harmonics up to 4 kHz falling as 1/sqrt(k), through the resonance, and
+        # the fundamental at a quarter, under the resonance but still heard.
+        value = 0.0
+        for k in range(1, int(4000 / freq) + 1):
+            weight = resonance(k * freq, 1800.0, 1.5) / math.sqrt(k) if k > 1 else 0.25
+            value += weight * math.sin(k * phase)
+        out.append(value * env[-1])
         phase += 2 * math.pi * freq / RATE
     return remove_dc(out, env)
 
@@ -88,11 +109,21 @@ def remove_dc(signal, env):
     return [x - c * e for x, e in zip(signal, env)]
 
 
-def to_pcm(signal, peak_dbfs):
-    """Scale so the peak sits at peak_dbfs and round to 16-bit integers."""
+def scaled_to_peak(signal, peak_dbfs):
     top = max(abs(x) for x in signal)
-    scale = 10 ** (peak_dbfs / 20) * FULL_SCALE / top
-    return [round(x * scale) for x in signal]
+    scale = 10 ** (peak_dbfs / 20) / top
+    return [x * scale for x in signal]
+
+
+def scaled_to_loudness(signal, dba):
+    """Scaled so that its A-weighted level is dba."""
+    gain = 10 ** ((dba - sm.a_weighted_db(signal)) / 20)
+    return [x * gain for x in signal]
+
+
+def to_pcm(signal):
+    """Floats of full scale 1.0 rounded to 16-bit integers."""
+    return [round(x * FULL_SCALE) for x in signal]
 
 
 def write_wav(path, samples):
@@ -103,85 +134,75 @@ def write_wav(path, samples):
         w.writeframes(struct.pack(f"<{len(samples)}h", *samples))
 
 
-def read_wav(path):
-    with wave.open(str(path), "rb") as w:
-        if (w.getnchannels(), w.getsampwidth(), w.getframerate()) != (1, 2, RATE):
-            raise ValueError(f"{path}: not 44100 Hz 16-bit mono")
-        frames = w.readframes(w.getnframes())
-    return list(struct.unpack(f"<{len(frames) // 2}h", frames))
-
-
-def dominant_frequency(samples, low, high, step):
-    """Frequency with the largest DFT magnitude between low and high Hz."""
-    best, best_power = low, -1.0
-    freq = low
-    while freq <= high:
-        w = 2 * math.pi * freq / RATE
-        re = sum(s * math.cos(w * i) for i, s in enumerate(samples))
-        im = sum(s * math.sin(w * i) for i, s in enumerate(samples))
-        power = re * re + im * im
-        if power > best_power:
-            best, best_power = freq, power
-        freq += step
-    return best
-
-
-def zero_crossing_frequency(samples):
-    crossings = sum(1 for a, b in zip(samples, samples[1:]) if (a < 0) != (b < 0))
-    return crossings / 2 / (len(samples) / RATE)
-
-
 def measure(path):
-    s = read_wav(path)
-    peak = max(abs(x) for x in s)
-    rms = math.sqrt(sum(x * x for x in s) / len(s))
+    x = sm.read_wav(path)
+    pcm = [round(v * sm.FULL_SCALE) for v in x]
+    pitch = sm.fundamental_hz(x)
     return {
-        "ms": 1000 * len(s) / RATE,
-        "peak_dbfs": 20 * math.log10(peak / FULL_SCALE),
-        "peak": peak,
-        "rms_dbfs": 20 * math.log10(rms / FULL_SCALE),
-        "first": [abs(x) for x in s[:5]],
-        "last": [abs(x) for x in s[-5:]],
-        "dc": sum(s) / len(s),
-        "dft_hz": dominant_frequency(s, 50, 5000, 10),
-        "zc_hz": zero_crossing_frequency(s),
+        "ms": 1000 * len(x) / RATE,
+        "peak_dbfs": sm.peak_dbfs(x),
+        "dba": sm.a_weighted_db(x),
+        "pitch": pitch,
+        "band": sm.band_share(x, *BU_BAND),
+        "first": [abs(v) for v in pcm[:5]],
+        "last": [abs(v) for v in pcm[-5:]],
+        "dc": sum(pcm) / len(pcm),
     }
 
 
-def report(name, m, max_ms, hz_range, peak_dbfs):
-    print(f"{name}: {m['ms']:.1f} ms, peak {m['peak']} ({m['peak_dbfs']:.2f} dBFS),"
-          f" RMS {m['rms_dbfs']:.2f} dBFS, DC {m['dc']:+.2f}")
+def report(name, m):
+    print(f"{name}: {m['ms']:.1f} ms, peak {m['peak_dbfs']:.2f} dBFS, {m['dba']:.2f} dB(A),"
+          f" pitch {m['pitch']:.1f} Hz ({sm.note_name(m['pitch'])}),"
+          f" {100 * m['band']:.0f} % of the energy in 1-3 kHz, DC {m['dc']:+.2f}")
     print(f"    first |samples| {m['first']}, last |samples| {m['last']}")
-    print(f"    dominant frequency {m['dft_hz']} Hz (DFT), {m['zc_hz']:.0f} Hz (zero crossings)")
+
+
+def problems_of(m, max_ms):
     problems = []
     if m["ms"] >= max_ms:
         problems.append(f"longer than {max_ms} ms")
-    if abs(m["peak_dbfs"] - peak_dbfs) > 0.5:
-        problems.append(f"peak not near {peak_dbfs} dBFS")
     if m["first"][0] != 0 or m["last"][-1] != 0:
         problems.append("does not start and end at zero")
     if max(m["first"] + m["last"]) > 0.01 * FULL_SCALE:
         problems.append("ends are not quiet (click)")
     if abs(m["dc"]) > 0.0002 * FULL_SCALE:
         problems.append("DC offset")
-    if not hz_range[0] <= m["dft_hz"] <= hz_range[1]:
-        problems.append(f"dominant frequency outside {hz_range}")
-    if problems:
-        raise SystemExit(f"{name}: " + "; ".join(problems))
+    if m["peak_dbfs"] > -3.0:
+        problems.append("peak above -3 dBFS")
+    return problems
 
 
 def main():
     out_dir = Path(sys.argv[1]) if len(sys.argv) > 1 else OUT_DIR
     out_dir.mkdir(parents=True, exist_ok=True)
-    targets = [
-        # name, maker, longest ms, range of the dominant frequency, peak dBFS
-        ("pa.wav", make_pa, 65, (1000, 1500), -12.0),
-        ("bu.wav", make_bu, 90, (200, 300), -8.5),
-    ]
-    for name, make, max_ms, hz_range, peak_dbfs in targets:
-        path = out_dir / name
-        write_wav(path, to_pcm(make(), peak_dbfs))
-        report(str(path), measure(path), max_ms, hz_range, peak_dbfs)
+    pa = scaled_to_peak(make_pa(), PA_PEAK_DBFS)
+    pa_path = out_dir / "pa.wav"
+    write_wav(pa_path, to_pcm(pa))
+    pa_m = measure(pa_path)
+    bu = scaled_to_loudness(make_bu(), pa_m["dba"] + BU_OVER_PA)
+    bu_path = out_dir / "bu.wav"
+    write_wav(bu_path, to_pcm(bu))
+    bu_m = measure(bu_path)
+
+    report(str(pa_path), pa_m)
+    report(str(bu_path), bu_m)
+    failed = False
+    pa_problems = problems_of(pa_m, 65)
+    if abs(pa_m["peak_dbfs"] - PA_PEAK_DBFS) > 0.5:
+        pa_problems.append(f"peak not near {PA_PEAK_DBFS} dBFS")
+    if abs(sm.cents_from(pa_m["pitch"], sm.note_hz(PA_NOTE))) > 10:
+        pa_problems.append(f"pitch not within 10 cents of {PA_NOTE}")
+    bu_problems = problems_of(bu_m, 90)
+    if bu_m["dba"] - pa_m["dba"] < BU_OVER_PA - 0.5:
+        bu_problems.append(f"not {BU_OVER_PA} dB(A) louder than pa.wav")
+    if bu_m["band"] < 0.5:
+        bu_problems.append("less than half of the energy in 1-3 kHz")
+    for name, problems in [("pa.wav", pa_problems), ("bu.wav", bu_problems)]:
+        if problems:
+            print(f"{name}: " + "; ".join(problems), file=sys.stderr)
+            failed = True
+    if failed:
+        raise SystemExit(1)
 
 
 if __name__ == "__main__":

@@ -7,12 +7,15 @@ Usage:
     python3 tools/measure_audio.py [MIDI] [DIR_WITH_pa_AND_bu_WAV]
 
 Needs the Debian packages fluidsynth, timgm6mb-soundfont and python3-numpy
-(/usr/bin/python3). Prints, for the music: length, loudness (RMS, dBFS) and
-peak of every section named by the file's markers, and of every part played
-alone; for the effects: peak, loudness, length, attack, main frequency, the
-share of energy under 200 Hz and the level above the music; and the peak of
-the mix when keys are typed at 6 a second, each effect cutting off the one
-before as in the game.
+(/usr/bin/python3). Prints, for the music: length, loudness (RMS, dBFS, and
+A-weighted, dB(A)) and peak of every section named by the file's markers, and
+of every part played alone; for the effects: peak, loudness, length, attack,
+main frequency, the share of energy under 200 Hz and the level above the
+music; the A-weighted loudness of both against the music and against each
+other, the pitch of pa.wav (Hz, and the note with cents) and the share of
+bu.wav's energy between 1 and 3 kHz (tools/soundmeasure.py, which the key
+sounds' test uses too); and the peak of the mix when keys are typed at 6 a
+second, each effect cutting off the one before as in the game.
 """
 import struct
 import subprocess
@@ -22,6 +25,9 @@ import wave
 from pathlib import Path
 
 import numpy as np
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import soundmeasure as sm  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
 SOUNDFONT = "/usr/share/sounds/sf2/TimGM6mb.sf2"
@@ -133,13 +139,24 @@ def rms(x):
     return float(np.sqrt(np.mean(np.square(x)))) if len(x) else 0.0
 
 
+def a_weighted_db(x):
+    """soundmeasure.a_weighted_db for long and many-channel sounds: the A-weighted
+    RMS over the whole sound and all its channels, in dB of full scale."""
+    x = x.reshape(len(x), -1)
+    n = 1 << int(len(x) - 1).bit_length()
+    energies = np.abs(np.fft.rfft(x, n, axis=0)) ** 2 / n
+    energies[1:n // 2] *= 2  # the mirrored bins
+    weights = sm.a_weight(np.fft.rfftfreq(n, 1 / RATE)) ** 2
+    return 10 * np.log10((energies * weights[:, None]).sum() / x.size)
+
+
 def measure_music(midi):
     header, tracks = split_midi(Path(midi).read_bytes())
     with tempfile.TemporaryDirectory() as tmp:
         full = render(midi, Path(tmp) / "full.wav")
         length = len(full) / RATE
         print(f"music: {length:.1f} s rendered, peak {db(np.abs(full).max()):.1f} dBFS, "
-              f"RMS {db(rms(full)):.1f} dBFS")
+              f"RMS {db(rms(full)):.1f} dBFS, {a_weighted_db(full):.1f} dB(A)")
         marks = markers(header, tracks[0])
         bounds = [(t, name) for t, name in marks] + [(length, None)]
         print("  section        start     RMS   peak")
@@ -206,9 +223,26 @@ def main(argv):
     music_rms = rms(music)
     pa = measure_effect("pa.wav", read_wav(effects / "pa.wav"), music_rms)
     bu = measure_effect("bu.wav", read_wav(effects / "bu.wav"), music_rms)
+    loudness(music, effects)
     for name, effect in [("pa", pa), ("bu", bu)]:
         peak, _ = mix_peak(music, effect, 6)
         print(f"music + {name} at 6 keys a second: peak {peak:.2f} of full scale ({db(peak):.1f} dBFS)")
+
+
+def loudness(music, effects):
+    """The key sounds as heard against the music and against each other: A-weighted RMS
+    over each whole file, and over the whole piece."""
+    music_dba = a_weighted_db(music)
+    pa = sm.read_wav(effects / "pa.wav")
+    bu = sm.read_wav(effects / "bu.wav")
+    pa_dba, bu_dba = sm.a_weighted_db(pa), sm.a_weighted_db(bu)
+    pitch = sm.fundamental_hz(pa)
+    print(f"loudness, A-weighted RMS over each whole file: music {music_dba:.1f} dB(A)")
+    print(f"  pa.wav: peak {sm.peak_dbfs(pa):.1f} dBFS, {pa_dba:.1f} dB(A) ({pa_dba - music_dba:+.1f} dB(A) against"
+          f" the music), pitch {pitch:.1f} Hz = {sm.note_name(pitch)}")
+    print(f"  bu.wav: peak {sm.peak_dbfs(bu):.1f} dBFS, {bu_dba:.1f} dB(A) ({bu_dba - music_dba:+.1f} dB(A) against"
+          f" the music, {bu_dba - pa_dba:+.1f} dB(A) against pa.wav),"
+          f" {100 * sm.band_share(bu, 1000, 3000):.0f} % of its energy in 1-3 kHz")
 
 
 if __name__ == "__main__":

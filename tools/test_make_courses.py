@@ -1,5 +1,6 @@
 """Tests of the spelling rules and content checks of make_courses.py."""
 import unittest
+import zlib
 
 import make_courses as mc
 import romaji
@@ -77,6 +78,48 @@ class SafeDataTest(unittest.TestCase):
         for sentence, count in cases:
             with self.subTest(sentence=sentence):
                 self.assertEqual(len(self.problems(sentence)), count, self.problems(sentence))
+
+
+class SolveTest(unittest.TestCase):
+    """The CRC is reached through the sentences' endings; a word keeps the spelling
+    written first in its choice as long as the endings can reach the CRC."""
+
+    ENDINGS = ["{。|！}", "{。|…}", "{！|♪}"]
+
+    def course(self):
+        lines = ["猿も木から{落|お}ちる{。|！},sarumokikaraotiru"]
+        lines += [f"例文その{n}です{self.ENDINGS[n % 3]},reibunsono{n}desu" for n in range(40)]
+        return mc.parse("normal", "\n".join(lines + [mc.LAST_LINE]) + "\n")
+
+    def test_word_choices_keep_their_first_spelling(self):
+        records = self.course()
+        pieces = mc.pieces_of(records)
+        words = mc.word_choices(records)
+        self.assertEqual(words, {0})
+        # Targets that flipping the word alone would reach, and others.
+        targets = [zlib.crc32(mc.render(pieces, {0})), zlib.crc32(mc.render(pieces, {0, 5, 9})), 0xFE08C0A2]
+        for target in targets:
+            with self.subTest(target=f"{target:08X}"):
+                flips, _ = mc.solve(pieces, target, "normal", last=words)
+                self.assertEqual(zlib.crc32(mc.render(pieces, flips)), target)
+                self.assertNotIn(0, flips)
+                self.assertEqual(records[0].render(mc.chosen_sides(records, flips)[0])[:8], "猿も木から落ちる")
+
+    def test_a_word_choice_is_taken_when_the_endings_cannot_reach(self):
+        records = self.course()[:5]  # 5 endings span 5 of the 32 bits
+        pieces = mc.pieces_of(records)
+        target = zlib.crc32(mc.render(pieces, {0}))
+        flips, _ = mc.solve(pieces, target, "normal", last=mc.word_choices(records))
+        self.assertEqual(flips, {0})
+
+
+class ShippedCoursesTest(unittest.TestCase):
+    def sentences(self, course):
+        text = (mc.OUT_DIR / f"{course}.txt").read_bytes().decode("cp932")
+        return [line.split(",")[0] for line in text.split("\r\n") if line]
+
+    def test_sentences_show_the_kanji_of_their_words(self):
+        self.assertEqual(self.sentences("normal")[5], "猿も木から落ちる！")
 
 
 class KeyOrderTest(unittest.TestCase):
