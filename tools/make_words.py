@@ -195,22 +195,26 @@ def spell(entry):
     return respelling_error(entry.romaji, units)
 
 
-_respelled_units = {}
-
-
 def respelling_error(whole, units):
     """The game respells a "file" course's guide by plain substring replacement:
-    under every setting that must give what respelling each kana on its own gives."""
-    for values in mc.ALL_SETTINGS:
-        apart = []
-        for u in units:
-            key = (u, values)
-            if key not in _respelled_units:
-                _respelled_units[key] = mc.respell(u, values)
-            apart.append(_respelled_units[key])
-        got = mc.respell(whole, values)
-        if got != "".join(apart):
-            return f"the respelling {values} turns {whole} into {got}, not {''.join(apart)}"
+    under every spelling setting that must give what respelling each kana on its
+    own gives. The settings are walked step by step, keeping each distinct pair
+    of (whole guide, kana apart) once, which is the same as trying all of them."""
+    states = {(whole, tuple(units)): ()}
+    for step in mc.RESPELLING:
+        following = {}
+        for (text, parts), values in states.items():
+            for value, replacements in enumerate(step):
+                def respelled(t):
+                    for old, new in replacements:
+                        t = t.replace(old, new)
+                    return t
+                key = (respelled(text), tuple(respelled(u) for u in parts))
+                following.setdefault(key, values + (value,))
+        states = following
+    for (text, parts), values in states.items():
+        if text != "".join(parts):
+            return f"the respelling {values} turns {whole} into {text}, not {''.join(parts)}"
     return None
 
 
@@ -264,7 +268,8 @@ def render(entries):
     return ("\n".join(HEADER + [e.record() for e in entries]) + "\n").encode("utf-8")
 
 
-def print_coverage(counts, file=sys.stdout):
+def print_coverage(counts, file=None):
+    file = file or sys.stdout
     print(f"kana units (want {MIN_UNIT_COUNT}; '*' short, '~' rare by exception):", file=file)
     cells = []
     for u, n in counts.items():
@@ -275,7 +280,8 @@ def print_coverage(counts, file=sys.stdout):
         print("  " + "  ".join(cells[i:i + 8]), file=file)
 
 
-def print_lengths(entries, file=sys.stdout):
+def print_lengths(entries, file=None):
+    file = file or sys.stdout
     lengths = [len(e.reading) for e in entries]
     bands = [(2, 3), (4, 5), (6, 8), (9, 12), (13, 20)]
     print("kana per entry: " + ", ".join(
