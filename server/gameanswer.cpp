@@ -31,7 +31,9 @@ QByteArray registered(const Submission &s, int place)
                 QStringLiteral("%1 さんの記録（点数 %2）を%3コースのランキングに登録しました。%3コースで %4 位です。")
                     .arg(Html::escape(s.name), Html::number(s.point),
                          Html::escape(course ? course->heading : s.course), QString::number(place)),
-                QStringLiteral("<meta name=\"%1\" content=\"%2\">\n").arg(QLatin1String(RankingAnswer::kPlaceMeta)).arg(place));
+                QStringLiteral("<meta name=\"%1\" content=\"%2\">\n")
+                    .arg(QLatin1String(RankingAnswer::kPlaceMeta))
+                    .arg(place));
 }
 
 QByteArray refused(const QString &reason)

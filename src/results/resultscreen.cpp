@@ -417,7 +417,8 @@ void ResultScreen::placeBeside(QWidget *prompt) const
     QPoint best;
     qint64 bestOverlap = -1;
     for (const QPoint &candidate : candidates) {
-        const QPoint at = available.isValid() ? WindowFit::insidePosition(candidate, promptFrame, available) : candidate;
+        const QPoint at =
+            available.isValid() ? WindowFit::insidePosition(candidate, promptFrame, available) : candidate;
         const qint64 covered = overlap(QRect(at, promptFrame), lines);
         if (bestOverlap < 0 || covered < bestOverlap) {
             best = at;
@@ -477,5 +478,6 @@ void ResultScreen::placeStatus()
     const int top = std::max(textBottom, std::min(prescribed.top(), height() - edge - needed));
     if (top + needed + edge > height())
         WindowFit::fixSize(this, QSize(this->width(), top + needed + edge));
-    m_statusLabel->setGeometry(prescribed.left(), top, width, std::max(needed, std::min(prescribed.height(), height() - top)));
+    m_statusLabel->setGeometry(prescribed.left(), top, width,
+                               std::max(needed, std::min(prescribed.height(), height() - top)));
 }
