@@ -1,6 +1,7 @@
 # Set-up, build and test in one step each: `make run` starts the game (and a ranking server for it),
 # `make server` runs the ranking server alone, `make test` runs every test,
-# `make package` builds the Debian package build/sorakey_<version>_<arch>.deb,
+# `make package` builds the Debian packages build/sorakey_<version>_<arch>.deb (the game) and
+# build/sorakey-server_<version>_<arch>.deb (the ranking server as a system service),
 # `make fuzz` runs the fuzz targets at length, `make check-asan` every test under AddressSanitizer and UBSan.
 # Each installs the Debian packages that are missing first, so a fresh Debian 12 machine needs nothing else.
 
@@ -44,6 +45,10 @@ PREFIX ?= /usr/local
 # Release with assertions kept: -O2 without -DNDEBUG.
 CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -g"
 
+# What `make package` needs besides the build, and the packaging tests of `make test` too:
+# lintian, which checks the packages.
+PACKAGE_PACKAGES := lintian
+
 # What `make bench-startup` needs besides the build: TIPP10 to compare with, xev (x11-utils)
 # to see windows being mapped, the virtual display and strace for looking at the key path.
 BENCH_STARTUP_PACKAGES := tipp10 x11-utils xvfb xauth xdotool strace python3
@@ -72,6 +77,7 @@ server: build
 
 # Every test, then a short run of each fuzz target.
 test: build
+	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGE_PACKAGES)"
 	cd $(BUILD_DIR) && ctest --output-on-failure -j2
 	$(MAKE) fuzz-smoke
 
@@ -99,14 +105,20 @@ check-asan: deps
 	cmake --build $(ASAN_DIR)
 	cd $(ASAN_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j2
 
-# The Debian package, written into $(BUILD_DIR); install it with apt install ./$(BUILD_DIR)/sorakey_*.deb.
+# The Debian packages of the game and the ranking server, written into $(BUILD_DIR) and
+# checked by lintian; install them with apt install ./$(BUILD_DIR)/sorakey_*.deb (the game)
+# and ./$(BUILD_DIR)/sorakey-server_*.deb (the server).
 package: build
+	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGE_PACKAGES)"
+	rm -f $(BUILD_DIR)/sorakey_*.deb $(BUILD_DIR)/sorakey-server_*.deb
 	cd $(BUILD_DIR) && cpack -G DEB
+	lintian --fail-on error,warning $(BUILD_DIR)/sorakey_*.deb $(BUILD_DIR)/sorakey-server_*.deb
 
 # Installs the game under $(PREFIX) without a package: the program in lib/sorakey, the
-# command games/sorakey, the desktop entry and the icons in share.
+# command games/sorakey, the desktop entry, the icons and the manual page in share. The
+# server's service is installed by its package only.
 install: build
-	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX) --component game
 
 # The benchmarks with enough repetitions for stable medians.
 bench: build

@@ -2,6 +2,7 @@
 // serves until SIGINT or SIGTERM, then closes the store.
 
 #include "commandline.h"
+#include "common/filesizelimit.h"
 #include "rankingserver.h"
 #include "store.h"
 
@@ -53,6 +54,8 @@ int main(int argc, char *argv[])
     // taken by a thread of their own (below), so they are blocked before any thread starts,
     // and set back to their default in case the shell that started us ignored them.
     std::signal(SIGPIPE, SIG_IGN);
+    // A database that cannot grow past a file-size limit answers 503, as on a full disk.
+    ignoreFileSizeLimitSignal();
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
     sigset_t stopSignals;

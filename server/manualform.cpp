@@ -73,9 +73,12 @@ Read read(const QHash<QString, QString> &values)
     const QString mustBeInteger = QStringLiteral("には整数を入力してください");
     const QString mustBeNumber = QStringLiteral("には数値を入力してください");
 
+    const QString kHoldsNul = QStringLiteral("に使えない文字（U+0000）が含まれています");
     s.name = values.value(QStringLiteral("Name"));
     if (s.name.trimmed().isEmpty())
         return wrong(QStringLiteral("Name"), QStringLiteral("を入力してください"));
+    if (s.name.contains(QChar(u'\0')))
+        return wrong(QStringLiteral("Name"), kHoldsNul);
     s.course = values.value(QStringLiteral("Cource"));
     if (!integer(QStringLiteral("AllType"), s.allType))
         return wrong(QStringLiteral("AllType"), mustBeInteger);
@@ -96,6 +99,8 @@ Read read(const QHash<QString, QString> &values)
         return wrong(QStringLiteral("Password"), QStringLiteral("を入力してください"));
     // The game sends a single space for an empty comment.
     s.comment = values.value(QStringLiteral("Comment"));
+    if (s.comment.contains(QChar(u'\0')))
+        return wrong(QStringLiteral("Comment"), kHoldsNul);
     if (s.comment.isEmpty())
         s.comment = QStringLiteral(" ");
     s.hiScore = values.value(QStringLiteral("HiScore")) == QLatin1String("1");

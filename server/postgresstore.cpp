@@ -319,6 +319,9 @@ std::unique_ptr<PostgresStore> PostgresStore::open(const QString &url, QString *
 {
     auto d = std::make_unique<Private>();
     d->url = url.toUtf8();
+    // The schema's transaction also tells a database this server may not change: in a
+    // read-only one (by default or on a standby), or with tables another role owns,
+    // CREATE ... IF NOT EXISTS fails.
     Connection connection = connect(d->url, error);
     if (!connection || !execute(connection.get(), kSchema, error))
         return nullptr;
@@ -530,32 +533,37 @@ std::optional<int> PostgresStore::add(const ReceivedResult &registration)
     return d->groupCommit->add(registration);
 }
 
-QList<RankingRow> PostgresStore::ranking(const QString &course, int limit)
+std::optional<QList<RankingRow>> PostgresStore::ranking(const QString &course, int limit)
 {
     QList<RankingRow> rows;
     if (limit <= 0)
         return rows;
-    d->read("sorakey_ranking", {course.toUtf8(), QByteArray::number(limit)}, [&rows](const PGresult *result) {
-        for (int row = 0; row < PQntuples(result); ++row)
-            rows.append(RankingRow{0, readRegistration(result, row)});
-    });
+    const bool read =
+        d->read("sorakey_ranking", {course.toUtf8(), QByteArray::number(limit)}, [&rows](const PGresult *result) {
+            for (int row = 0; row < PQntuples(result); ++row)
+                rows.append(RankingRow{0, readRegistration(result, row)});
+        });
+    if (!read)
+        return std::nullopt;
     numberPlaces(rows);
     return rows;
 }
 
-QList<ReceivedResult> PostgresStore::history(const QString &name)
+std::optional<QList<ReceivedResult>> PostgresStore::history(const QString &name)
 {
     QList<ReceivedResult> registrations;
-    d->read("sorakey_history", {name.toUtf8()}, [&registrations](const PGresult *result) {
+    const bool read = d->read("sorakey_history", {name.toUtf8()}, [&registrations](const PGresult *result) {
         for (int row = 0; row < PQntuples(result); ++row)
             registrations.append(readRegistration(result, row));
     });
+    if (!read)
+        return std::nullopt;
     return registrations;
 }
 
-qint64 PostgresStore::count()
+std::optional<qint64> PostgresStore::count()
 {
-    qint64 total = 0;
+    std::optional<qint64> total;
     d->read("sorakey_count", {}, [&total](const PGresult *result) {
         if (PQntuples(result) == 1)
             total = rawValue(result, 0, 0).toLongLong();

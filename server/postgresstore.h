@@ -17,9 +17,9 @@ public:
     ~PostgresStore() override;
 
     std::optional<int> add(const ReceivedResult &registration) override;
-    QList<RankingRow> ranking(const QString &course, int limit) override;
-    QList<ReceivedResult> history(const QString &name) override;
-    qint64 count() override;
+    std::optional<QList<RankingRow>> ranking(const QString &course, int limit) override;
+    std::optional<QList<ReceivedResult>> history(const QString &name) override;
+    std::optional<qint64> count() override;
 
 private:
     struct Private;

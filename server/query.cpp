@@ -157,6 +157,11 @@ public:
             m_error = QStringLiteral("%1 is not valid Shift-JIS").arg(keyText(field));
             return {};
         }
+        // No store keeps a text with U+0000 as it is (%00 in the request).
+        if (decoded.text.contains(QChar(u'\0'))) {
+            m_error = QStringLiteral("%1 holds the character U+0000").arg(keyText(field));
+            return {};
+        }
         return decoded.text;
     }
 
@@ -234,6 +239,10 @@ Parsed parse(QByteArrayView rawQuery)
     s.version = read.text(Version);
     if (!read.error().isEmpty())
         return {std::nullopt, read.error()};
+    // A nickname of blanks only would have a player's page that cannot be opened; the
+    // manual form refuses it too.
+    if (s.name.trimmed().isEmpty())
+        return {std::nullopt, QStringLiteral("Name is empty")};
     return {s, QString()};
 }
 

@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 
+#include <arpa/inet.h>
 #include <httplib.h>
 #include <sys/socket.h>
 
@@ -29,6 +30,7 @@ using httplib::Response;
 
 constexpr size_t kMaxBodyBytes = 16 * 1024;
 constexpr qsizetype kLoggedTargetBytes = 200;
+constexpr qsizetype kLoggedTextBytes = 40;
 constexpr int kRankingRows = 100;
 constexpr char kUtf8Html[] = "text/html; charset=utf-8";
 
@@ -53,6 +55,20 @@ QByteArray queryOf(const std::string &target)
     return QByteArray(target.data() + question + 1, qsizetype(target.size() - question - 1));
 }
 
+// text as an IPv4 or IPv6 address in the form inet_ntop writes, or std::nullopt when it
+// is none.
+std::optional<QString> ipAddress(const QByteArray &text)
+{
+    for (const int family : {AF_INET, AF_INET6}) {
+        unsigned char address[sizeof(in6_addr)];
+        char written[INET6_ADDRSTRLEN];
+        if (inet_pton(family, text.constData(), address) == 1
+            && inet_ntop(family, address, written, sizeof written) != nullptr)
+            return QString::fromLatin1(written);
+    }
+    return std::nullopt;
+}
+
 void sendPage(Response &res, int status, const QString &html)
 {
     res.status = status;
@@ -63,6 +79,24 @@ void sendGameAnswer(Response &res, int status, const QByteArray &page)
 {
     res.status = status;
     res.set_content(page.constData(), size_t(page.size()), GameAnswer::kContentType);
+}
+
+// Text from a request as the log shows it: bytes that would not stand on one plain line
+// (control bytes, which a terminal would obey, and bytes beyond ASCII) and the backslash
+// written \xNN, cut after kLoggedTextBytes.
+QString loggedText(const std::string &text)
+{
+    QByteArray shown;
+    for (const char c : text) {
+        const auto byte = quint8(c);
+        if (byte > 0x20 && byte < 0x7F && c != '\\')
+            shown += c;
+        else
+            shown += "\\x" + QByteArray::number(byte, 16).toUpper().rightJustified(2, '0');
+    }
+    if (shown.size() > kLoggedTextBytes)
+        return QString::fromLatin1(shown.first(kLoggedTextBytes)) + QStringLiteral("...");
+    return shown.isEmpty() ? QStringLiteral("-") : QString::fromLatin1(shown);
 }
 
 // The target as the log shows it: bytes that would not stand on one plain line
@@ -80,6 +114,14 @@ QString loggedTarget(const std::string &target)
     if (shown.size() > kLoggedTargetBytes)
         return QString::fromLatin1(shown.first(kLoggedTargetBytes)) + QStringLiteral("...");
     return shown.isEmpty() ? QStringLiteral("-") : QString::fromLatin1(shown);
+}
+
+// A page that reads the store when the store cannot be read: no empty ranking, no count
+// of 0 and no "no such player" in its place.
+void sendReadFailure(Response &res)
+{
+    sendPage(res, 503, Pages::message(QStringLiteral("ただいま記録を読み出せません"),
+                                      QStringLiteral("しばらくしてからもう一度開いてください。")));
 }
 
 QString errorTitle(int status)
@@ -192,7 +234,13 @@ void RankingServer::Impl::setUp()
         sendPage(res, 500, Pages::message(errorTitle(500), QString()));
     });
 
-    http.Get("/", [this](const Request &, Response &res) { sendPage(res, 200, Pages::home(m_store.count())); });
+    http.Get("/", [this](const Request &, Response &res) {
+        const std::optional<qint64> registrations = m_store.count();
+        if (registrations)
+            sendPage(res, 200, Pages::home(*registrations));
+        else
+            sendReadFailure(res);
+    });
     http.Get("/ranking", [this](const Request &req, Response &res) { serveRanking(req, res); });
     http.Get("/player", [this](const Request &req, Response &res) { servePlayer(req, res); });
     http.Get("/regist", [](const Request &, Response &res) { sendPage(res, 200, Pages::registForm({}, {})); });
@@ -200,6 +248,12 @@ void RankingServer::Impl::setUp()
     // The form's body is read here rather than by the library, so that the size limit is
     // the server's own for every content type.
     http.Post("/regist", [this](const Request &req, Response &res, const httplib::ContentReader &reader) {
+        // The form is sent url-encoded; the library's reader cannot hand a multipart body
+        // over as plain bytes.
+        if (req.is_multipart_form_data()) {
+            sendPage(res, 400, Pages::message(errorTitle(400), QStringLiteral("フォームの送り方が違います。")));
+            return;
+        }
         QByteArray body;
         bool tooLarge = false;
         const bool read = reader([&](const char *data, size_t length) {
@@ -288,8 +342,14 @@ void RankingServer::Impl::serveRanking(const Request &req, Response &res)
     }
     QList<Pages::CourseRanking> courses;
     for (const CourseInfo &course : Courses::all()) {
-        if (!only || only == &course)
-            courses.append({&course, m_store.ranking(course.name, kRankingRows)});
+        if (only && only != &course)
+            continue;
+        std::optional<QList<RankingRow>> rows = m_store.ranking(course.name, kRankingRows);
+        if (!rows) {
+            sendReadFailure(res);
+            return;
+        }
+        courses.append({&course, std::move(*rows)});
     }
     sendPage(res, 200, Pages::ranking(courses, only));
 }
@@ -302,26 +362,32 @@ void RankingServer::Impl::servePlayer(const Request &req, Response &res)
                                           QStringLiteral("ランキングのニックネームから記録のページを開いてください。")));
         return;
     }
-    const QList<ReceivedResult> history = m_store.history(name);
-    if (history.isEmpty()) {
+    const std::optional<QList<ReceivedResult>> history = m_store.history(name);
+    if (!history) {
+        sendReadFailure(res);
+        return;
+    }
+    if (history->isEmpty()) {
         sendPage(res, 404, Pages::message(QStringLiteral("記録がありません"),
                                           name + QStringLiteral(" さんの記録はまだ登録されていません。")));
         return;
     }
-    sendPage(res, 200, Pages::player(name, history));
+    sendPage(res, 200, Pages::player(name, *history));
 }
 
 // The peer, or for a request through a trusted reverse proxy, the address the proxy
-// added last to X-Forwarded-For: the one it received the request from.
+// added last to X-Forwarded-For: the one it received the request from. Only an IP
+// address is taken from there, written the usual way; anything else (the proxy passed
+// on what a client wrote) leaves the peer.
 QString RankingServer::Impl::clientOf(const Request &req) const
 {
     const QString peer = QString::fromStdString(req.remote_addr);
     const size_t forwardedCount = req.get_header_value_count("X-Forwarded-For");
     if (forwardedCount == 0 || !m_options.trustedProxies.contains(peer))
         return peer;
-    const QString forwarded = QString::fromStdString(req.get_header_value("X-Forwarded-For", forwardedCount - 1));
-    const QString last = forwarded.section(QLatin1Char(','), -1).trimmed();
-    return last.isEmpty() ? peer : last;
+    const std::string forwarded = req.get_header_value("X-Forwarded-For", forwardedCount - 1);
+    const std::optional<QString> last = ipAddress(QByteArray::fromStdString(forwarded).split(',').last().trimmed());
+    return last.value_or(peer);
 }
 
 QString RankingServer::Impl::logLine(const Request &req, const Response &res) const
@@ -337,7 +403,7 @@ QString RankingServer::Impl::logLine(const Request &req, const Response &res) co
     return QStringLiteral("%1 %2 %3 %4 %5 %6")
         .arg(QDateTime::fromMSecsSinceEpoch(m_clock.wallMs()).toLocalTime().toString(Qt::ISODateWithMs),
              client.isEmpty() ? QStringLiteral("-") : client,
-             req.method.empty() ? QStringLiteral("-") : QString::fromStdString(req.method), loggedTarget(req.target),
+             loggedText(req.method), loggedTarget(req.target),
              QString::number(res.status), elapsed);
 }
 

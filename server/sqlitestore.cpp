@@ -323,6 +323,12 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const QString &path, QString *err
     w.db = openConnection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error);
     if (!w.db)
         return nullptr;
+    // SQLite opens a file it may only read without a word; the server would then listen
+    // and answer 503 to every registration.
+    if (sqlite3_db_readonly(w.db.get(), "main") != 0) {
+        *error = QStringLiteral("%1 can be read but not written").arg(path);
+        return nullptr;
+    }
 
     const Statement journalMode = prepare(w.db.get(), "PRAGMA journal_mode=WAL", error);
     if (!journalMode)
@@ -497,35 +503,41 @@ std::optional<int> SqliteStore::add(const ReceivedResult &registration)
     return d->groupCommit->add(registration);
 }
 
-QList<RankingRow> SqliteStore::ranking(const QString &course, int limit)
+std::optional<QList<RankingRow>> SqliteStore::ranking(const QString &course, int limit)
 {
     QList<RankingRow> rows;
     if (limit <= 0)
         return rows;
-    d->read(
+    const bool read = d->read(
         &Reader::ranking,
         [&](sqlite3_stmt *query) {
             bindText(query, 1, course);
             sqlite3_bind_int(query, 2, limit);
         },
         [&](sqlite3_stmt *row) { rows.append(RankingRow{0, readRegistration(row)}); });
+    if (!read)
+        return std::nullopt;
     numberPlaces(rows);
     return rows;
 }
 
-QList<ReceivedResult> SqliteStore::history(const QString &name)
+std::optional<QList<ReceivedResult>> SqliteStore::history(const QString &name)
 {
     QList<ReceivedResult> registrations;
-    d->read(
+    const bool read = d->read(
         &Reader::history, [&](sqlite3_stmt *query) { bindText(query, 1, name); },
         [&](sqlite3_stmt *row) { registrations.append(readRegistration(row)); });
+    if (!read)
+        return std::nullopt;
     return registrations;
 }
 
-qint64 SqliteStore::count()
+std::optional<qint64> SqliteStore::count()
 {
     qint64 total = 0;
-    d->read(
+    const bool read = d->read(
         &Reader::count, [](sqlite3_stmt *) {}, [&](sqlite3_stmt *row) { total = sqlite3_column_int64(row, 0); });
+    if (!read)
+        return std::nullopt;
     return total;
 }

@@ -30,14 +30,15 @@ public:
     virtual std::optional<int> add(const ReceivedResult &registration) = 0;
 
     // The best result of each nickname in the course, best points first (ties: the
-    // earlier one first), at most limit rows.
-    virtual QList<RankingRow> ranking(const QString &course, int limit) = 0;
+    // earlier one first), at most limit rows. std::nullopt when it could not be read.
+    virtual std::optional<QList<RankingRow>> ranking(const QString &course, int limit) = 0;
 
-    // Every registration of a nickname, oldest first.
-    virtual QList<ReceivedResult> history(const QString &name) = 0;
+    // Every registration of a nickname, oldest first. std::nullopt when it could not
+    // be read.
+    virtual std::optional<QList<ReceivedResult>> history(const QString &name) = 0;
 
-    // The number of registrations stored.
-    virtual qint64 count() = 0;
+    // The number of registrations stored. std::nullopt when it could not be read.
+    virtual std::optional<qint64> count() = 0;
 };
 
 // Opens the store that url names: "postgresql://..." (or "postgres://...") a PostgreSQL

@@ -1,3 +1,4 @@
+#include "common/filesizelimit.h"
 #include "common/gamefiles.h"
 #include "common/globals.h"
 #include "common/programfolder.h"
@@ -9,14 +10,24 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <cstdio>
+#include <optional>
+
 int main(int argc, char *argv[])
 {
+    // A settings file or ranking answer that cannot be written past a file-size limit
+    // is reported like one on a full disk.
+    ignoreFileSizeLimitSignal();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sorakey"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/artwork/icon.svg")));
     QGuiApplication::setDesktopFileName(QStringLiteral("sorakey"));
     Fonts::installSubstitutes();
     Translations::installJapanese(app);
+    // Without a Japanese font every text of the game is boxes: the player is told once.
+    const std::optional<QString> fontWarning = Fonts::checkJapaneseFont();
+    if (fontWarning)
+        std::fprintf(stderr, "%s\n", qPrintable(Fonts::kMissingJapaneseFontLine));
 
     // Lives until main returns: the music and the effects end before the application.
     AudioSession audio;
@@ -26,7 +37,7 @@ int main(int argc, char *argv[])
     const GameFiles files = GameFiles::locate(ProgramFolder::path());
 
     MenuScreen menu(g, files, audio);
-    menu.startUp();
+    menu.startUp(fontWarning.value_or(QString()));
     menu.show();
     menu.activateWindow();
     return app.exec();

@@ -6,6 +6,7 @@
 #include "integrity/filecheck.h"
 #include "picturebutton.h"
 #include "play/musiccommands.h"
+#include "play/questionfile.h"
 #include "platform/audio.h"
 #include "platform/fonts.h"
 #include "platform/openurl.h"
@@ -26,6 +27,7 @@
 #include <QScreen>
 #include <QSvgWidget>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 
@@ -33,6 +35,7 @@ const QString MenuScreen::kWelcome =
     QStringLiteral("Sorakeyにようこそ！\r\nネットランキング用のニックネームを登録してください");
 // Every file: the player's question files need not carry any particular extension.
 const QString MenuScreen::kFileFilter = QStringLiteral("すべてのファイル (*)");
+const QString MenuScreen::kTextFileFilter = QStringLiteral("テキストファイル (*.txt)");
 
 struct MenuScreen::MenuButton
 {
@@ -178,12 +181,13 @@ PictureButton *MenuScreen::addButton(const MenuButton &entry)
     button->setAccessibleName(QLatin1String(entry.label));
     button->setAccessibleDescription(description);
     button->installEventFilter(this);
+    m_grid[std::size_t(entry.row)][std::size_t(entry.column)] = button;
     connect(button, &PictureButton::focusReceived, this, [this, description] { m_infoLabel->setText(description); });
     connect(button, &QAbstractButton::clicked, this, entry.action);
     return button;
 }
 
-void MenuScreen::startUp()
+void MenuScreen::startUp(const QString &notice)
 {
     m_g.strIniPath = m_files.settings();
 
@@ -197,6 +201,11 @@ void MenuScreen::startUp()
     // runs, and Qt 6.4 would hold that back for as long as the loop runs: the window,
     // its pictures and its backing store would stay for the whole game.
     delete splash;
+
+    if (!notice.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, kTitle, notice, QMessageBox::Ok);
+        box.exec();
+    }
 
     if (isFirstRun()) {
         QMessageBox welcome(QMessageBox::NoIcon, kTitle, kWelcome, QMessageBox::Ok);
@@ -243,7 +252,8 @@ void MenuScreen::playBuiltInCourse(const QString &course)
 void MenuScreen::playOwnFile()
 {
     QFileDialog dialog(this);
-    dialog.setNameFilter(kFileFilter);
+    dialog.setNameFilters({kFileFilter, kTextFileFilter});
+    dialog.selectNameFilter(kFileFilter);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     if (!m_g.strFilePath.isEmpty())
@@ -252,6 +262,14 @@ void MenuScreen::playOwnFile()
         return;
     m_g.strFilePath = dialog.selectedFiles().constFirst();
     m_g.strCourse = QStringLiteral("file");
+    // A file that would not start is told of now, not a second after Start; the course
+    // still reads the file when it starts, and judges it again then.
+    const LoadResult check = checkQuestionFile(m_g.strFilePath);
+    if (!check.ok()) {
+        QMessageBox box(QMessageBox::NoIcon, kTitle, check.message, QMessageBox::Ok, this);
+        box.exec();
+        return;
+    }
     play();
 }
 
@@ -277,13 +295,42 @@ void MenuScreen::showAbout()
     about.exec();
 }
 
+bool MenuScreen::moveFocusInGrid(QWidget *from, int key)
+{
+    for (std::size_t row = 0; row < m_grid.size(); ++row) {
+        for (std::size_t column = 0; column < m_grid[row].size(); ++column) {
+            if (m_grid[row][column] != from)
+                continue;
+            // At the edge of the grid the focus stays where it is.
+            std::size_t toRow = row;
+            std::size_t toColumn = column;
+            switch (key) {
+            case Qt::Key_Up: toRow = row > 0 ? row - 1 : row; break;
+            case Qt::Key_Down: toRow = std::min(row + 1, m_grid.size() - 1); break;
+            case Qt::Key_Left: toColumn = column > 0 ? column - 1 : column; break;
+            case Qt::Key_Right: toColumn = std::min(column + 1, m_grid[row].size() - 1); break;
+            default: return false;
+            }
+            m_grid[toRow][toColumn]->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool MenuScreen::eventFilter(QObject *watched, QEvent *event)
 {
-    // Escape on any focused button closes the menu, and with it the game.
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape
-        && qobject_cast<PictureButton *>(watched)) {
-        close();
-        return true;
+    if (event->type() == QEvent::KeyPress && qobject_cast<PictureButton *>(watched)) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        // Escape on any focused button closes the menu, and with it the game.
+        if (key->key() == Qt::Key_Escape) {
+            close();
+            return true;
+        }
+        // The arrow keys move through the buttons as they stand on the screen; Tab keeps
+        // to reading order.
+        if (moveFocusInGrid(static_cast<QWidget *>(watched), key->key()))
+            return true;
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+#include <array>
 #include <memory>
 
 class Audio;
@@ -23,7 +24,8 @@ class MenuScreen : public QWidget
 
 public:
     static const QString kWelcome;
-    static const QString kFileFilter;
+    static const QString kFileFilter;     // the file chooser's first filter, chosen at first
+    static const QString kTextFileFilter; // the one offered beside it
 
     // playServices are handed to every play screen (tests give their own clocks).
     MenuScreen(Globals &g, const GameFiles &files, Audio &audio, PlayScreen::Services playServices = {},
@@ -31,9 +33,9 @@ public:
     ~MenuScreen() override;
 
     // The start-up before the menu is first shown: the splash during the opening of the
-    // music, then the welcome and the settings dialog on a first run, or the settings
-    // read quietly.
-    void startUp();
+    // music, then the notice if one is given (a missing font), then the welcome and the
+    // settings dialog on a first run, or the settings read quietly.
+    void startUp(const QString &notice = QString());
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -50,6 +52,7 @@ private:
     void showSettings();
     void showAbout();
     bool isFirstRun() const;
+    bool moveFocusInGrid(QWidget *from, int key);
 
     Globals &m_g;
     GameFiles m_files;
@@ -64,4 +67,6 @@ private:
     QLabel *m_versionLabel;
     QLabel *m_infoLabel;
     PictureButton *m_normalButton = nullptr;
+    // The nine buttons where they stand on the screen, by row and column.
+    std::array<std::array<PictureButton *, 3>, 3> m_grid{};
 };

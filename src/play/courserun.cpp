@@ -37,10 +37,8 @@ CourseRun::CountDownStep CourseRun::countDownTick()
             return {CountDownStep::Kind::LoadFailed, loaded.message};
         // The end marker is only noticed after a finished sentence, so a course that
         // starts with it would play the marker as a sentence.
-        if (m_questions.strQuestion[0][0] == kEndMarker) {
-            return {CountDownStep::Kind::LoadFailed,
-                    QStringLiteral("問題がありません。\r\n最初の問題が「終わり」になっています。")};
-        }
+        if (m_questions.strQuestion[0][0] == kEndMarker)
+            return {CountDownStep::Kind::LoadFailed, kNoSentenceMessage};
         m_stage = Stage::Ready;
         m_intCountDown = 1;
         return {CountDownStep::Kind::Ready, QString()};

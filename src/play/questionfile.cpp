@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -87,16 +88,37 @@ QString fieldTooLongMessage(int line)
                                  .arg(QuestionFileLimits::kMaxFieldLength));
 }
 
-QString untypableMessage(int line)
+// The first character of romaji that cannot be typed, as the player can find it in the
+// message: in brackets when it shows, by its code when it does not (a tab, an escape, a
+// zero-width space).
+QString shownUntypable(QStringView romaji, qsizetype at)
 {
-    return lineMessage(line, QStringLiteral("ローマ字に、キーで入力できない制御文字（タブなど）があります。"));
+    char32_t code = romaji.at(at).unicode();
+    if (romaji.at(at).isHighSurrogate() && at + 1 < romaji.size() && romaji.at(at + 1).isLowSurrogate())
+        code = QChar::surrogateToUcs4(romaji.at(at), romaji.at(at + 1));
+    if (QChar::isPrint(code) && !QChar::isSpace(code))
+        return QStringLiteral("「%1」").arg(QString::fromUcs4(&code, 1));
+    return QStringLiteral("（見えない文字 U+%1）").arg(uint(code), 4, 16, QLatin1Char('0')).toUpper();
 }
 
-// A control character (a tab, an escape) in the romaji could never be typed: those keys
-// do something else in the game, so the sentence could not be finished.
-bool hasControlCharacter(QStringView romaji)
+QString untypableMessage(int line, QStringView romaji, qsizetype at)
 {
-    return std::any_of(romaji.begin(), romaji.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+    return lineMessage(line, QStringLiteral("ローマ字に、キーで入力できない文字%1があります。\r\n"
+                                            "ローマ字は半角の英字・数字・記号とスペースで書いてください"
+                                            "（かな、全角の文字、タブなどは使えません）。")
+                                 .arg(shownUntypable(romaji, at)));
+}
+
+// The guide is typed key by key on a romaji keyboard, one printable ASCII character a
+// key. Anything else could never be typed, so the sentence could not be finished: kana
+// and full-width letters have no key of their own, and a control character (a tab, an
+// escape) is a key that does something else in the game. The index of the first such
+// character, or -1.
+qsizetype firstUntypable(QStringView romaji)
+{
+    const auto bad = std::find_if(romaji.begin(), romaji.end(),
+                                  [](QChar c) { return c.unicode() < 0x20 || c.unicode() > 0x7E; });
+    return bad == romaji.end() ? -1 : bad - romaji.begin();
 }
 
 // The lines of the file's bytes, one at a time, without their LF; a CR before the LF
@@ -250,8 +272,12 @@ LoadResult FileLoad(QuestionList &list, const QString &path)
         if (std::any_of(fields.begin(), fields.end(),
                         [](const QString &field) { return field.size() > QuestionFileLimits::kMaxFieldLength; }))
             return failure(LoadResult::Status::RecordTooLong, fieldTooLongMessage(lineNumber));
-        if (hasControlCharacter(fields.value(1)))
-            return failure(LoadResult::Status::MalformedLine, untypableMessage(lineNumber));
+        // The end marker's romaji is never shown nor typed: the course ends when the
+        // marker comes up.
+        if (fields.at(0) != kEndMarker) {
+            if (const qsizetype at = firstUntypable(fields.value(1)); at >= 0)
+                return failure(LoadResult::Status::MalformedLine, untypableMessage(lineNumber, fields.at(1), at));
+        }
 
         // A bare end marker that is not on the last line is a record with an empty romaji.
         if (heldEndMarker)
@@ -277,4 +303,13 @@ LoadResult FileLoad(QuestionList &list, const QString &path)
     if (list.strQuestion[lastRow][0] != kEndMarker)
         return failure(LoadResult::Status::NoEndMarker, kNoEndMarkerMessage);
     return {};
+}
+
+LoadResult checkQuestionFile(const QString &path)
+{
+    const auto list = std::make_unique<QuestionList>();
+    const LoadResult loaded = FileLoad(*list, path);
+    if (loaded.ok() && list->strQuestion[0][0] == kEndMarker)
+        return failure(LoadResult::Status::Empty, kNoSentenceMessage);
+    return loaded;
 }

@@ -12,7 +12,9 @@
 // fields of a line are separated by a comma; a field in double quotes may contain
 // commas; spaces in front of a field are skipped, and so are blank lines. A line holds
 // exactly two fields, except a bare "終わり" line, which is a record with an empty
-// romaji (and, as the last line, the end marker that is not counted).
+// romaji (and, as the last line, the end marker that is not counted). A romaji is typed
+// on a romaji keyboard, so it holds printable ASCII only; the end marker's, never typed,
+// may hold anything.
 
 struct QuestionFileLimits
 {
@@ -47,9 +49,19 @@ inline const QString kNoEndMarkerMessage =
     QStringLiteral("データの形式が不正です。\r\n問題の最後には「終わり」という文字が必要です\r\n"
                    "基本問題を参考に作成しなおしてください");
 
+// The message for a file whose first record is the end marker: a course of no sentence.
+inline const QString kNoSentenceMessage =
+    QStringLiteral("問題がありません。\r\n最初の問題が「終わり」になっています。");
+
 // Reads the file at path into list, replacing what it held, one record a line. The
 // load is accepted when the last record is the end marker: "終わり,romaji" is counted
 // in intQuestionCount, a last line that holds only "終わり" is not counted but stands
 // in row intQuestionCount. Reading stops at the first line that cannot be a record;
 // messages about a line name its 1-based number in the file, blank lines included.
 LoadResult FileLoad(QuestionList &list, const QString &path);
+
+// Whether the file at path would start a course: it loads, and its first record is not
+// the end marker (a course would play the marker as a sentence). Nothing is kept; the
+// course reads the file again when it starts. Failures carry the message of the load, or
+// kNoSentenceMessage, with the status Empty.
+LoadResult checkQuestionFile(const QString &path);

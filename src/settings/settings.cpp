@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <algorithm>
 #include <array>
@@ -15,6 +16,8 @@
 namespace Settings {
 
 namespace {
+
+const QString kRankingServerKey = QStringLiteral("RankingServer");
 
 struct NumberKey
 {
@@ -173,10 +176,9 @@ void load(Globals &g, const Warn &warn)
 
     readNumber(g, u"InputView", one, &Globals::intInputView, parseNumber);
 
-    if (const std::optional<QString> server =
-            ReadIni(g.strIniPath, kSection, QStringLiteral("RankingServer"), kDefaultRankingServer)) {
+    // No address, or an empty one, stands for the default.
+    if (const std::optional<QString> server = ReadIni(g.strIniPath, kSection, kRankingServerKey, QString()))
         g.rankingServer = server->trimmed();
-    }
 }
 
 bool save(const Globals &g)
@@ -190,7 +192,23 @@ bool save(const Globals &g)
     write(u"InputView", g.intInputView);
     write(u"NetRanking", g.intNetRanking);
     ok = Profile::writeString(g.strIniPath, kSection, QStringLiteral("username"), g.strUserName) && ok;
+
+    // The address is written only when the player changed it: a file without the key,
+    // which most players have, stays without it, and a line the player wrote by hand
+    // keeps its bytes.
+    const QString server = g.rankingServer.trimmed();
+    const std::optional<QString> inFile = ReadIni(g.strIniPath, kSection, kRankingServerKey, QString());
+    if (!inFile || inFile->trimmed() != server)
+        ok = WriteIni(g.strIniPath, kSection, kRankingServerKey, server) && ok;
     return ok;
+}
+
+bool isRankingServerAddress(const QString &text)
+{
+    const QUrl url(text.trimmed(), QUrl::StrictMode);
+    const QString scheme = url.scheme();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+           && !url.host().isEmpty() && !url.hasQuery() && !url.hasFragment();
 }
 
 std::optional<QString> personalBestKey(const QString &strCourse)

@@ -39,8 +39,16 @@ void printWarning(const QString &line);
 void load(Globals &g, const Warn &warn = printWarning);
 
 // Writes the spelling choices, the two switches and the nickname of g into the file
-// at g.strIniPath. False when any of them could not be written.
+// at g.strIniPath, and the ranking server's address when it differs from the file's (an
+// empty address, the default, is then written empty; a file without the key keeps
+// without it). False when any of them could not be written.
 bool save(const Globals &g);
+
+// Whether text, without the blanks around it, can be the ranking server's base address:
+// an http:// or https:// address with a host, and with neither a query nor a fragment,
+// since the game's paths are added at its end. An empty text is not: it means the
+// default.
+bool isRankingServerAddress(const QString &text);
 
 // The key of a built-in course's personal best ("NormalHiScore" ...); std::nullopt for
 // other courses.
@@ -53,7 +61,7 @@ qint32 *personalBest(Globals &g, const QString &strCourse);
 // the course keeps no personal best or the file could not be written.
 bool writePersonalBest(const QString &path, const QString &strCourse, qint32 points);
 
-// Addresses on the ranking server of g (its base address when none is configured).
+// Addresses on the ranking server of g (the default base address when g has none).
 QString rankingServer(const Globals &g);
 QString rankingPageUrl(const Globals &g);
 QString manualRegistrationUrl(const Globals &g);

@@ -69,6 +69,11 @@ constexpr std::array kSpellingFrames{
 };
 constexpr std::size_t kFramesBeforeInputView = 5;
 
+// The ranking server's field, under the spelling choices; the dialog is as much taller.
+constexpr TwipsRect kRankingServerLabel{120, 7500, 1800, 300};
+constexpr TwipsRect kRankingServerEdit{1920, 7440, 3855, 375};
+constexpr int kClientHeight = 7935;
+
 // The options stand one below the other in their frame.
 constexpr std::array kOptionTops{240, 600, 960};
 constexpr int kOptionLeft = 120;
@@ -179,7 +184,7 @@ SettingsDialog::SettingsDialog(Globals &g, QWidget *parent)
     setObjectName(QStringLiteral("SettingFrm"));
     setWindowTitle(QStringLiteral("キー入力設定"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setFixedSize(Twips::toPixels(7500, this), Twips::toPixels(7410, this));
+    setFixedSize(Twips::toPixels(7500, this), Twips::toPixels(kClientHeight, this));
     QFont font(Fonts::kProportionalGothic);
     font.setPointSizeF(9);
     setFont(font);
@@ -195,6 +200,7 @@ SettingsDialog::SettingsDialog(Globals &g, QWidget *parent)
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
     createSpellingFrames();
+    createRankingServerField();
 
     Settings::load(m_g);
     showSettings();
@@ -249,6 +255,19 @@ void SettingsDialog::createSpellingFrames()
         createFrame(spelling);
 }
 
+void SettingsDialog::createRankingServerField()
+{
+    auto *label = makeControl<QLabel>(this, "RankingServerLabel", QStringLiteral("ランキングサーバー："),
+                                      kRankingServerLabel);
+    m_rankingServerEdit = new QLineEdit(this);
+    m_rankingServerEdit->setObjectName(QStringLiteral("RankingServerEdit"));
+    m_rankingServerEdit->setGeometry(toPixels(kRankingServerEdit, this));
+    m_rankingServerEdit->setValidator(new SingleLineValidator(m_rankingServerEdit));
+    // Empty stands for the default, which the box shows greyed.
+    m_rankingServerEdit->setPlaceholderText(Settings::kDefaultRankingServer);
+    label->setBuddy(m_rankingServerEdit);
+}
+
 void SettingsDialog::showSettings()
 {
     for (const SpellingChoice &choice : m_spellingChoices) {
@@ -272,6 +291,7 @@ void SettingsDialog::showSettings()
     showSwitch(m_inputViewCheck, m_g.intInputView);
     m_userNameEdit->setText(m_g.strUserName);
     showSwitch(m_netRankingCheck, m_g.intNetRanking);
+    m_rankingServerEdit->setText(m_g.rankingServer);
 }
 
 void SettingsDialog::takeSettings()
@@ -281,6 +301,24 @@ void SettingsDialog::takeSettings()
     m_g.intNetRanking = m_netRankingCheck->isChecked() ? 1 : 0;
     m_g.intInputView = m_inputViewCheck->isChecked() ? 1 : 0;
     m_g.strUserName = m_userNameEdit->text();
+    m_g.rankingServer = m_rankingServerEdit->text().trimmed();
+}
+
+bool SettingsDialog::refuseBadRankingServer()
+{
+    const QString typed = m_rankingServerEdit->text().trimmed();
+    if (typed.isEmpty() || Settings::isRankingServerAddress(typed))
+        return false;
+    const QString text = QStringLiteral("ランキングサーバーのアドレスが正しくありません。\n%1\n"
+                                        "http:// か https:// で始まり、サーバー名のあるアドレスを書いてください"
+                                        "（例: http://ranking.example.org:8765）。\n"
+                                        "空欄にすると、既定の %2 を使います。")
+                             .arg(typed, Settings::kDefaultRankingServer);
+    QMessageBox box(QMessageBox::Warning, kTitle, text, QMessageBox::Ok, this);
+    box.exec();
+    m_rankingServerEdit->setFocus();
+    m_rankingServerEdit->selectAll();
+    return true;
 }
 
 void SettingsDialog::okClicked()
@@ -296,6 +334,8 @@ void SettingsDialog::okClicked()
                                      int(nickname.refused.front().size()));
         return;
     }
+    if (refuseBadRankingServer())
+        return;
     if (!nickname.replaced.isEmpty()) {
         m_userNameEdit->setText(nickname.text);
         QMessageBox box(QMessageBox::Information, kTitle, replacedNicknameText(nickname), QMessageBox::Ok, this);

@@ -20,7 +20,8 @@ class QPushButton;
 // the close box leave both as they were. A nickname that the file cannot give back is
 // refused with a message that names its characters, and the dialog stays open; one with
 // characters that the file gives back as look-alikes is saved with those, and the player
-// is told.
+// is told. Under the spelling choices, the ranking server's address: empty for the
+// default, otherwise an http:// or https:// address, or it is refused the same way.
 class SettingsDialog : public QDialog
 {
     Q_OBJECT
@@ -39,6 +40,8 @@ private:
 
     void createNetRankingFrame();
     void createSpellingFrames();
+    void createRankingServerField();
+    bool refuseBadRankingServer();
     void showSettings();
     void takeSettings();
     void okClicked();
@@ -48,6 +51,7 @@ private:
     QCheckBox *m_netRankingCheck = nullptr;
     QLineEdit *m_userNameEdit = nullptr;
     QCheckBox *m_inputViewCheck = nullptr;
+    QLineEdit *m_rankingServerEdit = nullptr;
     QPushButton *m_okButton = nullptr;
     QPushButton *m_cancelButton = nullptr;
 };

@@ -3,6 +3,8 @@
 #include "app/splashscreen.h"
 #include "screens/recordingaudio.h"
 #include "screens/screentesting.h"
+#include "play/questionfile.h"
+#include "support/casename.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -10,6 +12,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -125,6 +128,30 @@ TEST_F(MenuTest, FirstRunWelcomesAndShowsTheSettingsDialog)
     }
 }
 
+// A notice of the start-up (the missing Japanese font) comes once, when the splash is
+// gone and before the welcome of a first run.
+TEST_F(MenuTest, StartUpNoticeComesAfterTheSplashAndBeforeTheWelcome)
+{
+    const QString notice = QStringLiteral("No Japanese font is installed.");
+    bool splashSeen = false;
+    ModalDriver driver;
+    driver.onModal = [&](QWidget *modal) {
+        if (qobject_cast<QMessageBox *>(modal)) {
+            for (const QWidget *window : QApplication::topLevelWidgets())
+                splashSeen = splashSeen || (window->objectName() == QLatin1String("frmSplash") && window->isVisible());
+            return false;
+        }
+        if (modal->objectName() != QLatin1String("SettingFrm"))
+            return false;
+        modal->findChild<QPushButton *>(QStringLiteral("Command2"))->click();
+        return true;
+    };
+    menu = std::make_unique<MenuScreen>(g, GameFiles(folder.path()), audio);
+    menu->startUp(notice);
+    EXPECT_EQ(driver.messagesSeen, (QStringList{notice, MenuScreen::kWelcome}));
+    EXPECT_FALSE(splashSeen);
+}
+
 TEST_F(MenuTest, TabRunsRowByRowAndTheInfoLineFollows)
 {
     folder.writeSettings(QStringLiteral("[Setting]\r\n"));
@@ -199,45 +226,60 @@ TEST_F(MenuTest, ChangedBuiltInFileIsRefused)
     EXPECT_EQ(g.strCourse, QStringLiteral("apply"));
 }
 
-TEST_F(MenuTest, OwnFileCancelledOrChosen)
+// Drives the file chooser of the FILE button and notes every course that starts.
+class OwnFileTest : public MenuTest
 {
-    folder.writeSettings(QStringLiteral("[Setting]\r\n"));
-    const QString ownFile = folder.write(QStringLiteral("mine.q"), "x,y\r\n"); // no built-in check, any name
+protected:
+    void SetUp() override
+    {
+        MenuTest::SetUp();
+        folder.writeSettings(QStringLiteral("[Setting]\r\n"));
+        driver.onModal = [this](QWidget *modal) {
+            if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+                filters = dialog->nameFilters();
+                selectedFilter = dialog->selectedNameFilter();
+                if (choose.isEmpty()) {
+                    dialog->reject();
+                } else {
+                    // Typed into the file name box, as a player may: selectFile() leaves that
+                    // box alone while it has the focus and selects through the file model,
+                    // which fills in on a thread of its own, so an accept() right after it
+                    // could find nothing selected and be ignored for good.
+                    if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                        name->setText(choose);
+                    else
+                        dialog->selectFile(choose);
+                    static_cast<QDialog *>(dialog)->accept();
+                }
+                return true;
+            }
+            if (modal->objectName() == QLatin1String("Main")) {
+                playedCourses.append(g.strCourse + QLatin1Char('|') + g.strFilePath);
+                static_cast<QDialog *>(modal)->reject();
+                return true;
+            }
+            return false;
+        };
+        open();
+    }
+
+    ModalDriver driver;
     QString choose;
     QStringList filters;
+    QString selectedFilter;
     QStringList playedCourses;
-    ModalDriver driver;
-    driver.onModal = [&](QWidget *modal) {
-        if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
-            filters = dialog->nameFilters();
-            if (choose.isEmpty()) {
-                dialog->reject();
-            } else {
-                // Typed into the file name box, as a player may: selectFile() leaves that
-                // box alone while it has the focus and selects through the file model,
-                // which fills in on a thread of its own, so an accept() right after it
-                // could find nothing selected and be ignored for good.
-                if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-                    name->setText(choose);
-                else
-                    dialog->selectFile(choose);
-                static_cast<QDialog *>(dialog)->accept();
-            }
-            return true;
-        }
-        if (modal->objectName() == QLatin1String("Main")) {
-            playedCourses.append(g.strCourse + QLatin1Char('|') + g.strFilePath);
-            static_cast<QDialog *>(modal)->reject();
-            return true;
-        }
-        return false;
-    };
-    open();
+};
+
+TEST_F(OwnFileTest, CancelledOrChosen)
+{
+    const QString ownFile = folder.write(QStringLiteral("mine.q"), "x,y\r\n終わり\r\n"); // no built-in check, any name
     g.strCourse = QStringLiteral("mania");
     g.strFilePath = QStringLiteral("/earlier.txt");
 
     QTest::mouseClick(button(QStringLiteral("FileBtn")), Qt::LeftButton);
-    EXPECT_EQ(filters, QStringList{MenuScreen::kFileFilter});
+    // Every file at first; text files only, on request.
+    EXPECT_EQ(filters, (QStringList{MenuScreen::kFileFilter, QStringLiteral("テキストファイル (*.txt)")}));
+    EXPECT_EQ(selectedFilter, MenuScreen::kFileFilter);
     EXPECT_TRUE(playedCourses.isEmpty());
     EXPECT_EQ(g.strCourse, QStringLiteral("mania"));
     EXPECT_EQ(g.strFilePath, QStringLiteral("/earlier.txt"));
@@ -245,7 +287,93 @@ TEST_F(MenuTest, OwnFileCancelledOrChosen)
     choose = ownFile;
     QTest::mouseClick(button(QStringLiteral("FileBtn")), Qt::LeftButton);
     EXPECT_EQ(playedCourses, QStringList{QStringLiteral("file|") + ownFile});
+    EXPECT_TRUE(driver.messagesSeen.isEmpty());
 }
+
+// A file that could not start a course is told of as soon as it is chosen: no play
+// screen, and the menu stays, also for the missing end marker that would end the game at
+// Ready!?. The file stays chosen, as a built-in course does when its file is refused.
+TEST_F(OwnFileTest, BrokenFileIsToldOfWhenChosen)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray text;
+        QString message;
+    } cases[] = {
+        {"kana romaji", "猿,saru\n犬,いぬ\n終わり\n",
+         QStringLiteral("問題ファイルの形式が正しくありません（2 行目）。\r\n"
+                        "ローマ字に、キーで入力できない文字「い」があります。\r\n"
+                        "ローマ字は半角の英字・数字・記号とスペースで書いてください（かな、全角の文字、タブなどは使えません）。")},
+        {"no end marker", "猿,saru\n", kNoEndMarkerMessage},
+        {"end marker first", "終わり\n猿,saru\n終わり\n", kNoSentenceMessage},
+        {"empty", "", QStringLiteral("問題ファイルが空です。")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        choose = folder.write(QStringLiteral("broken.txt"), c.text);
+        driver.messagesSeen.clear();
+        g.strCourse = QStringLiteral("normal");
+        QTest::mouseClick(button(QStringLiteral("FileBtn")), Qt::LeftButton);
+        EXPECT_EQ(driver.messagesSeen, QStringList{c.message});
+        EXPECT_TRUE(playedCourses.isEmpty());
+        EXPECT_TRUE(menu->isVisible());
+        EXPECT_EQ(g.strCourse, QStringLiteral("file"));
+        EXPECT_EQ(g.strFilePath, choose);
+    }
+}
+
+struct ArrowCase
+{
+    const char *name;
+    const char *from;
+    Qt::Key key;
+    const char *to;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+};
+
+void PrintTo(const ArrowCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ArrowKeys : public MenuTest, public testing::WithParamInterface<ArrowCase>
+{
+};
+
+// The arrow keys move through the grid of buttons by where they stand; at its edge the
+// focus stays. Tab keeps to reading order (TabRunsRowByRowAndTheInfoLineFollows).
+TEST_P(ArrowKeys, MoveThroughTheGridAsItStandsOnTheScreen)
+{
+    const ArrowCase &c = GetParam();
+    folder.writeSettings(QStringLiteral("[Setting]\r\n"));
+    ModalDriver driver;
+    open();
+    QWidget *from = button(QLatin1String(c.from));
+    from->setFocus();
+    QTest::keyClick(from, c.key, c.modifiers);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QLatin1String(c.to));
+    EXPECT_EQ(info(), button(QLatin1String(c.to))->toolTip());
+    EXPECT_TRUE(driver.messagesSeen.isEmpty()); // an arrow presses no button
+    EXPECT_TRUE(menu->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Menu, ArrowKeys,
+    testing::Values(ArrowCase{"DownFromSpecialToFile", "SpecialBtn", Qt::Key_Down, "FileBtn"},
+                    ArrowCase{"DownFromFileToSetting", "FileBtn", Qt::Key_Down, "SettingBtn"},
+                    ArrowCase{"UpFromFileToSpecial", "FileBtn", Qt::Key_Up, "SpecialBtn"},
+                    ArrowCase{"UpFromRankingToMania", "RankingBtn", Qt::Key_Up, "ManiaBtn"},
+                    ArrowCase{"RightFromManiaToFile", "ManiaBtn", Qt::Key_Right, "FileBtn"},
+                    ArrowCase{"LeftFromAboutToFile", "AboutBtn", Qt::Key_Left, "FileBtn"},
+                    ArrowCase{"RightAtTheRightEdgeStays", "ApplyBtn", Qt::Key_Right, "ApplyBtn"},
+                    ArrowCase{"LeftAtTheLeftEdgeStays", "ManiaBtn", Qt::Key_Left, "ManiaBtn"},
+                    ArrowCase{"UpAtTheTopStays", "NormalBtn", Qt::Key_Up, "NormalBtn"},
+                    ArrowCase{"DownAtTheBottomStays", "ExitBtn", Qt::Key_Down, "ExitBtn"},
+                    ArrowCase{"KeypadDownFromSpecialToFile", "SpecialBtn", Qt::Key_Down, "FileBtn",
+                              Qt::KeypadModifier}),
+    caseName);
 
 TEST_F(MenuTest, RankingAboutAndTheLogo)
 {

@@ -1,4 +1,5 @@
 #include "common/atomicfile.h"
+#include "common/filesizelimit.h"
 
 #include "casename.h"
 #include "tempfolder.h"
@@ -9,13 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <linux/capability.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -44,6 +48,31 @@ TEST(AtomicFile, LinkIsFollowedAndKept)
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(folder.read(QStringLiteral("dotfiles/setting.ini")), "new\r\n");
     EXPECT_EQ(folder.read(QStringLiteral("setting.ini")), "new\r\n");
+}
+
+// Under a file-size limit (ulimit -f) a write past it fails as on a full disk: the writer
+// says so and the old file stays whole, and the program lives on to show its message
+// instead of ending on SIGXFSZ.
+TEST(AtomicFile, WritePastAFileSizeLimitFailsAndKeepsTheFile)
+{
+    TempFolder folder;
+    const QString path = folder.write(QStringLiteral("setting.ini"), "[Setting]\r\nzi=0\r\n");
+    const QByteArray longer = "[Setting]\r\nzi=1\r\nusername=" + QByteArray(200, 'a') + "\r\n";
+
+    const pid_t child = fork();
+    if (child == 0) {
+        ignoreFileSizeLimitSignal();
+        const rlimit limit{64, 64};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(2);
+        _exit(writeFileAtomically(path, longer) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "0: the write was reported done; 2: the limit could not be set";
+    EXPECT_EQ(folder.read(QStringLiteral("setting.ini")), "[Setting]\r\nzi=0\r\n");
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("setting.ini")});
 }
 
 // Where the program folder may not be written, a settings file in it that may be is
@@ -142,6 +171,94 @@ INSTANTIATE_TEST_SUITE_P(
                     FolderCase{"ReadOnlyFolderWritableFile", false, kReadWrite, true, false},
                     FolderCase{"ReadOnlyFolderReadOnlyFile", false, kReadOnly, false, false},
                     FolderCase{"ReadOnlyFolderNoFileYet", false, std::nullopt, false, false}),
+    caseName);
+
+// A save by another user keeps the owner, group and mode of the file it replaces, so
+// that root saving a player's settings leaves the player able to save them again. Only
+// root can give a file to another owner; a player who may write someone else's file (in
+// a folder both may write) replaces it and keeps its group.
+struct OwnerCase
+{
+    const char *name;
+    uid_t writerUid;
+    gid_t writerGid;
+    std::vector<gid_t> writerGroups;
+    uid_t fileUid;
+    gid_t fileGid;
+    mode_t fileMode;
+    uid_t expectedUid;
+    gid_t expectedGid;
+};
+
+void PrintTo(const OwnerCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNoGroup = 65534;
+constexpr uid_t kPlayer = 1000;
+constexpr gid_t kUsers = 100;
+
+// Writes in a child process that runs as the case's writer.
+bool writeAs(const OwnerCase &c, const QString &path, const QByteArray &bytes)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgroups(c.writerGroups.size(), c.writerGroups.data()) != 0 || setgid(c.writerGid) != 0
+            || setuid(c.writerUid) != 0)
+            _exit(2);
+        _exit(writeFileAtomically(path, bytes) ? 0 : 1);
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 2) << "the writer's user could not be taken";
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+class AtomicFileOwner : public testing::TestWithParam<OwnerCase>
+{
+protected:
+    void SetUp() override
+    {
+        if (geteuid() != 0)
+            GTEST_SKIP() << "files of other users can be made by root only";
+    }
+
+    TempFolder folder;
+};
+
+TEST_P(AtomicFileOwner, KeepsOwnerGroupAndModeWherePossible)
+{
+    const OwnerCase &c = GetParam();
+    // A folder that every writer may write.
+    ASSERT_EQ(chmod(QFile::encodeName(folder.path()).constData(), 0777), 0);
+    const QString path = folder.write(QStringLiteral("setting.ini"), "old\r\n");
+    const QByteArray nativePath = QFile::encodeName(path);
+    ASSERT_EQ(chown(nativePath.constData(), c.fileUid, c.fileGid), 0);
+    ASSERT_EQ(chmod(nativePath.constData(), c.fileMode), 0);
+    const ino_t before = inode(path);
+
+    ASSERT_TRUE(writeAs(c, path, "new\r\n"));
+
+    EXPECT_EQ(folder.read(QStringLiteral("setting.ini")), "new\r\n");
+    EXPECT_NE(inode(path), before) << "written in place, not replaced";
+    struct stat status{};
+    ASSERT_EQ(stat(nativePath.constData(), &status), 0);
+    EXPECT_EQ(status.st_uid, c.expectedUid);
+    EXPECT_EQ(status.st_gid, c.expectedGid);
+    EXPECT_EQ(status.st_mode & 07777, c.fileMode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AtomicFile, AtomicFileOwner,
+    testing::Values(
+        OwnerCase{"RootKeepsThePlayersOwnerAndGroup", 0, 0, {}, kNobody, kNoGroup, 0644, kNobody, kNoGroup},
+        OwnerCase{"RootKeepsAnOwnerOfAnotherGroup", 0, 0, {}, kPlayer, kUsers, 0640, kPlayer, kUsers},
+        OwnerCase{"PlayerOfTheGroupKeepsTheGroup", kNobody, kNoGroup, {kUsers}, 0, kUsers, 0664, kNobody, kUsers},
+        OwnerCase{"PlayerOutsideTheGroupStillReplaces", kNobody, kNoGroup, {}, 0, 0, 0666, kNobody, kNoGroup},
+        OwnerCase{"OwnFileStaysOwn", kNobody, kNoGroup, {}, kNobody, kNoGroup, 0600, kNobody, kNoGroup}),
     caseName);
 
 } // namespace

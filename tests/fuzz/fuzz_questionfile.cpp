@@ -4,9 +4,10 @@
 //
 // The reader either refuses the file with a message or loads records that end with the
 // end marker. Every guide is the respelled romaji, or the file's own where the respelled
-// one would be too long for the matcher; typed as shown, it is accepted key by key and
-// completes, without being rewritten on the way. The one exception is the Escape
-// character, which closes the play screen whatever the guide says.
+// one would be too long for the matcher. The guide of every sentence but an end marker,
+// whose romaji is never typed, holds only printable ASCII, the characters of a romaji
+// keyboard; typed as shown, it is accepted key by key and completes, without being
+// rewritten on the way.
 
 #include "fuzzcheck.h"
 
@@ -61,11 +62,8 @@ void typeGuideAsShown(RomajiMatcher &matcher)
     matcher.clearTyped();
     for (qsizetype i = 0; i < guide.size(); ++i) {
         const qint16 key = qint16(guide.at(i).unicode());
+        FUZZ_CHECK(key >= 0x20 && key <= 0x7E);
         const RomajiMatcher::Outcome outcome = matcher.judgeKey(key);
-        if (key == RomajiMatcher::kEscape) {
-            FUZZ_CHECK(outcome.verdict == RomajiMatcher::Verdict::Escape);
-            return;
-        }
         FUZZ_CHECK(outcome.verdict == RomajiMatcher::Verdict::Accepted);
         FUZZ_CHECK(matcher.guide() == guide);
     }
@@ -113,7 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             FUZZ_CHECK(list->strQuestion[row][1]
                        == (respelled.size() <= RomajiMatcher::kMaxGuideLength ? respelled
                                                                                : loaded->strQuestion[row][1]));
-            typeGuideAsShown(matcher);
+            if (loaded->strQuestion[row][0] != kEndMarker)
+                typeGuideAsShown(matcher);
         }
     }
     return 0;

@@ -122,15 +122,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // The server's side, for what the game can send: counters of a course played, a
     // server address without a query of its own, and texts without "&", which the game
-    // does not escape (the server reads them by the order of the keys).
+    // does not escape (the server reads them by the order of the keys). The server
+    // refuses a nickname that arrives blank and a text holding U+0000, as its form does.
     const bool reachable = g.intDiffType >= 0 && g.intDiffType <= g.intAllType && g.lngTime > 0
                            && g.intTimeChk >= 0 && kCourses.end() != std::find(kCourses.begin(), kCourses.end(), g.strCourse)
                            && !(newBest && g.strCourse == kCourses.back());
     const QString server = g.rankingServer.trimmed().isEmpty() ? QString() : g.rankingServer;
     // The address comes from setting.ini, which is Shift-JIS: every character has a code.
+    const auto asSent = [](const QString &text) { return ShiftJis::decode(shiftJisBytes(text)).text; };
     if (!reachable || !ShiftJis::encode(server) || server.contains(QLatin1Char('?'))
-        || g.strUserName.contains(QLatin1Char('&'))
-        || g.strComment.contains(QLatin1Char('&'))) {
+        || g.strUserName.contains(QLatin1Char('&')) || asSent(g.strUserName).trimmed().isEmpty()
+        || g.strUserName.contains(QChar(u'\0')) || g.strComment.contains(QLatin1Char('&'))
+        || g.strComment.contains(QChar(u'\0'))) {
         return 0;
     }
     const qsizetype query = transport.indexOf('?');
@@ -140,7 +143,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::fprintf(stderr, "query refused: %s\n", qPrintable(parsed.error));
     FUZZ_CHECK(parsed.submission);
     const Submission &s = *parsed.submission;
-    const auto asSent = [](const QString &text) { return ShiftJis::decode(shiftJisBytes(text)).text; };
     FUZZ_CHECK(s.name == asSent(g.strUserName));
     FUZZ_CHECK(s.comment == asSent(g.strComment));
     FUZZ_CHECK(s.course == g.strCourse);

@@ -1,5 +1,6 @@
-// A setting.ini of any bytes: loaded, then the settings and a personal best written
-// into it, then loaded again.
+// A setting.ini of any bytes: loaded, then the settings (with the ranking server's
+// address, kept, cleared or changed) and a personal best written into it, then loaded
+// again.
 //
 // The values read back are the values written; the keys that were not written read as
 // before; every line of the file that does not hold a written key keeps its bytes and
@@ -10,6 +11,7 @@
 
 #include "common/globals.h"
 #include "common/shiftjis.h"
+#include "settings/inifile.h"
 #include "settings/settings.h"
 
 #include <QByteArray>
@@ -135,6 +137,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         *field = draw.number16();
     }
     written.strUserName = nicknames().at(draw.index(nicknames().size()));
+    // The ranking server's address: kept, cleared for the default, or a new one. The save
+    // writes it only when it is not the file's own.
+    const QStringList addresses{before.rankingServer, QString(), QStringLiteral("http://rank.example:8765"),
+                                QStringLiteral("https://ランキング.example/sorakey")};
+    written.rankingServer = addresses.at(draw.index(addresses.size()));
+    const std::optional<QString> fileAddress =
+        ReadIni(path, Settings::kSection, QStringLiteral("RankingServer"), QString());
+    const bool addressWritten = !fileAddress || fileAddress->trimmed() != written.rankingServer;
     static const std::array<QString, 4> courses{QStringLiteral("normal"), QStringLiteral("special"),
                                                 QStringLiteral("apply"), QStringLiteral("mania")};
     const QString course = courses[size_t(draw.index(courses.size()))];
@@ -164,13 +174,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(after.lngSpecialHiScore == written.lngSpecialHiScore);
     FUZZ_CHECK(after.lngApplyHiScore == written.lngApplyHiScore);
     FUZZ_CHECK(after.lngManiaHiScore == written.lngManiaHiScore);
-    FUZZ_CHECK(after.rankingServer == before.rankingServer);
+    FUZZ_CHECK(after.rankingServer == written.rankingServer);
 
     // The line each write puts in, by its key.
     const QString bestKey = *Settings::personalBestKey(course);
     const std::optional<QByteArray> nicknameBytes = ShiftJis::encode(written.strUserName);
     FUZZ_CHECK(nicknameBytes);
-    const std::map<QByteArray, QByteArray> writtenLines{
+    std::map<QByteArray, QByteArray> writtenLines{
         {"zi", "zi=" + QByteArray::number(written.intZi)},
         {"ti", "ti=" + QByteArray::number(written.intTi)},
         {"tu", "tu=" + QByteArray::number(written.intTu)},
@@ -185,6 +195,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         {bestKey.toLatin1(), bestKey.toLatin1() + '=' + QByteArray::number(best)},
         {"username", "username=" + *nicknameBytes},
     };
+    if (addressWritten) {
+        const std::optional<QByteArray> addressBytes = ShiftJis::encode(written.rankingServer);
+        FUZZ_CHECK(addressBytes);
+        writtenLines["RankingServer"] = "RankingServer=" + *addressBytes;
+    }
 
     // The written key a line holds, as the writers find it: "key=" at the start for the
     // numbers; the nickname's key in any case, with blanks around it. Empty for others.

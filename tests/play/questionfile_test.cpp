@@ -181,6 +181,7 @@ struct BadLineCase
     QString text;
     int line; // 1-based, blank lines included
     LineProblem problem;
+    QString shown = {}; // for an untypable romaji: how the message shows its first bad character
 };
 
 void PrintTo(const BadLineCase &c, std::ostream *os)
@@ -205,7 +206,10 @@ TEST_P(BadLine, IsRefusedWithItsLineNumber)
         EXPECT_EQ(result.message,
                   where + QStringLiteral("文の後にローマ字がありません。1 行に「文,ローマ字」の形で書いてください。"));
     } else if (c.problem == LineProblem::Untypable) {
-        EXPECT_EQ(result.message, where + QStringLiteral("ローマ字に、キーで入力できない制御文字（タブなど）があります。"));
+        EXPECT_EQ(result.message, where + QStringLiteral("ローマ字に、キーで入力できない文字%1があります。\r\n"
+                                                         "ローマ字は半角の英字・数字・記号とスペースで書いてください"
+                                                         "（かな、全角の文字、タブなどは使えません）。")
+                                              .arg(c.shown));
     } else {
         EXPECT_EQ(result.message,
                   where + QStringLiteral("カンマで区切った項目が 3 つ以上あります。1 行に書けるのは「文,ローマ字」の 2 つだけです。\r\n"
@@ -235,9 +239,63 @@ INSTANTIATE_TEST_SUITE_P(
         BadLineCase{"EndLineWithThreeFields", QStringLiteral("猿,saru\r\n終わり,owari,x\r\n"), 2,
                     LineProblem::TooManyFields},
         // Escape leaves the course and Tab is no key of the guide: neither can be typed.
-        BadLineCase{"EscapeInTheRomaji", QStringLiteral("猿,saru\r\n犬,in\x1bu\r\n終わり\r\n"), 2, LineProblem::Untypable},
-        BadLineCase{"TabInsideTheRomaji", QStringLiteral("猿,sa\tru\r\n終わり\r\n"), 1, LineProblem::Untypable}),
+        BadLineCase{"EscapeInTheRomaji", QStringLiteral("猿,saru\r\n犬,in\x1bu\r\n終わり\r\n"), 2, LineProblem::Untypable,
+                    QStringLiteral("（見えない文字 U+001B）")},
+        BadLineCase{"TabInsideTheRomaji", QStringLiteral("猿,sa\tru\r\n終わり\r\n"), 1, LineProblem::Untypable,
+                    QStringLiteral("（見えない文字 U+0009）")},
+        BadLineCase{"DeleteInTheRomaji", QStringLiteral("猿,sa\x7fru\r\n終わり\r\n"), 1, LineProblem::Untypable,
+                    QStringLiteral("（見えない文字 U+007F）")},
+        // A romaji keyboard has no key for kana or full-width letters: the player could
+        // only leave such a sentence with Escape.
+        BadLineCase{"KanaRomaji", QStringLiteral("猿,saru\r\n犬,いぬ\r\n終わり\r\n"), 2, LineProblem::Untypable,
+                    QStringLiteral("「い」")},
+        BadLineCase{"FullWidthLetterAmongHalfWidth", QStringLiteral("猿,saｒu\r\n終わり,owari\r\n"), 1,
+                    LineProblem::Untypable, QStringLiteral("「ｒ」")},
+        BadLineCase{"FullWidthSpace", QStringLiteral("猿も,saru　mo\r\n終わり\r\n"), 1, LineProblem::Untypable,
+                    QStringLiteral("（見えない文字 U+3000）")},
+        BadLineCase{"FullWidthSpaceAfterTheRomaji", QStringLiteral("猿,saru　\r\n終わり\r\n"), 1, LineProblem::Untypable,
+                    QStringLiteral("（見えない文字 U+3000）")},
+        BadLineCase{"HalfWidthKana", QStringLiteral("猿,ｻﾙ\r\n終わり\r\n"), 1, LineProblem::Untypable,
+                    QStringLiteral("「ｻ」")},
+        BadLineCase{"IdeographicComma", QStringLiteral("猿も,sarumo、kikara\r\n終わり\r\n"), 1, LineProblem::Untypable,
+                    QStringLiteral("「、」")},
+        BadLineCase{"QuotedRomajiIsCheckedAlike", QStringLiteral("猿,\"sa,るu\"\r\n終わり\r\n"), 1,
+                    LineProblem::Untypable, QStringLiteral("「る」")}),
     caseName);
+
+// Every key of a romaji keyboard that types a character may stand in a guide.
+TEST_F(QuestionFileTest, EveryPrintableAsciiCharacterIsTypable)
+{
+    QString romaji;
+    for (char16_t c = 0x21; c <= 0x7E; ++c) {
+        if (c != u',' && c != u'"')
+            romaji += QChar(c);
+    }
+    romaji += QStringLiteral(" x");
+    ASSERT_TRUE(load(sjis(QStringLiteral("記号,") + romaji + QStringLiteral("\r\n終わり\r\n"))).ok());
+    EXPECT_EQ(cell(0, 1), romaji);
+}
+
+// A character beyond Shift-JIS, in a UTF-8 file, is named whole in the message.
+TEST_F(QuestionFileTest, UntypableCharacterOutsideTheBasicPlaneIsNamedWhole)
+{
+    const LoadResult result = load(utf8(QStringLiteral("猿,saru\n笑,wara😀\n終わり\n")));
+    EXPECT_EQ(result.status, LoadResult::Status::MalformedLine);
+    EXPECT_TRUE(result.message.startsWith(QStringLiteral("問題ファイルの形式が正しくありません（2 行目）。\r\n"
+                                                         "ローマ字に、キーで入力できない文字「😀」があります。")))
+        << result.message.toStdString();
+}
+
+// The course ends when the end marker comes up, so its romaji is never shown nor typed:
+// anything there is accepted.
+TEST_F(QuestionFileTest, EndMarkersRomajiNeedNotBeTypable)
+{
+    for (const QString &end : {QStringLiteral("終わり,おわり"), QStringLiteral("終わり,o\x1bwari")}) {
+        SCOPED_TRACE(end.toStdString());
+        ASSERT_TRUE(load(sjis(QStringLiteral("猿,saru\r\n") + end + QStringLiteral("\r\n"))).ok());
+        EXPECT_EQ(list.intQuestionCount, 2);
+    }
+}
 
 TEST_F(QuestionFileTest, EncodingsAreRecognised)
 {

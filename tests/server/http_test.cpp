@@ -26,7 +26,7 @@ TEST_F(HttpTest, GameRegistrationIsStoredAndAnsweredInShiftJis)
     EXPECT_TRUE(answer.contains(QStringLiteral("正常に登録されました"))) << answer.toStdString();
     EXPECT_TRUE(answer.contains(QStringLiteral("ノーマルコースで 1 位"))) << answer.toStdString();
 
-    const QList<RankingRow> rows = store->ranking(QStringLiteral("normal"), 10);
+    const QList<RankingRow> rows = store->ranking(QStringLiteral("normal"), 10).value();
     ASSERT_EQ(rows.size(), 1);
     const ReceivedResult &stored = rows[0].best;
     EXPECT_EQ(stored.submission.name, QStringLiteral("sora"));
@@ -49,7 +49,7 @@ TEST_F(HttpTest, CheckCodeWithAQuestionMarkIsRegistered)
     const httplib::Result result = get(target);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 200) << fromShiftJis(result->body).toStdString();
-    const QList<RankingRow> rows = store->ranking(QStringLiteral("normal"), 10);
+    const QList<RankingRow> rows = store->ranking(QStringLiteral("normal"), 10).value();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_TRUE(rows[0].best.submission.password.contains(QLatin1Char('?')));
     EXPECT_FLOAT_EQ(float(rows[0].best.submission.point), -27.96f);
@@ -171,7 +171,10 @@ INSTANTIATE_TEST_SUITE_P(
                                     + kTrueTarget.mid(kTrueTarget.indexOf("&Comment="))},
                     RefusedCase{"UnknownCourse", replaced(kTrueTarget, "&Cource=normal&", "&Cource=hard&")},
                     RefusedCase{"MissingFields", kTrueTarget.left(kTrueTarget.indexOf("&Password="))},
-                    RefusedCase{"NoQuery", "/cgi-bin/senddata/senddata.cgi"}),
+                    RefusedCase{"NoQuery", "/cgi-bin/senddata/senddata.cgi"},
+                    RefusedCase{"NulInTheName", replaced(kTrueTarget, "?Name=sora&", "?Name=so%00ra&")},
+                    RefusedCase{"EmptyName", replaced(kTrueTarget, "?Name=sora&", "?Name=&")},
+                    RefusedCase{"BlankName", replaced(kTrueTarget, "?Name=sora&", "?Name=%20%81%40&")}),
     caseName);
 
 // Text from players reaches every page escaped.
@@ -267,7 +270,7 @@ TEST_F(HttpTest, RateLimitIsPerClientBehindATrustedProxy)
     EXPECT_EQ(from("203.0.113.5"), 200);
     EXPECT_EQ(from("198.51.100.7"), 200);
     EXPECT_EQ(from("198.51.100.9, 203.0.113.5"), 429); // the proxy added the last address
-    const QList<ReceivedResult> stored = store->history(QStringLiteral("sora"));
+    const QList<ReceivedResult> stored = store->history(QStringLiteral("sora")).value();
     ASSERT_EQ(stored.size(), 2);
     EXPECT_EQ(stored[0].clientAddress, QStringLiteral("203.0.113.5"));
 }
@@ -308,7 +311,7 @@ TEST_F(HttpTest, RegistPostStoresWhatTheGameWouldSend)
     EXPECT_TRUE(html.contains(QStringLiteral("1 位")));
     EXPECT_TRUE(html.contains(QStringLiteral("href=\"/ranking?course=apply\"")));
 
-    const QList<ReceivedResult> stored = store->history(QStringLiteral("sora"));
+    const QList<ReceivedResult> stored = store->history(QStringLiteral("sora")).value();
     ASSERT_EQ(stored.size(), 1);
     const Submission &s = stored[0].submission;
     EXPECT_EQ(s.course, QStringLiteral("apply"));
@@ -353,5 +356,55 @@ TEST_F(HttpTest, RegistPostNamesAFieldThatIsNoNumber)
     EXPECT_TRUE(QString::fromStdString(answer->body).contains(QStringLiteral("「タイプ総数」には整数を")));
     EXPECT_EQ(store->count(), 0);
 }
+
+// A form that cannot be stored as it is, or is not a form the page sends, is refused
+// with 400: not 503 as if the store had failed, nor 500.
+struct FormRefusalCase
+{
+    const char *name;
+    std::string body;
+    std::string contentType;
+    const char *named; // what the answer names; nullptr: nothing in particular
+};
+
+void PrintTo(const FormRefusalCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class FormRefusalTest : public HttpTest, public testing::WithParamInterface<FormRefusalCase>
+{
+};
+
+TEST_P(FormRefusalTest, AnswersBadRequestAndStoresNothing)
+{
+    start();
+    const FormRefusalCase &c = GetParam();
+    const httplib::Result answer = server->client().Post("/regist", c.body, c.contentType.c_str());
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 400);
+    if (c.named) {
+        EXPECT_TRUE(QString::fromStdString(answer->body).contains(QString::fromUtf8(c.named))) << answer->body;
+    }
+    EXPECT_EQ(store->count(), 0);
+}
+
+std::string formWithNul(const std::string &field)
+{
+    std::string form = manualForm(GameResult{});
+    const size_t at = form.find(field + "=");
+    return form.insert(at + field.size() + 1, "%00");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FormRefusalTest,
+    testing::Values(FormRefusalCase{"NulInTheName", formWithNul("Name"), "application/x-www-form-urlencoded",
+                                    "ニックネーム"},
+                    FormRefusalCase{"NulInTheComment", formWithNul("Comment"), "application/x-www-form-urlencoded",
+                                    "コメント"},
+                    FormRefusalCase{"Multipart",
+                                    "--b\r\nContent-Disposition: form-data; name=\"Name\"\r\n\r\nsora\r\n--b--\r\n",
+                                    "multipart/form-data; boundary=b", nullptr}),
+    caseName);
 
 } // namespace

@@ -141,14 +141,14 @@ TEST_F(HttpTest, BodyOver16KiBIsRefusedAndSmallerOnesAreRead)
     EXPECT_EQ(store->count(), 1);
 }
 
-// A store that cannot store.
+// A store that can neither store nor read.
 class BrokenStore : public RankingStore
 {
 public:
     std::optional<int> add(const ReceivedResult &) override { return std::nullopt; }
-    QList<RankingRow> ranking(const QString &, int) override { return {}; }
-    QList<ReceivedResult> history(const QString &) override { return {}; }
-    qint64 count() override { return 0; }
+    std::optional<QList<RankingRow>> ranking(const QString &, int) override { return std::nullopt; }
+    std::optional<QList<ReceivedResult>> history(const QString &) override { return std::nullopt; }
+    std::optional<qint64> count() override { return std::nullopt; }
 };
 
 TEST_F(HttpTest, StoreFailureIsServiceUnavailable)
@@ -166,6 +166,15 @@ TEST_F(HttpTest, StoreFailureIsServiceUnavailable)
     ASSERT_TRUE(form);
     EXPECT_EQ(form->status, 503);
     EXPECT_TRUE(QString::fromStdString(form->body).contains(QStringLiteral("value=\"sora\"")));
+
+    // Every page that reads the store: not 「まだ登録がありません」, a count of 0 or "no
+    // such player" in place of what could not be read.
+    for (const char *target : {"/", "/ranking", "/ranking?course=normal", "/player?name=sora"}) {
+        const httplib::Result page = brokenServer.client().Get(target);
+        ASSERT_TRUE(page) << target;
+        EXPECT_EQ(page->status, 503) << target;
+        EXPECT_TRUE(QString::fromStdString(page->body).contains(QStringLiteral("記録を読み出せません"))) << target;
+    }
 }
 
 TEST_F(HttpTest, LogsOneLinePerRequestWithTheTargetCut)
@@ -194,6 +203,67 @@ TEST_F(HttpTest, LogsOneLinePerRequestWithTheTargetCut)
         EXPECT_TRUE(line.startsWith(QStringLiteral("2025-04-01T"))) << line.toStdString();
         EXPECT_TRUE(line.endsWith(QStringLiteral("ms"))) << line.toStdString();
     }
+}
+
+// What a client wrote reaches the log only escaped: a terminal showing the log must not
+// obey it (ESC [2J clears the screen).
+TEST_F(HttpTest, LogShowsTheMethodEscaped)
+{
+    start();
+    httplib::Request request;
+    request.method = "\x1b[2J\xe6\x97\xa5";
+    request.path = "/";
+    const httplib::Result answer = server->client().send(request);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 400);
+    server->stop();
+
+    const QStringList lines = server->logLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral(" \\x1B[2J\\xE6\\x97\\xA5 / 400 "))) << lines[0].toStdString();
+}
+
+// Behind a trusted proxy, the client is the last address of X-Forwarded-For only when it
+// is an IP address; otherwise the proxy itself. Both the log and the store see it.
+TEST_F(HttpTest, ForwardedClientIsAnIpAddressOrThePeer)
+{
+    ServerOptions options;
+    options.rateLimit = 0;
+    options.trustedProxies = {QStringLiteral("127.0.0.1")};
+    start(options);
+    const std::vector<std::pair<std::string, QString>> cases{
+        {"203.0.113.5", QStringLiteral("203.0.113.5")},
+        {"198.51.100.9, 2001:DB8:0::1", QStringLiteral("2001:db8::1")},
+        {"\x1b[2J", QStringLiteral("127.0.0.1")},
+        {"203.0.113.5\x1b[2J", QStringLiteral("127.0.0.1")},
+        {"unknown", QStringLiteral("127.0.0.1")},
+        {"fe80::1%eth0", QStringLiteral("127.0.0.1")},
+        {"203.0.113.5:8080", QStringLiteral("127.0.0.1")},
+    };
+    for (const auto &[forwardedFor, client] : cases) {
+        const httplib::Result answer =
+            server->client().Get(gameTarget(GameResult{}).toStdString(), {{"X-Forwarded-For", forwardedFor}});
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 200) << forwardedFor;
+    }
+    server->stop();
+
+    const std::optional<QList<ReceivedResult>> stored = store->history(QStringLiteral("sora"));
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->size(), qsizetype(cases.size()));
+    QStringList logged;
+    for (const QString &line : server->logLines()) {
+        EXPECT_FALSE(line.contains(QChar(0x1b))) << line.toStdString();
+        logged.append(line.section(QLatin1Char(' '), 1, 1));
+    }
+    QStringList expected;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(stored->at(qsizetype(i)).clientAddress, cases[i].second) << cases[i].first;
+        expected.append(cases[i].second);
+    }
+    logged.sort();
+    expected.sort();
+    EXPECT_EQ(logged, expected);
 }
 
 } // namespace

@@ -139,7 +139,8 @@ const TextCase kTexts[] = {
     {"EscapedAmpersandAndEquals", "A%26Cource%3Dx", "%26HiScore%3D1", QStringLiteral("A&Cource=x"),
      QStringLiteral("&HiScore=1")},
     {"RawShiftJisBytes", "\x83\x5C", "\x95\x5C", QStringLiteral("ソ"), QStringLiteral("表")},
-    {"EmptyNickname", "", "%20", QString(), QStringLiteral(" ")},
+    {"EmptyComment", "a", "", QStringLiteral("a"), QString()},
+    {"SpacedNickname", "%20a%20", "%20", QStringLiteral(" a "), QStringLiteral(" ")},
     {"BackslashStaysBackslash", "a%5Cb", "~", QStringLiteral("a\\b"), QStringLiteral("~")},
 };
 
@@ -201,6 +202,11 @@ const RefusalCase kRefusals[] = {
     {"NoDigitAfterPoint", "Speed=5", "Speed=5.", "Speed is not a number"},
     {"DecimalComma", "Parcent=96", "Parcent=95,24", "Parcent is not a number"},
     {"FullWidthDigits", "AllType=100", "AllType=%82%50%82%4F%82%4F", "AllType is not a number"},
+    {"NulInTheName", "Name=guest", "Name=gu%00est", "Name holds the character U+0000"},
+    {"NulInTheComment", "Comment=%82%E6", "Comment=%00%82%E6", "Comment holds the character U+0000"},
+    {"EmptyName", "Name=guest", "Name=", "Name is empty"},
+    {"BlankName", "Name=guest", "Name=%20%20", "Name is empty"},
+    {"FullWidthBlankName", "Name=guest", "Name=%81%40", "Name is empty"},
     {"HiScoreTwo", "HiScore=1", "HiScore=2", "HiScore is not 0 or 1"},
     {"HiScoreWord", "HiScore=1", "HiScore=true", "HiScore is not 0 or 1"},
     // A comment holding "&HiScore=" ends there, and what follows is no 0 or 1: refused,

@@ -140,7 +140,7 @@ TEST(SqliteDurability, AnsweredRegistrationsSurviveAKill)
     std::size_t total = 0;
     for (const auto &[writer, serials] : answered) {
         QSet<int> stored;
-        for (const ReceivedResult &registration : store->history(QStringLiteral("writer%1").arg(writer)))
+        for (const ReceivedResult &registration : readOrFail(store->history(QStringLiteral("writer%1").arg(writer))))
             stored.insert(registration.submission.comment.toInt());
         for (const int serial : serials)
             EXPECT_TRUE(stored.contains(serial)) << "writer " << writer << " lost " << serial;

@@ -134,7 +134,7 @@ TEST_P(PlaceTest, AddAnswersThePlaceAndTheRankingShowsEachNicknamesBest)
     EXPECT_EQ(places, c.places);
 
     std::vector<std::string> ranking;
-    for (const RankingRow &row : store->ranking(kNormal, 100)) {
+    for (const RankingRow &row : readOrFail(store->ranking(kNormal, 100))) {
         ranking.push_back(QStringLiteral("%1. %2 %3 @%4")
                               .arg(row.place)
                               .arg(row.best.submission.name)
@@ -175,7 +175,7 @@ TEST_P(StoreTest, LimitKeepsTheTopRows)
     };
     for (const auto &[limit, expected] : limits) {
         QStringList names;
-        for (const RankingRow &row : store->ranking(kNormal, limit))
+        for (const RankingRow &row : readOrFail(store->ranking(kNormal, limit)))
             names.append(row.best.submission.name);
         EXPECT_EQ(names, expected) << "limit " << limit;
     }
@@ -184,7 +184,7 @@ TEST_P(StoreTest, LimitKeepsTheTopRows)
 TEST_P(StoreTest, RankingOfAnEmptyCourseIsEmpty)
 {
     ASSERT_TRUE(store->add(makeRegistration(QStringLiteral("a"), kNormal, 100, 1)));
-    EXPECT_TRUE(store->ranking(kSpecial, 10).isEmpty());
+    EXPECT_TRUE(readOrFail(store->ranking(kSpecial, 10)).isEmpty());
 }
 
 // --- history and count ---
@@ -205,13 +205,13 @@ TEST_P(StoreTest, HistoryHoldsEveryResultOfTheNicknameOldestFirst)
         ASSERT_TRUE(store->add(makeRegistration(QString::fromUtf8(add.name), QString::fromUtf8(add.course), add.point, add.at)));
 
     std::vector<std::tuple<qint64, std::string, double>> history;
-    for (const ReceivedResult &registration : store->history(QStringLiteral("guest")))
+    for (const ReceivedResult &registration : readOrFail(store->history(QStringLiteral("guest"))))
         history.emplace_back(registration.receivedAtMs, registration.submission.course.toStdString(),
                              registration.submission.point);
     const std::vector<std::tuple<qint64, std::string, double>> expected = {
         {10, "special", 100}, {20, "normal", 200}, {30, "normal", 300}};
     EXPECT_EQ(history, expected);
-    EXPECT_TRUE(store->history(QStringLiteral("nobody")).isEmpty());
+    EXPECT_TRUE(readOrFail(store->history(QStringLiteral("nobody"))).isEmpty());
 }
 
 TEST_P(StoreTest, CountCountsEveryRegistration)
@@ -260,11 +260,11 @@ TEST_P(StoreTest, EveryFieldComesBackAsItWasStored)
         registration.clientAddress = QStringLiteral("2001:db8::1");
         ASSERT_TRUE(store->add(registration)) << text.name;
 
-        const QList<ReceivedResult> history = store->history(registration.submission.name);
+        const QList<ReceivedResult> history = readOrFail(store->history(registration.submission.name));
         ASSERT_EQ(history.size(), 1) << text.name;
         EXPECT_EQ(describe(history.front()), describe(registration)) << text.name;
     }
-    const QList<RankingRow> ranking = store->ranking(kNormal, 100);
+    const QList<RankingRow> ranking = readOrFail(store->ranking(kNormal, 100));
     ASSERT_EQ(ranking.size(), std::size(texts));
     // All on 280.125: listed in the order received, all in first place.
     for (qsizetype i = 0; i < ranking.size(); ++i) {
@@ -310,7 +310,7 @@ TEST_P(StoreTest, ReopenedStoreKeepsTheRegistrationsAndPlacesGoOn)
     EXPECT_EQ(store->count(), 2);
     EXPECT_EQ(store->add(makeRegistration(QStringLiteral("c"), kNormal, 250, 3)), 2);
     QStringList names;
-    for (const RankingRow &row : store->ranking(kNormal, 10))
+    for (const RankingRow &row : readOrFail(store->ranking(kNormal, 10)))
         names.append(row.best.submission.name);
     EXPECT_EQ(names, (QStringList{QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("b")}));
 }
@@ -333,8 +333,8 @@ void addFromEightPlayersAtOnce(const std::vector<RankingStore *> &servers)
     std::vector<qint64> counts; // seen by a reader meanwhile
     std::thread reader([&] {
         while (adding) {
-            counts.push_back(first->count());
-            EXPECT_LE(first->ranking(kNormal, 100).size(), kPlayers);
+            counts.push_back(readOrFail(first->count()));
+            EXPECT_LE(readOrFail(first->ranking(kNormal, 100)).size(), kPlayers);
         }
     });
     std::vector<std::thread> players;
@@ -361,7 +361,7 @@ void addFromEightPlayersAtOnce(const std::vector<RankingStore *> &servers)
         EXPECT_TRUE(std::is_sorted(mine.begin(), mine.end())) << "player " << i;
         EXPECT_GE(*std::min_element(mine.begin(), mine.end()), 1) << "player " << i;
         EXPECT_LE(*std::max_element(mine.begin(), mine.end()), kPlayers - i) << "player " << i;
-        const QList<ReceivedResult> history = first->history(QStringLiteral("player%1").arg(i));
+        const QList<ReceivedResult> history = readOrFail(first->history(QStringLiteral("player%1").arg(i)));
         ASSERT_EQ(history.size(), kEach) << "player " << i;
         for (int k = 0; k < kEach; ++k)
             ASSERT_EQ(history[k].submission.point, i * 1000 + k) << "player " << i;
@@ -371,7 +371,7 @@ void addFromEightPlayersAtOnce(const std::vector<RankingStore *> &servers)
         EXPECT_EQ(server->add(makeRegistration(QStringLiteral("player%1").arg(i), kNormal, i * 1000, kEach)),
                   kPlayers - i);
     }
-    const QList<RankingRow> ranking = first->ranking(kNormal, 100);
+    const QList<RankingRow> ranking = readOrFail(first->ranking(kNormal, 100));
     ASSERT_EQ(ranking.size(), kPlayers);
     for (int place = 1; place <= kPlayers; ++place) {
         EXPECT_EQ(ranking[place - 1].place, place);
@@ -404,11 +404,11 @@ TEST_P(StoreTest, TwoServersOnOneDatabaseSeeEachOther)
 
     for (RankingStore *server : {store.get(), other.get()}) {
         QStringList names;
-        for (const RankingRow &row : server->ranking(kNormal, 10))
+        for (const RankingRow &row : readOrFail(server->ranking(kNormal, 10)))
             names.append(QStringLiteral("%1 %2").arg(row.place).arg(row.best.submission.name));
         EXPECT_EQ(names, (QStringList{QStringLiteral("1 bob"), QStringLiteral("2 alice"), QStringLiteral("3 carol")}));
         EXPECT_EQ(server->count(), 5);
-        EXPECT_EQ(server->history(QStringLiteral("alice")).size(), 2);
+        EXPECT_EQ(readOrFail(server->history(QStringLiteral("alice"))).size(), 2);
     }
 }
 
@@ -493,5 +493,49 @@ TEST_P(OpenFailureTest, GivesNoStoreAndSaysWhy)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, OpenFailureTest, testing::ValuesIn(kOpenFailures), caseName);
+
+// A database this server may read but not write does not open: the server would
+// otherwise listen and answer 503 to every registration. (The SQLite file that root
+// cannot be kept from writing is tried with the program run as another user.)
+class ReadOnlyDatabaseTest : public testing::TestWithParam<Backend>
+{
+};
+
+TEST_P(ReadOnlyDatabaseTest, DoesNotOpen)
+{
+    const TestDatabase database(GetParam());
+    ASSERT_TRUE(database.isReady()) << database.error().toStdString();
+    ASSERT_NE(database.open(), nullptr); // the tables exist
+    QString error;
+    const std::unique_ptr<RankingStore> store =
+        openStore(database.url() + QStringLiteral("&options=-c%20default_transaction_read_only%3Don"), &error);
+    EXPECT_EQ(store, nullptr);
+    EXPECT_FALSE(error.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Postgresql, ReadOnlyDatabaseTest, testing::Values(Backend::Postgresql));
+
+// --- reading ---
+
+// A read that fails says so, rather than give an empty ranking, an empty history or a
+// count of 0 that the pages would show as the truth.
+TEST(SqliteStoreRead, FailedReadsGiveNothing)
+{
+    const TestDatabase database(Backend::Sqlite);
+    const std::unique_ptr<RankingStore> store = database.open();
+    ASSERT_NE(store, nullptr);
+    ASSERT_EQ(store->add(makeRegistration(QStringLiteral("a"), kNormal, 100, 1)), 1);
+    ASSERT_EQ(store->count(), 1);
+
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(database.url().toUtf8().constData(), &db), SQLITE_OK);
+    const int dropped = sqlite3_exec(db, "DROP TABLE best_results; DROP TABLE registrations", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    ASSERT_EQ(dropped, SQLITE_OK);
+
+    EXPECT_EQ(store->count(), std::nullopt);
+    EXPECT_EQ(store->ranking(kNormal, 10), std::nullopt);
+    EXPECT_EQ(store->history(QStringLiteral("a")), std::nullopt);
+}
 
 } // namespace

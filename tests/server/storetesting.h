@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -46,6 +47,14 @@ private:
 
 // A registration with the figures that the tests look at; the rest are plausible.
 ReceivedResult makeRegistration(const QString &name, const QString &course, double point, qint64 receivedAtMs);
+
+// What a read of the store gave; a read that failed fails the test and gives nothing.
+template<typename T>
+T readOrFail(std::optional<T> read)
+{
+    EXPECT_TRUE(read.has_value()) << "the store could not be read";
+    return read ? std::move(*read) : T();
+}
 
 // Every field of a registration as "key=value" text, for comparisons that name the
 // field that differs.

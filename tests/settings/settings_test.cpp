@@ -334,6 +334,8 @@ TEST_F(SettingsTest, SaveWritesTheDialogsKeysInOrder)
 TEST_F(SettingsTest, SaveKeepsPersonalBestsAndOurOwnKeys)
 {
     putText("[Setting]\r\nzi=1\r\nNormalHiScore=500\r\nRankingServer=http://rank.example\r\nusername=old\r\n");
+    Settings::load(g);
+    g.intZi = 0;
     g.strUserName = QStringLiteral("そら");
     ASSERT_TRUE(Settings::save(g));
 
@@ -345,6 +347,114 @@ TEST_F(SettingsTest, SaveKeepsPersonalBestsAndOurOwnKeys)
     EXPECT_EQ(reloaded.strUserName, QStringLiteral("そら"));
     EXPECT_EQ(Settings::rankingServer(reloaded), QStringLiteral("http://rank.example"));
 }
+
+struct RankingServerSaveCase
+{
+    const char *name;
+    const char *before;      // the [Setting] lines of the file before the save, after the dialog's keys
+    const char *address;     // what the dialog puts in the globals
+    const char *after;       // the same lines after the save
+    const char *readBack;    // the address the game then uses
+};
+
+void PrintTo(const RankingServerSaveCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class RankingServerSave : public SettingsTest, public testing::WithParamInterface<RankingServerSaveCase>
+{
+};
+
+// The save writes the address when it is not the file's: an empty one as an empty value,
+// which reads back as the default. A file without the key that keeps the default stays
+// without it, and an unchanged line keeps its bytes.
+TEST_P(RankingServerSave, WritesTheAddressWhenItChanged)
+{
+    const RankingServerSaveCase &c = GetParam();
+    const QByteArray keys = "[Setting]\r\nzi=0\r\nti=0\r\ntu=0\r\nsi=0\r\nfu=0\r\nsya=0\r\nzya=0\r\ntya=0\r\n"
+                            "la=0\r\nInputView=1\r\nNetRanking=1\r\nusername=guest\r\n";
+    put(keys + c.before);
+    Settings::load(g);
+    g.rankingServer = QString::fromUtf8(c.address);
+    ASSERT_TRUE(Settings::save(g));
+    EXPECT_EQ(bytes(), keys + c.after);
+
+    Globals reloaded;
+    reloaded.strIniPath = path;
+    Settings::load(reloaded);
+    EXPECT_EQ(Settings::rankingServer(reloaded), QString::fromUtf8(c.readBack));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, RankingServerSave,
+    testing::Values(
+        RankingServerSaveCase{"DefaultKeptWithoutTheKey", "", "", "", "http://localhost:8765"},
+        RankingServerSaveCase{"NewAddressAdded", "", "http://rank.example:8080", "RankingServer=http://rank.example:8080\r\n",
+                              "http://rank.example:8080"},
+        RankingServerSaveCase{"ChangedAddressReplaced", "RankingServer=http://old.example\r\nNormalHiScore=5\r\n",
+                              "https://new.example", "RankingServer=https://new.example\r\nNormalHiScore=5\r\n",
+                              "https://new.example"},
+        RankingServerSaveCase{"ClearedAddressWrittenEmpty", "RankingServer=http://old.example\r\n", "",
+                              "RankingServer=\r\n", "http://localhost:8765"},
+        RankingServerSaveCase{"UnchangedLineKeepsItsBytes", "RankingServer=  http://rank.example/  \r\n",
+                              "http://rank.example/", "RankingServer=  http://rank.example/  \r\n",
+                              "http://rank.example"},
+        RankingServerSaveCase{"EmptyKeyStaysEmpty", "RankingServer=\r\n", "", "RankingServer=\r\n",
+                              "http://localhost:8765"}),
+    caseName);
+
+// The result screen's writer changes only its personal best: the address stays.
+TEST_F(SettingsTest, PersonalBestKeepsTheRankingServer)
+{
+    putText("[Setting]\r\nRankingServer=http://rank.example:8080\r\nusername=そら\r\n");
+    ASSERT_TRUE(Settings::writePersonalBest(path, QStringLiteral("normal"), 900));
+    Settings::load(g);
+    EXPECT_EQ(Settings::rankingServer(g), QStringLiteral("http://rank.example:8080"));
+    EXPECT_EQ(g.lngNormalHiScore, 900);
+    EXPECT_EQ(bytes(), QByteArray("[Setting]\r\nRankingServer=http://rank.example:8080\r\nusername=\x82\xbb\x82\xe7\r\n"
+                                  "NormalHiScore=900\r\n"));
+}
+
+struct AddressCase
+{
+    const char *name;
+    const char *text;
+    bool accepted;
+};
+
+void PrintTo(const AddressCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class RankingServerAddress : public testing::TestWithParam<AddressCase>
+{
+};
+
+TEST_P(RankingServerAddress, IsHttpOrHttpsWithAHost)
+{
+    EXPECT_EQ(Settings::isRankingServerAddress(QString::fromUtf8(GetParam().text)), GetParam().accepted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, RankingServerAddress,
+    testing::Values(AddressCase{"Http", "http://ranking.example.org:8765", true},
+                    AddressCase{"HttpsWithPathAndSlash", "https://example.org/sorakey/", true},
+                    AddressCase{"BlanksAround", "  http://localhost:8765 ", true},
+                    AddressCase{"CapitalScheme", "HTTP://example.org", true},
+                    AddressCase{"Ipv6", "http://[::1]:8765", true},
+                    AddressCase{"Empty", "", false},
+                    AddressCase{"NoScheme", "ranking.example.org:8765", false},
+                    AddressCase{"HostOnly", "ranking.example.org", false},
+                    AddressCase{"OtherScheme", "ftp://ranking.example.org", false},
+                    AddressCase{"NoHost", "http://", false},
+                    AddressCase{"OneSlash", "http:/ranking.example.org", false},
+                    AddressCase{"SpaceInside", "http://rank ing.example.org", false},
+                    AddressCase{"PortOutOfRange", "http://example.org:99999", false},
+                    AddressCase{"Query", "http://example.org/?a=b", false},
+                    AddressCase{"Fragment", "http://example.org/#top", false}),
+    caseName);
 
 TEST_F(SettingsTest, PersonalBestGoesToItsCoursesKey)
 {

@@ -1,5 +1,7 @@
 #include "common/shiftjis.h"
 #include "screens/screentesting.h"
+#include "platform/twips.h"
+#include "settings/settings.h"
 #include "settings/settingsdialog.h"
 #include "support/casename.h"
 
@@ -93,6 +95,7 @@ protected:
 
     QAbstractButton *button(const char *name) const { return child<QAbstractButton>(QLatin1String(name)); }
     QLineEdit *nickname() const { return child<QLineEdit>(QStringLiteral("Text1")); }
+    QLineEdit *rankingServer() const { return child<QLineEdit>(QStringLiteral("RankingServerEdit")); }
 
     // The caption of the option selected in a group.
     QString selected(const char *group) const
@@ -103,9 +106,10 @@ protected:
 
     // Replaces the nickname as the player would: select all, delete, then the new text
     // through the input method, which is how Japanese is typed.
-    void typeNickname(const QString &text) const
+    void typeNickname(const QString &text) const { typeInto(nickname(), text); }
+
+    void typeInto(QLineEdit *edit, const QString &text) const
     {
-        QLineEdit *edit = nickname();
         edit->setFocus();
         QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(edit, Qt::Key_Backspace);
@@ -146,6 +150,9 @@ TEST_F(SettingsDialogTest, FirstStartShowsTheDefaultsAndOkWritesThem)
     EXPECT_TRUE(button("NetRankingChk")->isChecked());
     EXPECT_TRUE(button("InputViewChk")->isChecked());
     EXPECT_EQ(nickname()->text(), QStringLiteral("guest"));
+    // The default address stands greyed in the empty box, and is not written.
+    EXPECT_EQ(rankingServer()->text(), QString());
+    EXPECT_EQ(rankingServer()->placeholderText(), QStringLiteral("http://localhost:8765"));
     EXPECT_FALSE(folder.exists(kIni));
 
     clickOk();
@@ -422,6 +429,118 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedNicknameCase{"TagCharacter", u"sora\U000E0001", "U+E0001"}),
     caseName);
 
+struct RankingServerCase
+{
+    const char *name;
+    const char *before; // the file's line, if any
+    const char *typed;  // what the player leaves in the box
+    const char *line;   // the file's line after OK, if any
+    const char *used;   // the address the game then reports to
+
+    friend void PrintTo(const RankingServerCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class SettingsDialogRankingServer : public SettingsDialogTest, public testing::WithParamInterface<RankingServerCase>
+{
+};
+
+// The box shows the file's address and OK writes what the player typed, without the
+// blanks around it; an empty box is the default.
+TEST_P(SettingsDialogRankingServer, IsWrittenAndReadBack)
+{
+    const RankingServerCase &c = GetParam();
+    folder.write(kIni, QByteArray("[Setting]\r\nusername=guest\r\n") + c.before);
+    MessageBoxAnswerer answerer;
+    open();
+    const QByteArray before = c.before;
+    EXPECT_EQ(rankingServer()->text(), QString::fromLatin1(before.mid(before.indexOf('=') + 1).trimmed()));
+    typeInto(rankingServer(), QString::fromUtf8(c.typed));
+    clickOk();
+    EXPECT_TRUE(answerer.seen.isEmpty());
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(Settings::rankingServer(g), QString::fromUtf8(c.used));
+    QByteArray lines;
+    for (const QByteArray &line : file().split('\n')) {
+        if (line.startsWith("RankingServer"))
+            lines += line;
+    }
+    EXPECT_EQ(lines, QByteArray(c.line));
+
+    // The next showing reads it back.
+    open();
+    EXPECT_EQ(rankingServer()->text(), QString::fromUtf8(c.typed).trimmed());
+    EXPECT_EQ(Settings::rankingServer(g), QString::fromUtf8(c.used));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, SettingsDialogRankingServer,
+    testing::Values(RankingServerCase{"DefaultStaysUnwritten", "", "", "", "http://localhost:8765"},
+                    RankingServerCase{"NewAddress", "", " http://school.example:8765/ ",
+                                      "RankingServer=http://school.example:8765/\r", "http://school.example:8765"},
+                    RankingServerCase{"ChangedAddress", "RankingServer=http://old.example\r\n", "https://new.example",
+                                      "RankingServer=https://new.example\r", "https://new.example"},
+                    RankingServerCase{"ClearedForTheDefault", "RankingServer=http://old.example\r\n", "",
+                                      "RankingServer=\r", "http://localhost:8765"}),
+    caseName);
+
+// An address the game could not report to is refused before anything is taken or
+// written, as a nickname is: the message names it, and the dialog stays open with the
+// address selected.
+TEST_F(SettingsDialogTest, BadRankingServerIsRefusedAndTheDialogStaysOpen)
+{
+    for (const char *typed : {"ranking.example.org:8765", "ftp://ranking.example.org", "http://"}) {
+        SCOPED_TRACE(typed);
+        MessageBoxAnswerer answerer;
+        open();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        button("ZiOpt_1")->click();
+        typeInto(rankingServer(), QString::fromUtf8(typed));
+        clickOk();
+
+        ASSERT_EQ(answerer.seen.size(), 1);
+        const MessageSeen &box = answerer.seen.front();
+        EXPECT_EQ(box.title, QStringLiteral("Sorakey"));
+        EXPECT_EQ(box.icon, QMessageBox::Warning);
+        EXPECT_TRUE(box.text.startsWith(QStringLiteral("ランキングサーバーのアドレスが正しくありません。\n")
+                                        + QString::fromUtf8(typed) + QLatin1Char('\n')))
+            << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(QStringLiteral("http://localhost:8765")));
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(dialog->focusWidget(), rankingServer());
+        EXPECT_EQ(rankingServer()->selectedText(), QString::fromUtf8(typed));
+        EXPECT_FALSE(folder.exists(kIni));
+        EXPECT_EQ(g.intZi, 0);
+        EXPECT_EQ(Settings::rankingServer(g), QStringLiteral("http://localhost:8765"));
+    }
+
+    MessageBoxAnswerer answerer;
+    typeInto(rankingServer(), QStringLiteral("http://ranking.example.org:8765"));
+    clickOk();
+    EXPECT_TRUE(answerer.seen.isEmpty());
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(g.intZi, 1);
+    EXPECT_EQ(Settings::rankingServer(g), QStringLiteral("http://ranking.example.org:8765"));
+}
+
+// The field stands under the spelling choices, which keep their places: the dialog is
+// only taller.
+TEST_F(SettingsDialogTest, RankingServerFieldStandsUnderTheSpellingChoices)
+{
+    open();
+    const QWidget *label = child<QWidget>(QStringLiteral("RankingServerLabel"));
+    const QWidget *box = rankingServer();
+    for (const char *frame : {"Frame9", "Frame8"}) {
+        const QWidget *above = child<QWidget>(QLatin1String(frame));
+        EXPECT_LE(above->geometry().bottom(), box->y()) << frame;
+        EXPECT_LE(above->geometry().bottom(), label->y()) << frame;
+    }
+    EXPECT_EQ(child<QWidget>(QStringLiteral("Frame9"))->geometry(), Twips::rect(120, 6120, 2775, 1215, dialog.get()));
+    EXPECT_EQ(child<QWidget>(QStringLiteral("Frame8"))->geometry(), Twips::rect(3000, 5760, 2775, 1575, dialog.get()));
+    EXPECT_EQ(dialog->width(), Twips::toPixels(7500, dialog.get()));
+    EXPECT_LE(label->geometry().right(), box->x());
+    EXPECT_TRUE(dialog->rect().contains(box->geometry()));
+}
+
 // Saving into a folder that cannot be made (its name is taken by a file): the player is
 // told, and the new settings hold for this run.
 TEST_F(SettingsDialogTest, UnwritableFileIsReportedAndTheSettingsStayInForce)
@@ -504,8 +623,8 @@ TEST_F(SettingsDialogTest, TabGoesInReadingOrder)
                                     QStringLiteral("Command2"), QStringLiteral("ZiOpt_1"), QStringLiteral("TiOpt_0"),
                                     QStringLiteral("TuOpt_0"), QStringLiteral("SiOpt_0"), QStringLiteral("FuOpt_0"),
                                     QStringLiteral("InputViewChk"), QStringLiteral("SyaOpt_0"), QStringLiteral("ZyaOpt_2"),
-                                    QStringLiteral("LaOpt_0"), QStringLiteral("TyaOpt_0"), QStringLiteral("NetRankingChk"),
-                                    QStringLiteral("Text1")}));
+                                    QStringLiteral("LaOpt_0"), QStringLiteral("TyaOpt_0"),
+                                    QStringLiteral("RankingServerEdit"), QStringLiteral("NetRankingChk")}));
 }
 
 // Every caption is seen whole: each control is as large as its text needs, lies inside
@@ -526,8 +645,8 @@ TEST_F(SettingsDialogTest, CaptionsAreSeenWhole)
         }
         EXPECT_TRUE(control->parentWidget()->rect().contains(control->geometry())) << name;
     }
-    // 3 labels, 2 check boxes, 2 buttons, 10 frames and their 20 options.
-    EXPECT_EQ(captions, 37);
+    // 4 labels, 2 check boxes, 2 buttons, 10 frames and their 20 options.
+    EXPECT_EQ(captions, 38);
 
     const QLabel *label = child<QLabel>(QStringLiteral("Label1"));
     const QWidget *box = nickname();
