@@ -1,7 +1,10 @@
 #include "windowfit.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QWidget>
 
 #include <algorithm>
@@ -17,6 +20,82 @@ QMargins marginsOf(const QWidget *window)
     return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
             frame.bottom() - client.bottom()};
 }
+
+const QString kAreaName = QStringLiteral("WindowFitArea");
+
+// Moves the controls of window, as they stand, into an area that scrolls over all of it.
+QScrollArea *scrollingArea(QWidget *window)
+{
+    const QSize full = window->size();
+    auto *area = new QScrollArea(window);
+    area->setObjectName(kAreaName);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setFocusPolicy(Qt::NoFocus);
+    auto *content = new QWidget;
+    content->setFixedSize(full);
+    area->setWidget(content);
+    // The controls stay in the same window, and so in the order Tab takes them in.
+    const QObjectList children = window->children();
+    for (QObject *object : children) {
+        auto *child = qobject_cast<QWidget *>(object);
+        if (!child || child == area || child->isWindow())
+            continue;
+        const bool hidden = child->isHidden();
+        const QRect geometry = child->geometry();
+        child->setParent(content);
+        child->setGeometry(geometry);
+        child->setVisible(!hidden);
+    }
+    area->show();
+    return area;
+}
+
+void refit(QWidget *window)
+{
+    const QRect available = availableGeometry(window);
+    if (!available.isValid())
+        return;
+    auto *area = window->findChild<QScrollArea *>(kAreaName, Qt::FindDirectChildrenOnly);
+    const QSize full = area ? area->widget()->size() : window->size();
+    const QMargins frame = frameMargins(window);
+    QSize fitted = fittingSize(full, frame, available);
+    if (fitted != full) {
+        // Room for the scroll bars, where the screen has it, so that a window too tall
+        // only scrolls upright.
+        const int bar = window->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, window);
+        const QSize withBars(full.width() + (fitted.height() < full.height() ? bar : 0),
+                             full.height() + (fitted.width() < full.width() ? bar : 0));
+        fitted = fittingSize(withBars, frame, available);
+    }
+    if (fitted == window->size())
+        return;
+    if (!area)
+        area = scrollingArea(window);
+    window->setFixedSize(fitted);
+    area->setGeometry(QRect(QPoint(0, 0), fitted));
+}
+
+class ShowWatch : public QObject
+{
+public:
+    explicit ShowWatch(QWidget *window)
+        : QObject(window)
+        , m_window(window)
+    {
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Show) {
+            refit(m_window);
+            keepOnScreen(m_window);
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+};
 
 } // namespace
 
@@ -74,6 +153,13 @@ void keepOnScreen(QWidget *window)
     const QPoint inside = insidePosition(window->pos(), frameSize, available);
     if (inside != window->pos())
         window->move(inside);
+}
+
+void fitToScreen(QWidget *window)
+{
+    refit(window);
+    // The frame is known once the window is shown: it may take a little more room.
+    window->installEventFilter(new ShowWatch(window));
 }
 
 } // namespace WindowFit

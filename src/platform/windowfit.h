@@ -36,4 +36,10 @@ QSize fixSize(QWidget *window, const QSize &wanted);
 // not already inside. For a window being shown: its place has been chosen by then.
 void keepOnScreen(QWidget *window);
 
+// For a window of a fixed size whose controls stand at fixed places: when it does not
+// fit its screen, it takes the size that does and its controls move, as they stand,
+// into an area that scrolls (the focus brings each into sight). Call it once the
+// controls are made. Nothing changes when the window fits.
+void fitToScreen(QWidget *window);
+
 } // namespace WindowFit
