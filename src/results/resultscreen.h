@@ -40,9 +40,6 @@ public:
     // The window's close box and Escape close it like OK, once OK is enabled.
     void reject() override;
 
-    // Where the lines of the result text stand, in this window's coordinates.
-    QList<QRect> resultTextLines() const;
-
 protected:
     // Swallows the player's input to this window while the registration runs.
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -55,6 +52,8 @@ private:
     void showOutcome(const Registration::Outcome &outcome);
     void showStatus(const QString &text);
     QString askForComment();
+    // Where the lines of the result text stand, in this window's coordinates.
+    QList<QRect> resultTextLines() const;
     void placeBeside(QWidget *prompt) const;
     void layOut();
     void placeRank();

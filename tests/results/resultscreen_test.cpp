@@ -380,29 +380,38 @@ TEST_F(ResultScreenTest, StatusLinesStayClearOfTheTextAndTheEdge)
     EXPECT_LE(statusInk.right(), screen.width() - 5);
 }
 
-// The comment prompt hides no line of the result text, and stays on the screen.
+// The comment prompt hides no line of the result text, and stays on the screen: with the
+// window at the screen's corner, and in its middle, where on a small screen there is no
+// room above or below it.
 TEST_F(ResultScreenTest, CommentPromptLeavesTheResultTextInSight)
 {
     g.strCourse = QStringLiteral("normal");
-    RankingServer server;
-    g.rankingServer = server.address();
-    ModalDriver driver(QStringLiteral("よろしく"));
-    QRect prompt;
-    driver.onModal = [&](QWidget *modal) {
-        if (qobject_cast<QInputDialog *>(modal) && prompt.isNull())
-            prompt = modal->frameGeometry();
-        return false;
-    };
-    ResultScreen screen(g, GameFiles(folder.path()));
-    screen.show();
-    auto *ok = child<QPushButton>(&screen, "OkBtn");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ok->isEnabled(); }, 5000));
-    ASSERT_FALSE(prompt.isNull());
+    for (const bool centred : {false, true}) {
+        SCOPED_TRACE(centred ? "centred" : "at the corner");
+        g.lngNormalHiScore = 0;
+        RankingServer server;
+        g.rankingServer = server.address();
+        ModalDriver driver(QStringLiteral("よろしく"));
+        QRect prompt;
+        driver.onModal = [&](QWidget *modal) {
+            if (qobject_cast<QInputDialog *>(modal) && prompt.isNull())
+                prompt = modal->frameGeometry();
+            return false;
+        };
+        ResultScreen screen(g, GameFiles(folder.path()));
+        const QRect available = screen.screen()->availableGeometry();
+        screen.move(centred ? available.center() - QPoint(screen.width() / 2, screen.height() / 2)
+                            : available.topLeft());
+        screen.show();
+        auto *ok = child<QPushButton>(&screen, "OkBtn");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ok->isEnabled(); }, 5000));
+        ASSERT_FALSE(prompt.isNull());
 
-    EXPECT_TRUE(screen.screen()->availableGeometry().contains(prompt));
-    for (int line = 0; line < 9; ++line) {
-        const QRect ink = lineInk(&screen, line).translated(screen.mapToGlobal(QPoint(0, 0)));
-        EXPECT_FALSE(ink.intersects(prompt)) << "line " << line;
+        EXPECT_TRUE(available.contains(prompt));
+        for (int line = 0; line < 9; ++line) {
+            const QRect ink = lineInk(&screen, line).translated(screen.mapToGlobal(QPoint(0, 0)));
+            EXPECT_FALSE(ink.intersects(prompt)) << "line " << line;
+        }
     }
 }
 
