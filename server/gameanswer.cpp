@@ -4,20 +4,22 @@
 #include "html.h"
 
 #include "common/shiftjis.h"
+#include "results/rankinganswer.h"
 
 namespace GameAnswer {
 
 namespace {
 
-QByteArray page(const QString &title, const QString &text)
+// extraHead: more lines for the head, each ending in a line feed.
+QByteArray page(const QString &title, const QString &text, const QString &extraHead = QString())
 {
     return encode(QStringLiteral("<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"Shift_JIS\">\n"
                                  "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-                                 "<title>%1 - Sorakey</title>\n"
+                                 "%3<title>%1 - Sorakey</title>\n"
                                  "<style>body{font-family:sans-serif;margin:2rem;color:#17324d;background:#e3f0ff}"
                                  "h1{color:#1f6fd1;font-size:1.4rem}</style>\n</head>\n<body>\n<h1>%1</h1>\n"
                                  "<p>%2</p>\n</body>\n</html>\n")
-                      .arg(Html::escape(title), text));
+                      .arg(Html::escape(title), text, extraHead));
 }
 
 } // namespace
@@ -28,7 +30,10 @@ QByteArray registered(const Submission &s, int place)
     return page(QStringLiteral("正常に登録されました"),
                 QStringLiteral("%1 さんの記録（点数 %2）を%3コースのランキングに登録しました。%3コースで %4 位です。")
                     .arg(Html::escape(s.name), Html::number(s.point),
-                         Html::escape(course ? course->heading : s.course), QString::number(place)));
+                         Html::escape(course ? course->heading : s.course), QString::number(place)),
+                QStringLiteral("<meta name=\"%1\" content=\"%2\">\n")
+                    .arg(QLatin1String(RankingAnswer::kPlaceMeta))
+                    .arg(place));
 }
 
 QByteArray refused(const QString &reason)

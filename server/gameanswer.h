@@ -11,7 +11,8 @@ namespace GameAnswer {
 
 inline constexpr char kContentType[] = "text/html; charset=Shift_JIS";
 
-// The result was stored at place in its course's ranking.
+// The result was stored at place in its course's ranking. The head marks the place for
+// the game (RankingAnswer::kPlaceMeta), which shows it after its own message.
 QByteArray registered(const Submission &submission, int place);
 // The result was not stored: reason says why.
 QByteArray refused(const QString &reason);

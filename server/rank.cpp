@@ -20,11 +20,10 @@ qint32 hundredths(double seconds)
     return qint32(v);
 }
 
-// The play clock when the game graded the course. The time sent is read later, when the
-// request is built, after the result screen's half second and any comment prompt, while
-// the rank comes from the speed of the evaluation, which the request reports too. So the
-// clock is the one around keys / speed that gives the reported speed; failing that, the
-// time sent.
+// The play clock when the game graded the course. The game sends that time; results
+// stored before it did carry the later clock of the moment the request was built, with
+// the speed of the evaluation. So the clock is the one around keys / speed that gives the
+// reported speed; failing that, the time sent.
 qint32 clockOfEvaluation(const Submission &s)
 {
     if (s.speed > 0.0) {

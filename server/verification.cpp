@@ -18,8 +18,6 @@ const QStringList kCourses{
 const QString kOwnFileCourse = QStringLiteral("file");
 
 constexpr qint32 kCounterMax = std::numeric_limits<qint16>::max();
-// The speed of every key typed in the first hundredth of a second.
-constexpr double kSpeedMax = kCounterMax * 100.0;
 
 // Three numbers joined by ".", each written as the game writes it: decimal digits,
 // no sign and no leading zero.
@@ -46,16 +44,15 @@ bool countsAgree(const Submission &s)
            && s.trueType == s.allType - s.diffType && s.timeChk >= 0 && s.timeChk <= kCounterMax;
 }
 
-// The play clock, in hundredths of a second, that the Time sent stands for. The game
-// registers at least half a second after the result screen opens, with the clock still
-// running, so even a course that ended before the first tick sends a positive Time.
+// The play clock, in hundredths of a second, that the Time sent stands for: the clock
+// the game's evaluation read, which the result text shows. A course done before the
+// clock's first tick shows 0.
 std::optional<qint32> clockOfTime(double time)
 {
-    if (!(time > 0.0))
+    if (!(time >= 0.0))
         return std::nullopt;
     const std::optional<qint32> hundredths = NumberText::roundHalfEvenTo<qint32>(time * 100.0);
-    // Whole hundredths only, as the game writes them; this also turns away a Time
-    // that rounds to no tick at all.
+    // Whole hundredths only, as the game writes them.
     if (!hundredths || NumberText::dbl(double(*hundredths) / 100.0) != NumberText::dbl(time))
         return std::nullopt;
     return hundredths;
@@ -67,31 +64,6 @@ std::optional<qint32> clockOfTime(double time)
 bool writtenAs(double sent, float figure)
 {
     return NumberText::dbl(sent) == NumberText::single(figure);
-}
-
-// The clock reading, from 0 up to the clock of the request, at which the evaluation
-// would have given the speed sent, if any reading does. The evaluation gives 0 before
-// the first tick and, from there on, a speed that never rises as the clock runs on: the
-// earliest reading whose speed is not above the one sent is the only candidate, and the
-// request's own clock stands in when even its speed is higher.
-qint32 evaluationClock(CourseCounters counters, float sentSpeed)
-{
-    if (sentSpeed == 0.0f)
-        return 0;
-    const auto speedAt = [&counters](qint32 clock) {
-        counters.lngTime = clock;
-        return evaluateFigures(counters).sngSpeed;
-    };
-    qint32 low = 1;
-    qint32 high = counters.lngTime;
-    while (low < high) {
-        const qint32 middle = low + (high - low) / 2;
-        if (speedAt(middle) <= sentSpeed)
-            high = middle;
-        else
-            low = middle + 1;
-    }
-    return low;
 }
 
 } // namespace
@@ -110,17 +82,10 @@ QString verifySubmission(const Submission &s)
     if (!sentClock)
         return kTime;
 
-    const CourseCounters atSending{qint16(s.allType), qint16(s.diffType), *sentClock};
-    // The accuracy does not depend on the clock.
-    if (!writtenAs(s.parcent, evaluateFigures(atSending).sngParcent))
+    const CourseCounters counters{qint16(s.allType), qint16(s.diffType), *sentClock};
+    const CourseFigures figures = evaluateFigures(counters);
+    if (!writtenAs(s.parcent, figures.sngParcent))
         return kAccuracy;
-
-    // A speed below the one of the request's own clock, or between the speeds of two
-    // neighbouring readings, is not the one found here.
-    if (!(s.speed >= 0.0 && s.speed <= kSpeedMax))
-        return kSpeed;
-    const qint32 evaluatedAt = evaluationClock(atSending, float(s.speed));
-    const CourseFigures figures = evaluateFigures({atSending.intAllType, atSending.intDiffType, evaluatedAt});
     if (!writtenAs(s.speed, figures.sngSpeed))
         return kSpeed;
     if (!writtenAs(s.point, figures.sngPoint))
@@ -130,9 +95,8 @@ QString verifySubmission(const Submission &s)
     if (s.hiScore && s.course == kOwnFileCourse)
         return kNewBest;
 
-    // The game makes the code from the evaluation's figures and the clock at the moment
-    // it builds the request. Points beyond 16 bits have no code at all.
-    const std::optional<QString> code = checkCode(atSending, figures);
+    // Points beyond 16 bits have no code at all.
+    const std::optional<QString> code = checkCode(counters, figures);
     if (!code || *code != s.password)
         return kCheckCode;
     return {};

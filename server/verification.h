@@ -9,15 +9,11 @@
 // check code recomputed from them. Returns the name of the first check that fails (one
 // of the names below), or an empty text when all pass.
 //
-// The figures are worked out again with the game's evaluation, not trusted:
-// - accuracy: the game's accuracy of AllType and DiffType, written as the game writes it;
-// - speed: the game evaluates the course when its last sentence is done, and builds the
-//   request later, while the clock runs on behind the result screen. The Speed sent
-//   must be the speed the evaluation gives for some clock reading from 0 up to the Time
-//   sent: never below the speed of the Time itself, and one of the two-decimal values
-//   that a whole number of hundredths gives;
-// - points: the game's points for that speed;
-// - check code: the code of the counters with the Time sent and of these figures.
+// The figures are worked out again with the game's evaluation of the counts and the
+// Time sent, not trusted: accuracy, speed and points must be written exactly as the
+// game writes that evaluation's figures, and the check code must be the code of them.
+// The game sends the time of its result text, the clock its evaluation read, so a
+// manual registration of a result screen's values and the game's own agree.
 QString verifySubmission(const Submission &submission);
 
 namespace SubmissionCheck {

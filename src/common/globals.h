@@ -48,6 +48,10 @@ struct Globals
     float sngParcent = 0.0f; // accuracy in percent
     QString strRank;         // rank letters and plus marks
     QString strResult;       // the nine-line result text
+    // The play clock the evaluation read: the time of the result text. The clock runs on
+    // behind the result screen; the ranking request reports this time, and the check
+    // code of it, so that it carries the result the player saw.
+    qint32 evaluatedTime = 0;
 
     QString strComment; // the ranking comment last entered
 

@@ -11,12 +11,13 @@
 
 namespace Download {
 
-bool toFile(const QByteArray &encodedAddress, const QString &path, std::chrono::milliseconds timeout)
+std::optional<QByteArray> toFile(const QByteArray &encodedAddress, const QString &path,
+                                 std::chrono::milliseconds timeout)
 {
     // Strict mode keeps the address's percent-encoded Shift-JIS bytes as they are.
     const QUrl url = QUrl::fromEncoded(encodedAddress, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty())
-        return false;
+        return std::nullopt;
 
     QNetworkAccessManager manager;
     QNetworkRequest request(url);
@@ -36,10 +37,9 @@ bool toFile(const QByteArray &encodedAddress, const QString &path, std::chrono::
     const bool answered = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
     const QByteArray body = answered ? reply->readAll() : QByteArray();
     reply->deleteLater();
-    if (!answered)
-        return false;
-
-    return writeFileAtomically(path, body);
+    if (!answered || !writeFileAtomically(path, body))
+        return std::nullopt;
+    return body;
 }
 
 } // namespace Download

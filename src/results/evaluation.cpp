@@ -180,6 +180,11 @@ CourseFigures figuresOf(const Globals &g)
     return {g.sngSpeed, g.sngPoint, g.sngParcent};
 }
 
+CourseCounters evaluatedCountersOf(const Globals &g)
+{
+    return {g.intAllType, g.intDiffType, g.evaluatedTime};
+}
+
 CourseResult evaluateCourse(Globals &g)
 {
     CourseResult result = evaluate(countersOf(g));
@@ -188,5 +193,6 @@ CourseResult evaluateCourse(Globals &g)
     g.sngParcent = result.figures.sngParcent;
     g.strRank = result.strRank;
     g.strResult = result.strResult;
+    g.evaluatedTime = g.lngTime;
     return result;
 }

@@ -41,16 +41,19 @@ struct CourseResult
 // the speed and the accuracy that it does not define.
 CourseResult evaluate(const CourseCounters &counters);
 
-// The figures of evaluate() alone, without the rank, the text and the check code, for a
-// caller that tries many counters (the ranking server looks for the clock of a speed).
+// The figures of evaluate() alone, without the rank, the text and the check code (the
+// ranking server checks the figures sent with them).
 CourseFigures evaluateFigures(const CourseCounters &counters);
 
 // The counters and figures of g.
 CourseCounters countersOf(const Globals &g);
 CourseFigures figuresOf(const Globals &g);
 
-// Evaluates the counters of g and stores the figures, the rank and the result text in
-// g (sngSpeed, sngPoint, sngParcent, strRank, strResult).
+// The counters the last evaluation of g read: the keys and the clock of the result shown.
+CourseCounters evaluatedCountersOf(const Globals &g);
+
+// Evaluates the counters of g and stores the figures, the rank, the result text and the
+// clock it read in g (sngSpeed, sngPoint, sngParcent, strRank, strResult, evaluatedTime).
 CourseResult evaluateCourse(Globals &g);
 
 // Appends the plus marks of intCount to strRank: "+7" above 3, one "+" per step from

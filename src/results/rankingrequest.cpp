@@ -40,7 +40,9 @@ void prepareComment(Globals &g)
 
 std::optional<QString> address(const Globals &g, bool newPersonalBest)
 {
-    const std::optional<QString> password = checkCode(countersOf(g), figuresOf(g));
+    // The result as the screen shows it: the clock has run on since the evaluation.
+    const CourseCounters evaluated = evaluatedCountersOf(g);
+    const std::optional<QString> password = checkCode(evaluated, figuresOf(g));
     if (!password)
         return std::nullopt;
 
@@ -52,7 +54,7 @@ std::optional<QString> address(const Globals &g, bool newPersonalBest)
         QStringLiteral("DiffType=%1").arg(g.intDiffType),
         QStringLiteral("Parcent=") + NumberText::single(g.sngParcent),
         QStringLiteral("Speed=") + NumberText::single(g.sngSpeed),
-        QStringLiteral("Time=") + NumberText::dbl(double(g.lngTime) / 100.0),
+        QStringLiteral("Time=") + NumberText::dbl(double(evaluated.lngTime) / 100.0),
         QStringLiteral("Point=") + NumberText::single(g.sngPoint),
         QStringLiteral("Password=") + *password,
         QStringLiteral("Comment=") + (g.strComment.isEmpty() ? QStringLiteral(" ") : g.strComment),

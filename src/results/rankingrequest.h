@@ -19,8 +19,9 @@ void prepareComment(Globals &g);
 
 // The request address for the course results in g, as text: the ranking server, the
 // script path and the fields Name, Cource, AllType, TrueType, DiffType, Parcent, Speed,
-// Time, Point, Password, Comment, HiScore, TimeChk and Version. The values go in as
-// they are, without escaping. std::nullopt when the results form no check code; such
+// Time, Point, Password, Comment, HiScore, TimeChk and Version. Time and Password are
+// those of the result text (the clock the evaluation read), not of the clock running on
+// behind the result screen. The values go in as they are, without escaping. std::nullopt when the results form no check code; such
 // a result must not be registered.
 std::optional<QString> address(const Globals &g, bool newPersonalBest);
 

@@ -1,6 +1,7 @@
 #include "registration.h"
 
 #include "personalbest.h"
+#include "rankinganswer.h"
 #include "rankingrequest.h"
 
 Registration::Registration(Globals &g, QString answerPath, CommentPrompt prompt, Transport transport)
@@ -14,9 +15,9 @@ Registration::Registration(Globals &g, QString answerPath, CommentPrompt prompt,
 Registration::Outcome Registration::run()
 {
     if (m_g.intNetRanking != 1)
-        return {Status::NetRankingOff};
+        return {Status::NetRankingOff, false, std::nullopt};
 
-    Outcome outcome{Status::Failed};
+    Outcome outcome{Status::Failed, false, std::nullopt};
     if (updatePersonalBest(m_g)) {
         m_g.strComment = m_prompt();
         outcome.newPersonalBest = true;
@@ -28,7 +29,10 @@ Registration::Outcome Registration::run()
         outcome.status = Status::OutOfRange;
         return outcome;
     }
-    outcome.status = m_transport(RankingRequest::transportForm(*address), m_answerPath) ? Status::Registered
-                                                                                        : Status::Failed;
+    const std::optional<QByteArray> answer = m_transport(RankingRequest::transportForm(*address), m_answerPath);
+    if (!answer)
+        return outcome;
+    outcome.status = Status::Registered;
+    outcome.place = RankingAnswer::place(*answer);
     return outcome;
 }

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // What the result screen does half a second after it opens, without the window: keeps
 // the personal best of a built-in course, asks for a ranking comment after a new best,
@@ -15,9 +16,10 @@ class Registration
 public:
     // Asks the player for a ranking comment; an empty text when cancelled.
     using CommentPrompt = std::function<QString()>;
-    // Fetches the percent-encoded address and saves the answer at answerPath; whether
-    // that succeeded.
-    using Transport = std::function<bool(const QByteArray &encodedAddress, const QString &answerPath)>;
+    // Fetches the percent-encoded address and saves the answer at answerPath; the
+    // answer when that succeeded, std::nullopt when it did not.
+    using Transport =
+        std::function<std::optional<QByteArray>(const QByteArray &encodedAddress, const QString &answerPath)>;
 
     enum class Status {
         NetRankingOff, // nothing compared, stored or sent
@@ -30,6 +32,7 @@ public:
     {
         Status status;
         bool newPersonalBest = false;
+        std::optional<int> place; // the place the server's answer gives, if it gives one
     };
 
     Registration(Globals &g, QString answerPath, CommentPrompt prompt, Transport transport);

@@ -1,10 +1,13 @@
 #include "resultscreen.h"
 
+#include "rankinganswer.h"
 #include "platform/download.h"
 #include "platform/fonts.h"
 #include "platform/openurl.h"
 #include "platform/textfit.h"
 #include "platform/twips.h"
+#include "platform/windowfit.h"
+#include "settings/savedtext.h"
 #include "settings/settings.h"
 
 #include <QApplication>
@@ -12,6 +15,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+
+#include <algorithm>
+#include <functional>
 
 const QString ResultScreen::kAutomatic = QStringLiteral("自動的にネットランキングに登録されます");
 const QString ResultScreen::kRegistering =
@@ -22,10 +28,118 @@ const QString ResultScreen::kRegistrationFailed =
                    "上のボタンから手動で登録することができます");
 const QString ResultScreen::kOutOfRange =
     QStringLiteral("この成績は数値が範囲を超えているため、ネットランキングに登録できません");
+const QString ResultScreen::kWaiting = QStringLiteral("登録中…　%1 秒");
 
 namespace {
 
 constexpr int kSequenceDelayMs = 500;
+constexpr int kWaitTickMs = 1000;
+
+// The window and its controls, in twips, as they stand when the window has its full size.
+constexpr int kClientWidth = 9705;
+constexpr int kClientHeight = 4650;
+constexpr int kEdge = 120;            // the margin the controls keep from the window's edges
+constexpr int kRankLeft = 120, kRankTop = 1200, kRankWidth = 9135, kRankHeight = 2775;
+constexpr int kStatusLeft = 2040, kStatusTop = 4200, kStatusWidth = 7455, kStatusHeight = 615;
+constexpr int kRegistLeft = 7080, kOkLeft = 8400, kButtonTop = 120, kButtonWidth = 1215, kButtonHeight = 495;
+constexpr double kSmallestRankPoints = 24.0;
+
+const QString kCommentTitle = QStringLiteral("コメントの入力");
+const QString kCommentLabel = QStringLiteral("ネットランキング用のコメントを入力してください");
+const QString kCommentLinePrefix = QStringLiteral("コメント：");
+const QString kTriedAddress = QStringLiteral("（接続先：%1）");
+
+// The comment travels in Shift-JIS, as the nickname is kept: what cannot travel as it
+// is typed is refused or replaced, with these notices, before anything is sent.
+QString refusedCommentNotice(const SavedText::Outcome &comment)
+{
+    QString shown;
+    QString hints;
+    for (const QString &character : comment.refused) {
+        shown += SavedText::shownCharacter(character);
+        const QString wide = SavedText::fullWidthForm(character);
+        if (!wide.isEmpty())
+            hints += QStringLiteral("「%1」は全角の「%2」なら送れます。\n").arg(character, wide);
+    }
+    return QStringLiteral("コメントの次の文字は、ネットランキングに送れません。\n%1\n%2"
+                          "この文字を消すか、ほかの文字に替えてください。")
+        .arg(shown, hints);
+}
+
+QString replacedCommentNotice(const SavedText::Outcome &comment)
+{
+    QString text = QStringLiteral("コメントの次の文字は、同じ形の別の文字になるため、その文字に置き換えました。");
+    for (const SavedText::Replacement &r : comment.replaced)
+        text += QStringLiteral("\n「%1」は「%2」").arg(r.typed, r.saved);
+    return text + QStringLiteral("\nこのままでよければ OK を押してください。");
+}
+
+// The comment prompt: OK takes a comment only when it travels as it reads.
+class CommentPrompt : public QInputDialog
+{
+public:
+    using Place = std::function<void(QWidget *)>;
+
+    CommentPrompt(QWidget *parent, Place place)
+        : QInputDialog(parent)
+        , m_place(std::move(place))
+    {
+        setWindowTitle(kCommentTitle);
+        setLabelText(kCommentLabel);
+        setTextValue(QString());
+    }
+
+    void done(int result) override
+    {
+        if (result == QDialog::Accepted) {
+            const SavedText::Outcome checked = SavedText::check(textValue());
+            if (!checked.savable()) {
+                showNotice(refusedCommentNotice(checked));
+                return;
+            }
+            if (!checked.replaced.isEmpty()) {
+                setTextValue(checked.text);
+                showNotice(replacedCommentNotice(checked));
+                return;
+            }
+        }
+        QInputDialog::done(result);
+    }
+
+    void place()
+    {
+        adjustSize();
+        m_place(this);
+    }
+
+private:
+    void showNotice(const QString &notice)
+    {
+        setLabelText(kCommentLabel + QStringLiteral("\n\n") + notice);
+        place();
+    }
+
+    Place m_place;
+};
+
+// Where text drawn in font, right-aligned and centred upright in box, puts its ink.
+QRect inkOf(const QFont &font, const QRect &box, const QString &text)
+{
+    const QFontMetrics metrics(font);
+    const int left = box.right() + 1 - metrics.horizontalAdvance(text);
+    const int top = box.top() + (box.height() - metrics.height()) / 2;
+    return metrics.tightBoundingRect(text).translated(left, top + metrics.ascent());
+}
+
+qint64 overlap(const QRect &area, const QList<QRect> &rects)
+{
+    qint64 sum = 0;
+    for (const QRect &r : rects) {
+        const QRect both = area.intersected(r);
+        sum += qint64(both.width()) * both.height();
+    }
+    return sum;
+}
 
 QFont makeFont(const QString &family, double pointSize, bool bold = false)
 {
@@ -73,16 +187,12 @@ ResultScreen::ResultScreen(Globals &g, const GameFiles &files, QWidget *parent, 
 {
     setObjectName(QStringLiteral("Result"));
     setWindowTitle(QStringLiteral("成績"));
-    setFixedSize(Twips::toPixels(9705, this), Twips::toPixels(4650, this));
     setFont(makeFont(Fonts::kProportionalGothic, 9));
 
     // The rank stands large behind the result text, in a light colour that leaves the
     // text readable.
     m_rankLabel = new QLabel(m_g.strRank, this);
     m_rankLabel->setObjectName(QStringLiteral("RankLbl"));
-    m_rankLabel->setGeometry(Twips::rect(120, 1200, 9135, 2775, this));
-    m_rankLabel->setFont(TextFit::fittingFont(makeFont(Fonts::kProportionalGothic, 99.75), m_g.strRank,
-                                              m_rankLabel->width()));
     m_rankLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QPalette rankPalette = m_rankLabel->palette();
     rankPalette.setColor(QPalette::WindowText, QColor(255, 140, 0, 110));
@@ -90,14 +200,12 @@ ResultScreen::ResultScreen(Globals &g, const GameFiles &files, QWidget *parent, 
 
     m_resultLabel = new QLabel(m_g.strResult, this);
     m_resultLabel->setObjectName(QStringLiteral("Label1"));
-    m_resultLabel->setGeometry(Twips::rect(120, 840, 9495, 3375, this));
     m_resultLabel->setFont(makeFont(Fonts::kFixedGothic, 14.25, true));
     m_resultLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_resultLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     m_statusLabel = new QLabel(kAutomatic, this);
     m_statusLabel->setObjectName(QStringLiteral("Label2"));
-    m_statusLabel->setGeometry(Twips::rect(2040, 4200, 7455, 615, this));
     m_statusLabel->setWordWrap(true);
     m_statusLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_statusLabel->setVisible(m_g.intNetRanking != 0);
@@ -108,15 +216,17 @@ ResultScreen::ResultScreen(Globals &g, const GameFiles &files, QWidget *parent, 
     m_picture->setPixmap(QPixmap(QStringLiteral(":/artwork/result.svg")));
     m_picture->setScaledContents(true);
 
-    m_manualButton =
-        makeButton(this, "RegistBtn", QStringLiteral("手動で登録"), Twips::rect(7080, 120, 1215, 495, this));
+    m_manualButton = makeButton(this, "RegistBtn", QStringLiteral("手動で登録"), QRect());
     m_manualButton->hide();
     connect(m_manualButton, &QPushButton::clicked, this,
             [this] { OpenURL(Settings::manualRegistrationUrl(m_g)); });
 
-    m_okButton = makeButton(this, "OkBtn", QStringLiteral("確認"), Twips::rect(8400, 120, 1215, 495, this));
+    m_okButton = makeButton(this, "OkBtn", QStringLiteral("確認"), QRect());
     m_okButton->setEnabled(false);
     connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
+
+    WindowFit::fixSize(this, QSize(Twips::toPixels(kClientWidth, this), Twips::toPixels(kClientHeight, this)));
+    layOut();
 
     m_sequenceTimer = new QTimer(this);
     m_sequenceTimer->setObjectName(QStringLiteral("Timer1"));
@@ -124,6 +234,15 @@ ResultScreen::ResultScreen(Globals &g, const GameFiles &files, QWidget *parent, 
     m_sequenceTimer->setSingleShot(true);
     connect(m_sequenceTimer, &QTimer::timeout, this, &ResultScreen::runSequence);
     m_sequenceTimer->start();
+
+    // Counts the seconds while the server takes its time.
+    m_waitTimer = new QTimer(this);
+    m_waitTimer->setInterval(kWaitTickMs);
+    m_waitTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_waitTimer, &QTimer::timeout, this, [this] {
+        const qint64 seconds = (m_waiting.elapsed() + kWaitTickMs / 2) / 1000;
+        showStatus(kRegistering + QStringLiteral("\r\n") + kWaiting.arg(seconds));
+    });
 }
 
 ResultScreen::~ResultScreen()
@@ -148,6 +267,45 @@ bool ResultScreen::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+void ResultScreen::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // The frame is known now: the window shrinks when even that makes it too large.
+    WindowFit::fixSize(this, size());
+    WindowFit::keepOnScreen(this);
+}
+
+void ResultScreen::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    layOut();
+}
+
+void ResultScreen::layOut()
+{
+    if (m_layingOut)
+        return;
+    m_layingOut = true;
+    // At the full size the controls stand at their places. On a smaller screen they keep
+    // to the window's edges: the buttons to its right, the texts within its width.
+    const int edge = Twips::toPixels(kEdge, this);
+    const auto fromRight = [this](int left) { return width() - Twips::toPixels(kClientWidth - left, this); };
+    const auto within = [this, edge](QRect r) {
+        r.setRight(std::min(r.right(), width() - edge / 2 - 1));
+        return r;
+    };
+    m_rankLabel->setGeometry(within(Twips::rect(kRankLeft, kRankTop, kRankWidth, kRankHeight, this)));
+    m_resultLabel->setGeometry(within(Twips::rect(120, 840, 9495, 3375, this)));
+    m_statusLabel->setGeometry(within(Twips::rect(kStatusLeft, kStatusTop, kStatusWidth, kStatusHeight, this)));
+    const int buttonTop = Twips::toPixels(kButtonTop, this);
+    const QSize buttonSize(Twips::toPixels(kButtonWidth, this), Twips::toPixels(kButtonHeight, this));
+    m_manualButton->setGeometry(QRect(QPoint(fromRight(kRegistLeft), buttonTop), buttonSize));
+    m_okButton->setGeometry(QRect(QPoint(fromRight(kOkLeft), buttonTop), buttonSize));
+    placeRank();
+    placeStatus();
+    m_layingOut = false;
+}
+
 void ResultScreen::runSequence()
 {
     m_sequenceTimer->stop();
@@ -157,11 +315,13 @@ void ResultScreen::runSequence()
     m_registering = true;
     qApp->installEventFilter(this);
     if (m_g.intNetRanking == 1) {
-        m_statusLabel->setText(kRegistering);
+        showStatus(kRegistering);
         m_statusLabel->repaint();
         QCoreApplication::processEvents();
     }
-    Registration registration(m_g, m_files.rankingAnswer(), [this] { return askForComment(); }, m_transport);
+    Registration registration(
+        m_g, m_files.rankingAnswer(), [this] { return askForComment(); },
+        [this](const QByteArray &address, const QString &answerPath) { return send(address, answerPath); });
     showOutcome(registration.run());
     qApp->removeEventFilter(this);
     m_registering = false;
@@ -171,6 +331,16 @@ void ResultScreen::runSequence()
     m_okButton->setFocus();
 }
 
+std::optional<QByteArray> ResultScreen::send(const QByteArray &address, const QString &answerPath)
+{
+    // The transport lets events flow while it waits, so the count goes on meanwhile.
+    m_waiting.start();
+    m_waitTimer->start();
+    const std::optional<QByteArray> answer = m_transport(address, answerPath);
+    m_waitTimer->stop();
+    return answer;
+}
+
 void ResultScreen::showOutcome(const Registration::Outcome &outcome)
 {
     switch (outcome.status) {
@@ -178,24 +348,135 @@ void ResultScreen::showOutcome(const Registration::Outcome &outcome)
         m_manualButton->show();
         break;
     case Registration::Status::Registered:
-        m_statusLabel->setText(kRegistered);
+        showStatus(outcome.place ? kRegistered + QStringLiteral("　")
+                                       + RankingAnswer::placeText(m_g.strCourse, *outcome.place)
+                                 : kRegistered);
         break;
     case Registration::Status::Failed:
         m_manualButton->show();
-        m_statusLabel->setText(kRegistrationFailed);
+        showStatus(kRegistrationFailed + QStringLiteral("\r\n") + kTriedAddress.arg(Settings::rankingServer(m_g)));
         break;
     case Registration::Status::OutOfRange:
         // Without a check code the manual page cannot take the result either.
-        m_statusLabel->setText(kOutOfRange);
+        showStatus(kOutOfRange);
         break;
     }
 }
 
+void ResultScreen::showStatus(const QString &text)
+{
+    m_statusLabel->setText(text);
+    placeStatus();
+}
+
 QString ResultScreen::askForComment()
 {
-    QInputDialog prompt(this);
-    prompt.setWindowTitle(QStringLiteral("コメントの入力"));
-    prompt.setLabelText(QStringLiteral("ネットランキング用のコメントを入力してください"));
-    prompt.setTextValue(QString());
+    CommentPrompt prompt(this, [this](QWidget *p) { placeBeside(p); });
+    prompt.place();
     return prompt.exec() == QDialog::Accepted ? prompt.textValue() : QString();
+}
+
+QList<QRect> ResultScreen::resultTextLines() const
+{
+    QList<QRect> lines;
+    const QFontMetrics metrics(m_resultLabel->font());
+    const QRect content = m_resultLabel->contentsRect().translated(m_resultLabel->pos());
+    int top = content.top();
+    for (const QString &line : m_resultLabel->text().split(QLatin1Char('\n'))) {
+        lines.append(QRect(content.left(), top, metrics.horizontalAdvance(line), metrics.lineSpacing()));
+        top += metrics.lineSpacing();
+    }
+    return lines;
+}
+
+void ResultScreen::placeBeside(QWidget *prompt) const
+{
+    // The prompt goes where it hides no line of the result text, inside the screen:
+    // under the window, over it, beside it, or within it right of the short lines.
+    const QRect available = WindowFit::availableGeometry(this);
+    const QMargins frame = WindowFit::frameMargins(prompt);
+    const QSize promptFrame = prompt->size().grownBy(frame);
+    const QRect window = frameGeometry();
+    const QPoint client = mapToGlobal(QPoint(0, 0));
+    QList<QRect> lines;
+    for (const QRect &line : resultTextLines())
+        lines.append(line.translated(client));
+
+    const int gap = Twips::toPixels(kEdge, this) / 2;
+    const int centreX = window.center().x() - promptFrame.width() / 2;
+    const int centreY = window.center().y() - promptFrame.height() / 2;
+    const QPoint candidates[] = {
+        {centreX, window.bottom() + 1 + gap},
+        {centreX, window.top() - gap - promptFrame.height()},
+        {window.right() + 1 + gap, centreY},
+        {window.left() - gap - promptFrame.width(), centreY},
+        {client.x() + width() - promptFrame.width(), client.y()},
+        {client.x() + width() - promptFrame.width(), client.y() + height() - promptFrame.height()},
+    };
+    QPoint best;
+    qint64 bestOverlap = -1;
+    for (const QPoint &candidate : candidates) {
+        const QPoint at =
+            available.isValid() ? WindowFit::insidePosition(candidate, promptFrame, available) : candidate;
+        const qint64 covered = overlap(QRect(at, promptFrame), lines);
+        if (bestOverlap < 0 || covered < bestOverlap) {
+            best = at;
+            bestOverlap = covered;
+        }
+        if (covered == 0)
+            break;
+    }
+    prompt->move(best);
+}
+
+void ResultScreen::placeRank()
+{
+    const QRect prescribed = m_rankLabel->geometry();
+    const QString &rank = m_g.strRank;
+    QFont font = TextFit::fittingFont(makeFont(Fonts::kProportionalGothic, 99.75), rank, prescribed.width());
+    m_rankLabel->setFont(font);
+
+    // The rank may stand behind the short lines of the text, but not on the comment,
+    // the one line that reaches across the window: then it moves up above that line
+    // and, when it must, grows smaller.
+    const QList<QRect> lines = resultTextLines();
+    const QStringList texts = m_resultLabel->text().split(QLatin1Char('\n'));
+    const auto comment = std::find_if(texts.cbegin(), texts.cend(),
+                                      [](const QString &line) { return line.startsWith(kCommentLinePrefix); });
+    const qsizetype commentIndex = comment == texts.cend() ? -1 : comment - texts.cbegin();
+    if (commentIndex < 0 || rank.isEmpty() || !inkOf(font, prescribed, rank).intersects(lines[commentIndex]))
+        return;
+
+    const QList<QRect> above = lines.mid(0, commentIndex);
+    // A few pixels apart: the smoothed edges of the letters reach beyond their outline.
+    const int bottom = lines[commentIndex].top() - 1 - Twips::toPixels(kEdge, this) / 3;
+    QRect box;
+    while (true) {
+        const QFontMetrics metrics(font);
+        const int boxTop = bottom - metrics.ascent() - metrics.tightBoundingRect(rank).bottom();
+        box = QRect(prescribed.left(), boxTop, prescribed.width(), metrics.height());
+        const QRect ink = inkOf(font, box, rank);
+        if ((ink.top() >= prescribed.top() && overlap(ink, above) == 0) || font.pointSizeF() <= kSmallestRankPoints)
+            break;
+        font.setPointSizeF(std::max(kSmallestRankPoints, font.pointSizeF() * 0.95));
+    }
+    m_rankLabel->setFont(font);
+    m_rankLabel->setGeometry(box);
+}
+
+void ResultScreen::placeStatus()
+{
+    // The status stands at its place when its lines fit there; a longer one moves up,
+    // never onto the result text, and the window grows when even that is not enough.
+    const int edge = Twips::toPixels(kEdge, this);
+    const QRect prescribed = Twips::rect(kStatusLeft, kStatusTop, kStatusWidth, kStatusHeight, this);
+    const int width = m_statusLabel->width();
+    const int needed = m_statusLabel->heightForWidth(width);
+    const QList<QRect> lines = resultTextLines();
+    const int textBottom = lines.isEmpty() ? 0 : lines.back().bottom() + 1;
+    const int top = std::max(textBottom, std::min(prescribed.top(), height() - edge - needed));
+    if (top + needed + edge > height())
+        WindowFit::fixSize(this, QSize(this->width(), top + needed + edge));
+    m_statusLabel->setGeometry(prescribed.left(), top, width,
+                               std::max(needed, std::min(prescribed.height(), height() - top)));
 }

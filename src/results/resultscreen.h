@@ -5,6 +5,11 @@
 #include "registration.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QList>
+#include <QRect>
+
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -29,6 +34,8 @@ public:
     static const QString kRegistered;
     static const QString kRegistrationFailed;
     static const QString kOutOfRange;
+    // Shown under kRegistering, with the seconds, while the server is slow to answer.
+    static const QString kWaiting;
 
     // The window's close box and Escape close it like OK, once OK is enabled.
     void reject() override;
@@ -36,16 +43,27 @@ public:
 protected:
     // Swallows the player's input to this window while the registration runs.
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void runSequence();
+    std::optional<QByteArray> send(const QByteArray &address, const QString &answerPath);
     void showOutcome(const Registration::Outcome &outcome);
+    void showStatus(const QString &text);
     QString askForComment();
+    // Where the lines of the result text stand, in this window's coordinates.
+    QList<QRect> resultTextLines() const;
+    void placeBeside(QWidget *prompt) const;
+    void layOut();
+    void placeRank();
+    void placeStatus();
 
     Globals &m_g;
     GameFiles m_files;
     Registration::Transport m_transport;
     bool m_registering = false;
+    bool m_layingOut = false;
 
     QLabel *m_resultLabel;
     QLabel *m_rankLabel;
@@ -54,4 +72,6 @@ private:
     QPushButton *m_manualButton;
     QPushButton *m_okButton;
     QTimer *m_sequenceTimer;
+    QTimer *m_waitTimer;
+    QElapsedTimer m_waiting;
 };

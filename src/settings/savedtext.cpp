@@ -43,6 +43,15 @@ Outcome check(const QString &text)
     return outcome;
 }
 
+QString shownCharacter(const QString &character)
+{
+    const char32_t code = character.size() == 2 ? QChar::surrogateToUcs4(character.at(0), character.at(1))
+                                                : character.at(0).unicode();
+    if (QChar::isPrint(code) && !QChar::isSpace(code))
+        return QStringLiteral("「%1」").arg(character);
+    return QStringLiteral("（見えない文字 U+%1）").arg(uint(code), 4, 16, QLatin1Char('0')).toUpper();
+}
+
 QString fullWidthForm(const QString &character)
 {
     // The full-width forms stand together in one block, each decomposing to the

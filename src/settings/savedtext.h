@@ -32,6 +32,10 @@ struct Outcome
 // a character of its own, and refused.
 Outcome check(const QString &text);
 
+// A character as the player can find it in a message: in brackets, or by its code
+// when it shows nothing (a lone surrogate, a format character, a space).
+QString shownCharacter(const QString &character);
+
 // The full-width form of a refused character that the file can keep ("￥" for "¥"), or
 // an empty text when there is none.
 QString fullWidthForm(const QString &character);

@@ -2,6 +2,7 @@
 
 #include "platform/fonts.h"
 #include "platform/twips.h"
+#include "platform/windowfit.h"
 #include "savedtext.h"
 #include "settings.h"
 
@@ -201,6 +202,7 @@ SettingsDialog::SettingsDialog(Globals &g, QWidget *parent)
 
     createSpellingFrames();
     createRankingServerField();
+    WindowFit::fitToScreen(this);
 
     Settings::load(m_g);
     showSettings();

@@ -76,7 +76,9 @@ TEST_F(DownloadTest, SuccessfulAnswerIsSavedWhole)
     const QByteArray body(100000, 'x');
     FixedServer server(httpReply("200 OK", body));
     keepOldAnswer();
-    EXPECT_TRUE(Download::toFile(server.address("/cgi-bin/a.cgi?Name=A&B=%82%E6%20%23x"), answerPath()));
+    const std::optional<QByteArray> handedBack =
+        Download::toFile(server.address("/cgi-bin/a.cgi?Name=A&B=%82%E6%20%23x"), answerPath());
+    EXPECT_EQ(handedBack, body);
     EXPECT_EQ(answer(), body);
     // The encoded address arrives as it was given: "#" and the Shift-JIS bytes intact.
     EXPECT_EQ(server.requestLine(), QByteArray("GET /cgi-bin/a.cgi?Name=A&B=%82%E6%20%23x HTTP/1.1"));

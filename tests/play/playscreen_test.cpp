@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QInputDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -112,6 +113,17 @@ TEST_F(PlayScreenTest, WholeCourseIsEvaluatedStoredAndRegistered)
     EXPECT_EQ(play.windowTitle(), QStringLiteral("Sorakey - 2/2"));
 
     nowMs += 10000;
+    // The play clock runs on behind the result screen: 18 s pass while the comment
+    // prompt is open, and the clock takes them before the request is built.
+    qint32 evaluatedTime = -1;
+    driver.onModal = [&](QWidget *modal) {
+        if (evaluatedTime < 0 && qobject_cast<QInputDialog *>(modal)) {
+            evaluatedTime = g.lngTime;
+            nowMs += 18000;
+            EXPECT_TRUE(QTest::qWaitFor([&] { return g.lngTime > evaluatedTime + 1000; }, 2000));
+        }
+        return false;
+    };
     QTest::keyClicks(&play, QStringLiteral("chiqzu"));
     ASSERT_TRUE(waitForClose());
 
@@ -134,14 +146,17 @@ TEST_F(PlayScreenTest, WholeCourseIsEvaluatedStoredAndRegistered)
     EXPECT_EQ(g.lngNormalHiScore, best);
     EXPECT_TRUE(folder.read(QStringLiteral("setting.ini")).endsWith("NormalHiScore=" + QByteArray::number(best) + "\r\n"));
 
-    // The request, byte for byte. The clock ran on while the result screen was open,
-    // so the time it carries is the one at the moment it was built.
+    // The request, byte for byte. It carries the time and the check code of the result
+    // text, not those of the clock that ran on.
     ASSERT_EQ(server.requestLines().size(), 1);
     const QByteArray line = server.requestLines().front();
     const QUrlQuery query(QUrl::fromEncoded(line.mid(4, line.lastIndexOf(' ') - 4)));
-    Globals sent = g;
-    sent.lngTime = qint32(std::lround(query.queryItemValue(QStringLiteral("Time")).toDouble() * 100));
-    const QByteArray expected = RankingRequest::transportForm(RankingRequest::address(sent, true).value());
+    ASSERT_GT(g.lngTime, evaluatedTime + 1000);
+    EXPECT_EQ(g.evaluatedTime, evaluatedTime);
+    const QString shownTime = seen.text.section(QStringLiteral("タイプタイム："), 1).section(QLatin1Char('['), 0, 0);
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("Time")), shownTime);
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("Password")), seen.text.section(QStringLiteral("パスワード："), 1));
+    const QByteArray expected = RankingRequest::transportForm(RankingRequest::address(g, true).value());
     EXPECT_EQ(line, "GET " + expected.mid(expected.indexOf("/cgi-bin")) + " HTTP/1.1");
     EXPECT_TRUE(line.contains("?Name=%82%BB%82%E7&Cource=normal&AllType=27&TrueType=25&DiffType=2&Parcent=92.59&"));
     EXPECT_TRUE(line.contains("&Comment=%82%E6%82%EB%82%B5%82%AD%20%231&2&HiScore=1&TimeChk=0&Version=1.5.0 "));
@@ -194,7 +209,9 @@ TEST_F(PlayScreenTest, NoServerGivesTheFailureAndKeepsTheNewBest)
     ASSERT_TRUE(waitForClose());
 
     ASSERT_EQ(driver.results.size(), 1);
-    EXPECT_EQ(driver.results.front().status, ResultScreen::kRegistrationFailed);
+    // The failure names the address it tried, under the two lines of the message.
+    EXPECT_EQ(driver.results.front().status,
+              ResultScreen::kRegistrationFailed + QStringLiteral("\r\n（接続先：http://127.0.0.1:%1）").arg(port));
     EXPECT_TRUE(driver.results.front().registVisible);
     EXPECT_GT(g.lngNormalHiScore, 0);
     EXPECT_TRUE(folder.read(QStringLiteral("setting.ini")).contains("NormalHiScore="));

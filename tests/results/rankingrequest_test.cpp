@@ -81,14 +81,19 @@ TEST(RankingRequest, NumberTexts)
     }
 }
 
-// The clock runs on while the result screen is open: the request takes the time, and
-// the time letter of its check code, from the moment it is built.
-TEST(RankingRequest, TimeAndCheckCodeFromTheMomentOfBuilding)
+// The clock runs on while the result screen is open (here to 26.5 s, which would make
+// the sixth check letter "A"): the request still carries the time and the check code
+// that the result text shows.
+TEST(RankingRequest, TimeAndCheckCodeAreTheOnesShown)
 {
     Globals g = finishedCourse();
-    g.lngTime = 2650; // 26.5 s: the sixth check letter counts 26, "A", and the last one 87 / 7
+    const QString shownCode = g.strResult.section(QStringLiteral("パスワード："), 1);
+    ASSERT_EQ(shownCode.size(), 8);
+    ASSERT_TRUE(g.strResult.contains(QStringLiteral("タイプタイム：20[sec]")));
+    g.lngTime = 2650;
     const QString address = RankingRequest::address(g, false).value();
-    EXPECT_TRUE(address.contains(QStringLiteral("&Time=26.5&Point=280&Password=WSESFAUM&")));
+    EXPECT_TRUE(address.contains(QStringLiteral("&Time=20&Point=280&Password=") + shownCode + QLatin1Char('&')))
+        << address.toStdString();
 }
 
 TEST(RankingRequest, NoRequestWithoutACheckCode)

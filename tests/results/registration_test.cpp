@@ -1,7 +1,9 @@
 #include "results/evaluation.h"
+#include "results/rankinganswer.h"
 #include "results/registration.h"
 #include "settings/settings.h"
 #include "tempfolder.h"
+#include "casename.h"
 
 #include <QUrlQuery>
 
@@ -41,7 +43,7 @@ protected:
             [this](const QByteArray &address, const QString &answerPath) {
                 sent.append(address);
                 answerPaths.append(answerPath);
-                return serverUp;
+                return serverUp ? std::optional<QByteArray>(answer) : std::nullopt;
             });
         return registration.run();
     }
@@ -58,6 +60,7 @@ protected:
     Globals g;
     QString comment = QStringLiteral("hello");
     bool serverUp = true;
+    QByteArray answer = "<html><body>registered</body></html>";
     int prompts = 0;
     QList<QByteArray> sent;
     QStringList answerPaths;
@@ -76,6 +79,57 @@ TEST_F(RegistrationTest, NewBestIsStoredAskedForAndFlagged)
     EXPECT_EQ(field("HiScore"), QStringLiteral("1"));
     EXPECT_EQ(field("Comment"), QStringLiteral("hello"));
     EXPECT_TRUE(sent.back().startsWith("http://localhost:8765/cgi-bin/senddata/senddata.cgi?Name=guest&"));
+}
+
+// The place comes from the server's answer when it marks one; another server's answer
+// registers the result all the same, without a place.
+TEST_F(RegistrationTest, PlaceIsReadFromTheAnswer)
+{
+    answer = "<html><head><meta name=\"sorakey-place\" content=\"3\"></head><body>3</body></html>";
+    Registration::Outcome outcome = run();
+    EXPECT_EQ(outcome.status, Registration::Status::Registered);
+    EXPECT_EQ(outcome.place, 3);
+
+    answer = "<html><body>registered</body></html>";
+    outcome = run();
+    EXPECT_EQ(outcome.status, Registration::Status::Registered);
+    EXPECT_EQ(outcome.place, std::nullopt);
+}
+
+struct AnswerCase
+{
+    const char *name;
+    QByteArray answer;
+    std::optional<int> place;
+};
+
+class RankingAnswerPlace : public testing::TestWithParam<AnswerCase>
+{
+};
+
+TEST_P(RankingAnswerPlace, IsTheMarkedNumber)
+{
+    EXPECT_EQ(RankingAnswer::place(GetParam().answer), GetParam().place);
+}
+
+const AnswerCase kAnswers[] = {
+    {"Marked", R"(<head><meta name="sorakey-place" content="12"></head>)", 12},
+    {"MarkedInUpperCaseAndClosed", R"(<META NAME="sorakey-place" CONTENT="1" />)", 1},
+    // Shift-JIS text around the mark: 「位」 and 「ソ」 (whose second byte is '\').
+    {"AmidShiftJisText", "\x88\xca<meta name=\"sorakey-place\" content=\"7\">\x83\x5c", 7},
+    {"NoMark", "<html><body>registered</body></html>", std::nullopt},
+    {"OtherMeta", R"(<meta name="viewport" content="3">)", std::nullopt},
+    {"PlaceZero", R"(<meta name="sorakey-place" content="0">)", std::nullopt},
+    {"NotANumber", R"(<meta name="sorakey-place" content="first">)", std::nullopt},
+    {"TooLong", R"(<meta name="sorakey-place" content="12345678901">)", std::nullopt},
+};
+
+INSTANTIATE_TEST_SUITE_P(Answers, RankingAnswerPlace, testing::ValuesIn(kAnswers), caseName);
+
+TEST(RankingAnswerPlaceText, NamesTheCourse)
+{
+    EXPECT_EQ(RankingAnswer::placeText(QStringLiteral("normal"), 1), QStringLiteral("ノーマルコースで 1 位です"));
+    EXPECT_EQ(RankingAnswer::placeText(QStringLiteral("file"), 23), QStringLiteral("ファイルコースで 23 位です"));
 }
 
 TEST_F(RegistrationTest, NoNewBestSendsTheLastCommentWithoutAsking)

@@ -1,3 +1,6 @@
+#include "casename.h"
+#include "common/shiftjis.h"
+#include "platform/download.h"
 #include "platform/translations.h"
 #include "results/evaluation.h"
 #include "results/resultscreen.h"
@@ -7,12 +10,19 @@
 #include <QDialogButtonBox>
 #include <QInputDialog>
 #include <QLabel>
+#include <QElapsedTimer>
+#include <QImage>
 #include <QPushButton>
+#include <QScreen>
+#include <QTcpServer>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 #include <qpa/qwindowsysteminterface.h>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -100,6 +110,326 @@ TEST_F(ResultScreenTest, OutOfRangeFiguresAreNotSentAndSaySo)
     EXPECT_FALSE(child<QPushButton>(&screen, "RegistBtn")->isVisible());
     EXPECT_TRUE(server.requestLines().isEmpty());
     EXPECT_FALSE(folder.exists(QStringLiteral("Score.htm")));
+}
+
+// --- What the registration shows ---
+
+// The server's answer names the place: it follows the registered message.
+TEST_F(ResultScreenTest, PlaceFromTheAnswerFollowsTheRegisteredMessage)
+{
+    RankingServer server;
+    server.answer = "<html><head><meta name=\"sorakey-place\" content=\"3\"></head><body>3</body></html>";
+    g.rankingServer = server.address();
+    ResultScreen screen(g, GameFiles(folder.path()));
+    screen.show();
+    auto *ok = child<QPushButton>(&screen, "OkBtn");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ok->isEnabled(); }, 5000));
+    EXPECT_EQ(child<QLabel>(&screen, "Label2")->text(), QStringLiteral("正常に登録されました　ファイルコースで 3 位です"));
+}
+
+// A server that takes the connection and never answers: the status counts the seconds
+// meanwhile, and the failure, naming the address, comes when the time is up.
+TEST_F(ResultScreenTest, SilentServerIsCountedThenFails)
+{
+    using namespace std::chrono_literals;
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    QList<QTcpSocket *> held;
+    QObject::connect(&silent, &QTcpServer::newConnection, &silent, [&] {
+        while (QTcpSocket *socket = silent.nextPendingConnection())
+            held.append(socket);
+    });
+    g.rankingServer = QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort());
+    constexpr auto kTimeout = 2300ms;
+    ResultScreen screen(g, GameFiles(folder.path()), nullptr, [&](const QByteArray &address, const QString &path) {
+        return Download::toFile(address, path, kTimeout);
+    });
+    auto *status = child<QLabel>(&screen, "Label2");
+    QStringList shown;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+        if (shown.isEmpty() || shown.back() != status->text())
+            shown.append(status->text());
+    });
+    watch.start(20);
+    QElapsedTimer clock;
+    clock.start();
+    screen.show();
+
+    auto *ok = child<QPushButton>(&screen, "OkBtn");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ok->isEnabled(); }, 10000));
+    EXPECT_GE(clock.elapsed(), 2300);
+    EXPECT_EQ(held.size(), 1);
+    EXPECT_TRUE(shown.contains(ResultScreen::kRegistering + QStringLiteral("\r\n") + ResultScreen::kWaiting.arg(1)))
+        << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(shown.contains(ResultScreen::kRegistering + QStringLiteral("\r\n") + ResultScreen::kWaiting.arg(2)))
+        << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(status->text(), ResultScreen::kRegistrationFailed + QStringLiteral("\r\n（接続先：%1）").arg(g.rankingServer));
+    EXPECT_TRUE(child<QPushButton>(&screen, "RegistBtn")->isVisible());
+}
+
+// --- The comment travels as the player reads it ---
+
+struct CommentCase
+{
+    const char *name;
+    QString typed;
+    QString noticeHolds; // empty: taken as typed, without a notice
+    QString shownAfter;  // the text in the box after the notice
+    QString retyped;     // what the player then leaves in the box before OK
+    QString sent;
+};
+
+class CommentRule : public ResultScreenTest, public testing::WithParamInterface<CommentCase>
+{
+};
+
+// The comment's value in the request line, from its Shift-JIS bytes.
+QString sentComment(const QByteArray &requestLine)
+{
+    const qsizetype from = requestLine.indexOf("&Comment=") + 9;
+    const QByteArray value = requestLine.mid(from, requestLine.indexOf("&HiScore=") - from);
+    return ShiftJis::decode(QByteArray::fromPercentEncoding(value)).text;
+}
+
+TEST_P(CommentRule, RefusesOrReplacesWithANotice)
+{
+    const CommentCase &c = GetParam();
+    g.strCourse = QStringLiteral("normal"); // a new personal best: the prompt comes up
+    RankingServer server;
+    g.rankingServer = server.address();
+    ModalDriver driver;
+    QStringList labels;
+    QStringList boxTexts;
+    driver.onModal = [&](QWidget *modal) {
+        auto *prompt = qobject_cast<QInputDialog *>(modal);
+        if (!prompt)
+            return false;
+        labels.append(prompt->labelText());
+        boxTexts.append(prompt->textValue());
+        if (labels.size() == 1)
+            prompt->setTextValue(c.typed);
+        else
+            prompt->setTextValue(c.retyped);
+        if (labels.size() > 3)
+            prompt->reject(); // a prompt that never takes the comment
+        else
+            prompt->accept();
+        return true;
+    };
+    ResultScreen screen(g, GameFiles(folder.path()));
+    screen.show();
+    auto *ok = child<QPushButton>(&screen, "OkBtn");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ok->isEnabled(); }, 5000));
+
+    ASSERT_EQ(server.requestLines().size(), 1);
+    EXPECT_EQ(sentComment(server.requestLines().front()), c.sent);
+    EXPECT_EQ(g.strComment, c.sent);
+    const QString prompt = QStringLiteral("ネットランキング用のコメントを入力してください");
+    EXPECT_EQ(labels.value(0), prompt);
+    if (c.noticeHolds.isEmpty()) {
+        EXPECT_EQ(labels.size(), 1);
+        return;
+    }
+    ASSERT_EQ(labels.size(), 2) << labels.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(labels[1].startsWith(prompt));
+    EXPECT_TRUE(labels[1].contains(c.noticeHolds)) << labels[1].toStdString();
+    EXPECT_EQ(boxTexts[1], c.shownAfter);
+}
+
+const CommentCase kComments[] = {
+    {"PlainTextAsTyped", QStringLiteral("よろしく #1&2"), {}, {}, {}, QStringLiteral("よろしく #1&2")},
+    {"EmojiIsRefused", QStringLiteral("最高😀"), QStringLiteral("「😀」"), QStringLiteral("最高😀"),
+     QStringLiteral("最高"), QStringLiteral("最高")},
+    {"YenIsRefusedWithItsFullWidthForm", QStringLiteral("最高¥100"), QStringLiteral("「¥」は全角の「￥」なら送れます"),
+     QStringLiteral("最高¥100"), QStringLiteral("最高￥100"), QStringLiteral("最高￥100")},
+    {"WaveDashIsReplacedAndShown", QStringLiteral("またね〜"), QStringLiteral("「〜」は「～」"),
+     QStringLiteral("またね～"), QStringLiteral("またね～"), QStringLiteral("またね～")},
+};
+
+INSTANTIATE_TEST_SUITE_P(Comments, CommentRule, testing::ValuesIn(kComments), caseName);
+
+// --- Layout ---
+
+// Where a grab differs from the window's background: the bounding box of the ink, in
+// the window's coordinates (a grab at a scale factor has more pixels than those).
+QRect inkOf(const QImage &image, const QImage &background)
+{
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != background.pixel(x, y))
+                ink |= QRect(x, y, 1, 1);
+        }
+    }
+    if (ink.isEmpty())
+        return ink;
+    const qreal scale = image.devicePixelRatio();
+    const QPointF topLeft = QPointF(ink.topLeft()) / scale;
+    const QPointF bottomRight = QPointF(ink.bottomRight() + QPoint(1, 1)) / scale;
+    return QRect(QPoint(int(std::floor(topLeft.x())), int(std::floor(topLeft.y()))),
+                 QPoint(int(std::ceil(bottomRight.x())) - 1, int(std::ceil(bottomRight.y())) - 1));
+}
+
+// The window drawn with only the given children shown.
+QImage drawnWith(QWidget *screen, const QList<QWidget *> &shown)
+{
+    const QList<QWidget *> all = screen->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    QList<QWidget *> hidden;
+    for (QWidget *child : all) {
+        if (child->isVisible() && !shown.contains(child)) {
+            child->hide();
+            hidden.append(child);
+        }
+    }
+    QImage image = screen->grab().toImage();
+    for (QWidget *child : hidden)
+        child->show();
+    return image;
+}
+
+// The ink of one line of the result text, in the window's coordinates.
+QRect lineInk(QWidget *screen, int line)
+{
+    auto *text = screen->findChild<QLabel *>(QStringLiteral("Label1"));
+    const QString whole = text->text();
+    QStringList lines = whole.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        if (i != line)
+            lines[i] = QStringLiteral(" ");
+    }
+    text->setText(lines.join(QLatin1Char('\n')));
+    const QRect ink = inkOf(drawnWith(screen, {text}), drawnWith(screen, {}));
+    text->setText(whole);
+    return ink;
+}
+
+struct RankCase
+{
+    const char *name;
+    qint16 allType;
+    qint16 diffType;
+    qint32 time;
+};
+
+class RankPlace : public ResultScreenTest, public testing::WithParamInterface<RankCase>
+{
+};
+
+// The large rank stays off the comment line, the one that reaches across the window.
+TEST_P(RankPlace, StaysOffTheCommentLine)
+{
+    const RankCase &c = GetParam();
+    g.intNetRanking = 0;
+    g.intAllType = c.allType;
+    g.intDiffType = c.diffType;
+    g.lngTime = c.time;
+    evaluateCourse(g);
+    ResultScreen screen(g, GameFiles(folder.path()));
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    const int commentLine = 6;
+    ASSERT_TRUE(g.strResult.split(QLatin1Char('\n')).value(commentLine).startsWith(QStringLiteral("コメント：")));
+
+    const QRect comment = lineInk(&screen, commentLine);
+    auto *rank = child<QLabel>(&screen, "RankLbl");
+    const QImage rankOnly = drawnWith(&screen, {rank});
+    const QImage nothing = drawnWith(&screen, {});
+    const QRect rankInk = inkOf(rankOnly, nothing);
+    ASSERT_FALSE(rankInk.isEmpty());
+    ASSERT_FALSE(comment.isEmpty());
+    const auto shown = [](const QRect &r) {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+    };
+    EXPECT_FALSE(rankInk.intersects(comment)) << g.strRank.toStdString() << ": " << shown(rankInk) << " on "
+                                              << shown(comment);
+    EXPECT_TRUE(screen.rect().contains(rankInk)) << shown(rankInk);
+}
+
+const RankCase kRanks[] = {
+    {"DoubleSWithPlusMarks", 250, 3, 2000},  // SS++, the longest comment
+    {"FourSWithNumber", 1000, 3, 2000},      // SSSS+20
+    {"Perfect", 100, 0, 2000},               // S
+    {"A", 100, 4, 2000},
+    {"E", 100, 80, 10000},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ranks, RankPlace, testing::ValuesIn(kRanks), caseName);
+
+// The status's lines, the failure's three included, stand clear of the result text and
+// of the window's bottom edge.
+TEST_F(ResultScreenTest, StatusLinesStayClearOfTheTextAndTheEdge)
+{
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost, 0);
+    g.rankingServer = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
+    closed.close();
+    ResultScreen screen(g, GameFiles(folder.path()));
+    screen.show();
+    auto *ok = child<QPushButton>(&screen, "OkBtn");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ok->isEnabled(); }, 5000));
+    auto *status = child<QLabel>(&screen, "Label2");
+    ASSERT_TRUE(status->text().startsWith(ResultScreen::kRegistrationFailed));
+
+    const QImage nothing = drawnWith(&screen, {});
+    const QRect statusInk = inkOf(drawnWith(&screen, {status}), nothing);
+    const QRect textInk = inkOf(drawnWith(&screen, {child<QLabel>(&screen, "Label1")}), nothing);
+    ASSERT_FALSE(statusInk.isEmpty());
+    EXPECT_GT(statusInk.top(), textInk.bottom());
+    EXPECT_LE(statusInk.bottom(), screen.height() - 5) << "window height " << screen.height();
+    EXPECT_LE(statusInk.right(), screen.width() - 5);
+}
+
+// The comment prompt hides no line of the result text, and stays on the screen: with the
+// window at the screen's corner, and in its middle, where on a small screen there is no
+// room above or below it.
+TEST_F(ResultScreenTest, CommentPromptLeavesTheResultTextInSight)
+{
+    g.strCourse = QStringLiteral("normal");
+    for (const bool centred : {false, true}) {
+        SCOPED_TRACE(centred ? "centred" : "at the corner");
+        g.lngNormalHiScore = 0;
+        RankingServer server;
+        g.rankingServer = server.address();
+        ModalDriver driver(QStringLiteral("よろしく"));
+        QRect prompt;
+        driver.onModal = [&](QWidget *modal) {
+            if (qobject_cast<QInputDialog *>(modal) && prompt.isNull())
+                prompt = modal->frameGeometry();
+            return false;
+        };
+        ResultScreen screen(g, GameFiles(folder.path()));
+        const QRect available = screen.screen()->availableGeometry();
+        screen.move(centred ? available.center() - QPoint(screen.width() / 2, screen.height() / 2)
+                            : available.topLeft());
+        screen.show();
+        auto *ok = child<QPushButton>(&screen, "OkBtn");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ok->isEnabled(); }, 5000));
+        ASSERT_FALSE(prompt.isNull());
+
+        EXPECT_TRUE(available.contains(prompt));
+        for (int line = 0; line < 9; ++line) {
+            const QRect ink = lineInk(&screen, line).translated(screen.mapToGlobal(QPoint(0, 0)));
+            EXPECT_FALSE(ink.intersects(prompt)) << "line " << line;
+        }
+    }
+}
+
+// The window, its frame and its buttons lie on the screen it opens on, even a small
+// one (the tests also run on a screen of 1280 x 1024 at scale factor 2).
+TEST_F(ResultScreenTest, WindowAndButtonsFitTheScreen)
+{
+    g.intNetRanking = 0;
+    ResultScreen screen(g, GameFiles(folder.path()));
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    const QRect available = screen.screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(screen.frameGeometry()))
+        << screen.frameGeometry().width() << " on " << available.width();
+    for (const char *name : {"OkBtn", "RegistBtn"}) {
+        const QRect button = child<QPushButton>(&screen, name)->geometry();
+        EXPECT_TRUE(screen.rect().contains(button)) << name;
+    }
 }
 
 // The standard dialogs speak Japanese.

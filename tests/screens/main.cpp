@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
-// The screen tests need an application object; they run on the offscreen platform.
+// The screen tests need an application object; they run on the offscreen platform
+// (with its options, such as a screen of a given size, when the environment gives them).
 int main(int argc, char *argv[])
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariable("QT_QPA_PLATFORM").startsWith(QLatin1String("offscreen")))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Fonts::installSubstitutes();
     if (!Translations::installJapanese(app))

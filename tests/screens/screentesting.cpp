@@ -40,10 +40,10 @@ RankingServer::RankingServer()
                 buffer.clear();
                 if (onRequest)
                     onRequest();
-                QTimer::singleShot(answerDelayMs, socket, [socket] {
+                QTimer::singleShot(answerDelayMs, socket, [socket, page = answer] {
                     socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n"
                                   "Content-Length: "
-                                  + QByteArray::number(kAnswer.size()) + "\r\n\r\n" + kAnswer);
+                                  + QByteArray::number(page.size()) + "\r\n\r\n" + page);
                     socket->disconnectFromHost();
                 });
             });

@@ -46,6 +46,8 @@ public:
     std::function<void()> onRequest;
     // How long the answer waits after the request has arrived.
     int answerDelayMs = 0;
+    // The page it answers with.
+    QByteArray answer = kAnswer;
 
 private:
     QTcpServer m_server;

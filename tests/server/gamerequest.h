@@ -15,7 +15,7 @@ struct GameCourse
     qint16 allType = 100;
     qint16 diffType = 4;
     qint32 evaluatedAt = 2000; // the clock when the last sentence was done
-    qint32 sentAt = 2000;      // the clock when the request was built, no earlier
+    qint32 sentAt = 2000;      // the clock when the request was built, run on behind the result
     QString comment = QStringLiteral("よろしく");
     bool newBest = true;
     qint16 timeChk = 0;

@@ -6,6 +6,7 @@
 #include "verification.h"
 #include "html.h"
 #include "manualform.h"
+#include "results/rankinganswer.h"
 
 #include <gtest/gtest.h>
 
@@ -61,17 +62,20 @@ TEST_F(HttpTest, AnswerGivesThePlaceInTheCourse)
     {
         GameResult result;
         const char *place;
+        int number; // as the game reads it from the answer
     } registrations[] = {
-        {{QStringLiteral("sora"), QStringLiteral("normal"), 100, 4, 2000}, "1 位"},   // 280 points
-        {{QStringLiteral("kumo"), QStringLiteral("normal"), 100, 8, 2000}, "2 位"},   // 60
-        {{QStringLiteral("taiyo"), QStringLiteral("normal"), 200, 0, 2000}, "1 位"},  // 2000
-        {{QStringLiteral("ame"), QStringLiteral("special"), 100, 8, 2000}, "1 位"},   // another course
+        {{QStringLiteral("sora"), QStringLiteral("normal"), 100, 4, 2000}, "1 位", 1},   // 280 points
+        {{QStringLiteral("kumo"), QStringLiteral("normal"), 100, 8, 2000}, "2 位", 2},   // 60
+        {{QStringLiteral("taiyo"), QStringLiteral("normal"), 200, 0, 2000}, "1 位", 1},  // 2000
+        {{QStringLiteral("ame"), QStringLiteral("special"), 100, 8, 2000}, "1 位", 1},   // another course
     };
     for (const auto &r : registrations) {
         const httplib::Result result = get(gameTarget(r.result));
         ASSERT_TRUE(result);
         EXPECT_TRUE(fromShiftJis(result->body).contains(QString::fromUtf8(r.place)))
             << r.result.name.toStdString() << ": " << fromShiftJis(result->body).toStdString();
+        EXPECT_EQ(RankingAnswer::place(QByteArray::fromStdString(result->body)), r.number)
+            << r.result.name.toStdString();
     }
 }
 

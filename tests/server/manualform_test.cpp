@@ -1,8 +1,14 @@
 #include "casename.h"
 #include "manualform.h"
+#include "query.h"
+#include "verification.h"
+
+#include "results/evaluation.h"
+#include "results/rankingrequest.h"
 
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -109,5 +115,50 @@ INSTANTIATE_TEST_SUITE_P(
                     ProblemCase{"Infinite", {{"Point", "inf"}}, "点数"},
                     ProblemCase{"NoCheckCode", {{"Password", ""}}, "パスワード"}),
     caseName);
+
+// A result screen typed into the form and the game's own request for it are one and the
+// same result, however long the screen stayed open before the request was built.
+TEST(ManualFormAndGame, AgreeOnTheResultShown)
+{
+    Globals g;
+    g.strUserName = QStringLiteral("sora");
+    g.strCourse = QStringLiteral("normal");
+    g.intAllType = 105;
+    g.intDiffType = 5;
+    g.lngTime = 6051;
+    evaluateCourse(g);
+    g.lngTime += 1785; // the clock ran on behind the result screen
+    g.strComment = QStringLiteral("hello");
+    RankingRequest::prepareComment(g);
+    const QByteArray travelling = RankingRequest::transportForm(RankingRequest::address(g, true).value());
+    const RegistrationQuery::Parsed game = RegistrationQuery::parse(travelling.mid(travelling.indexOf('?') + 1));
+    ASSERT_TRUE(game.submission.has_value()) << game.error.toStdString();
+
+    // The form, filled in from the lines of the result text as they read.
+    QHash<QString, QString> values{{QStringLiteral("Name"), g.strUserName},
+                                   {QStringLiteral("Cource"), g.strCourse},
+                                   {QStringLiteral("Comment"), g.strComment},
+                                   {QStringLiteral("HiScore"), QStringLiteral("1")}};
+    for (const QString &line : g.strResult.split(QLatin1Char('\n'))) {
+        const QString label = line.section(QStringLiteral("："), 0, 0);
+        for (const ManualForm::Field &field : ManualForm::fields()) {
+            if (field.label == label && field.key != QLatin1String("Comment"))
+                values.insert(field.key, line.section(QStringLiteral("："), 1));
+        }
+    }
+    const ManualForm::Read typed = ManualForm::read(values);
+    ASSERT_TRUE(typed.submission.has_value()) << typed.problem.toStdString();
+
+    const Submission &a = *game.submission;
+    const Submission &b = *typed.submission;
+    EXPECT_EQ(a.time, b.time);
+    EXPECT_EQ(a.speed, b.speed);
+    EXPECT_EQ(a.point, b.point);
+    EXPECT_EQ(a.parcent, b.parcent);
+    EXPECT_EQ(a.password, b.password);
+    EXPECT_EQ(std::tie(a.allType, a.trueType, a.diffType), std::tie(b.allType, b.trueType, b.diffType));
+    EXPECT_EQ(verifySubmission(a), QString());
+    EXPECT_EQ(verifySubmission(b), QString());
+}
 
 } // namespace

@@ -84,9 +84,9 @@ TEST_P(RoundTrip, GivesBackEveryField)
     EXPECT_EQ(s.diffType, g.intDiffType);
     EXPECT_EQ(NumberText::dbl(s.parcent), NumberText::single(g.sngParcent));
     EXPECT_EQ(NumberText::dbl(s.speed), NumberText::single(g.sngSpeed));
-    EXPECT_EQ(s.time, double(course.sentAt) / 100.0);
+    EXPECT_EQ(s.time, double(course.evaluatedAt) / 100.0);
     EXPECT_EQ(NumberText::dbl(s.point), NumberText::single(g.sngPoint));
-    EXPECT_EQ(s.password, checkCode(countersOf(g), figuresOf(g)));
+    EXPECT_EQ(s.password, checkCode(evaluatedCountersOf(g), figuresOf(g)));
     EXPECT_EQ(s.comment, g.strComment);
     EXPECT_EQ(s.hiScore, course.newBest);
     EXPECT_EQ(s.timeChk, course.timeChk);

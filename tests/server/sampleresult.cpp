@@ -59,10 +59,13 @@ int main(int argc, char *argv[])
     g.intDiffType = qint16(*diffType);
     g.lngTime = *time;
     evaluateCourse(g);
+    // The play clock runs on behind the result screen until the request is built; the
+    // request still carries the time shown.
+    g.lngTime += 1785;
     g.strComment = args.value(5);
     RankingRequest::prepareComment(g);
 
-    const CourseResult evaluated = evaluate(CourseCounters{g.intAllType, g.intDiffType, g.lngTime});
+    const CourseResult evaluated = evaluate(evaluatedCountersOf(g));
     const std::optional<QString> address = RankingRequest::address(g, newBest);
     if (!address || !evaluated.checkCode)
         return refuse("these counts make no check code; the game would not register them");
@@ -78,7 +81,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("DiffType"), QString::number(g.intDiffType)},
         {QStringLiteral("Parcent"), NumberText::single(f.sngParcent)},
         {QStringLiteral("Speed"), NumberText::single(f.sngSpeed)},
-        {QStringLiteral("Time"), NumberText::dbl(g.lngTime / 100.0)},
+        {QStringLiteral("Time"), NumberText::dbl(g.evaluatedTime / 100.0)},
         {QStringLiteral("Point"), NumberText::single(f.sngPoint)},
         {QStringLiteral("Password"), *evaluated.checkCode},
         {QStringLiteral("Comment"), args.value(5)},

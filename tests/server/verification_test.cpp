@@ -41,7 +41,7 @@ struct GenuineCase
 
 const GenuineCase kGenuine[] = {
     {"WorkedExample", "normal", 100, 4, 2000, 2000, true},
-    // Speed 5 with 100 keys in 26.5 s: above AllType / Time, as the clock ran on.
+    // The clock ran on behind the result screen: the request still carries the 20 s shown.
     {"ClockRanOnBehindTheResult", "normal", 100, 4, 2000, 2650, false},
     {"CommentPromptHeldTheClockAMinute", "special", 100, 4, 2000, 8000, true},
     {"NoWrongKeys", "special", 100, 0, 2500, 2551, true},
@@ -88,8 +88,15 @@ using namespace SubmissionCheck;
 const ForgeryCase kForgeries[] = {
     {"ForgedPassword", [](Submission &s) { s.password = QStringLiteral("WSESFUUQ"); }, kCheckCode},
     {"PasswordInLowerCase", [](Submission &s) { s.password = s.password.toLower(); }, kCheckCode},
-    // The code holds the 20 s of the evaluation, not the 26.5 s of the request.
-    {"PasswordOfTheEvaluationClock", [](Submission &s) { s.time = 26.5; }, kCheckCode},
+    // A request built from a clock run on to 26.5 s with the figures evaluated at 20 s,
+    // and a check code of 26.5 s: the speed is not the one of the time sent.
+    {"FiguresOfAnEarlierClock",
+     [](Submission &s) {
+         s.time = 26.5;
+         s.password = checkCode({100, 4, 2650}, evaluate({100, 4, 2000}).figures).value();
+     },
+     kSpeed},
+    {"TimeChangedAlone", [](Submission &s) { s.time = 20.2; }, kSpeed},
     {"PointsWithoutACheckCode",
      [](Submission &s) {
          // 32767 keys in one second: points far beyond what a check code can hold.
@@ -123,7 +130,7 @@ const ForgeryCase kForgeries[] = {
      kCounts},
     {"NegativeTimeChk", [](Submission &s) { s.timeChk = -1; }, kCounts},
     {"TimeChkOutOfRange", [](Submission &s) { s.timeChk = 32768; }, kCounts},
-    {"ZeroTime", [](Submission &s) { s.time = 0; }, kTime},
+    {"ZeroTimeWithAPositiveSpeed", [](Submission &s) { s.time = 0; }, kSpeed},
     {"NegativeTime", [](Submission &s) { s.time = -20; }, kTime},
     {"TimeBetweenHundredths", [](Submission &s) { s.time = 20.005; }, kTime},
     {"ParcentUpByAHundredth", [](Submission &s) { s.parcent = 96.01; }, kAccuracy},
@@ -157,7 +164,14 @@ const ForgeryCase kForgeries[] = {
          s.point = -280;
      },
      kSpeed},
-    {"SpeedRaisedAlone", [](Submission &s) { s.speed = 6; }, kPoints},
+    // 100 keys give 5.01 keys per second at 19.96 s, but the time sent is 20 s.
+    {"SpeedOfAnEarlierClock",
+     [](Submission &s) {
+         s.speed = 5.01;
+         s.point = sent(56.0f * 5.01f);
+     },
+     kSpeed},
+    {"SpeedRaisedAlone", [](Submission &s) { s.speed = 6; }, kSpeed},
     {"PointUpByOne", [](Submission &s) { s.point = 281; }, kPoints},
     {"PointWithoutWrongKeyPenalty", [](Submission &s) { s.point = 96 * 5; }, kPoints},
     {"NewBestOnOwnFile",
