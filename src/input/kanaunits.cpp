@@ -52,6 +52,35 @@ qsizetype characterLength(QStringView text, qsizetype pos)
     return pair ? 2 : 1;
 }
 
+// The runs of ASCII characters in sentence, in order.
+QList<QStringView> asciiRuns(QStringView sentence)
+{
+    QList<QStringView> runs;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= sentence.size(); ++i) {
+        const bool ascii = i < sentence.size() && sentence[i].unicode() < 0x80;
+        if (ascii && start < 0)
+            start = i;
+        if (!ascii && start >= 0) {
+            runs.append(sentence.mid(start, i - start));
+            start = -1;
+        }
+    }
+    return runs;
+}
+
+KanaUnit unitAt(QStringView text, qsizetype pos, KanaMatch match)
+{
+    const QString spelling = text.mid(pos, match.length).toString();
+    return KanaUnit{
+        .syllable = match.syllable,
+        .name = match.syllable ? match.syllable->kana.toString() : spelling,
+        .spelling = spelling,
+        .start = pos,
+        .length = match.length,
+    };
+}
+
 } // namespace
 
 KanaMatch matchKanaUnit(QStringView text, qsizetype pos)
@@ -70,20 +99,38 @@ KanaMatch matchKanaUnit(QStringView text, qsizetype pos)
     return {nullptr, characterLength(text, pos)};
 }
 
-QList<KanaUnit> splitKanaUnits(QStringView text)
+QList<KanaUnit> splitKanaUnits(QStringView text, QStringView sentence)
 {
+    const QList<QStringView> runs = asciiRuns(sentence);
+    qsizetype run = 0;
+    qsizetype runAt = -1; // where the guide holds runs[run]; -1 before it is looked for
     QList<KanaUnit> units;
     qsizetype pos = 0;
     while (pos < text.size()) {
-        const KanaMatch match = matchKanaUnit(text, pos);
-        const QString spelling = text.mid(pos, match.length).toString();
-        units.append(KanaUnit{
-            .syllable = match.syllable,
-            .name = match.syllable ? match.syllable->kana.toString() : spelling,
-            .spelling = spelling,
-            .start = pos,
-            .length = match.length,
-        });
+        if (runAt >= 0 && runAt < pos)
+            runAt = -1; // that place was inside a syllable: look further on
+        while (run < runs.size() && runAt < 0) {
+            runAt = text.indexOf(runs[run], pos);
+            if (runAt < 0)
+                ++run;
+        }
+        if (runAt == pos) {
+            for (qsizetype end = pos + runs[run].size(); pos < end; ++pos)
+                units.append(unitAt(text, pos, {nullptr, 1}));
+            ++run;
+            runAt = -1;
+            continue;
+        }
+        // A kana unit ends where the next run of the sentence's ASCII text begins ("nn"
+        // of "botannnext" is ん), unless the run's place is inside a syllable ("a" of
+        // "ka" in "kaa").
+        KanaMatch match = matchKanaUnit(text, pos);
+        if (runAt > pos && pos + match.length > runAt) {
+            const KanaMatch cut = matchKanaUnit(text.first(runAt), pos);
+            if (cut.syllable)
+                match = cut;
+        }
+        units.append(unitAt(text, pos, match));
         pos += match.length;
     }
     return units;
@@ -97,8 +144,8 @@ QString kanaReading(std::span<const KanaUnit> units)
     return reading;
 }
 
-QString kanaReading(QStringView romaji)
+QString kanaReading(QStringView romaji, QStringView sentence)
 {
-    const QList<KanaUnit> units = splitKanaUnits(romaji);
+    const QList<KanaUnit> units = splitKanaUnits(romaji, sentence);
     return kanaReading(std::span<const KanaUnit>(units.constData(), units.size()));
 }

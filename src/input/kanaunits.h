@@ -26,7 +26,18 @@
 //
 // Everything else is a unit of its own, named by its character: digits, symbols,
 // spaces, upper-case letters, and lower-case letters that begin no syllable ("c++" is
-// c + +; "matplotlib" is ま t p ぉ t ぃ b). A surrogate pair stays one unit.
+// c + +). A surrogate pair stays one unit.
+//
+// Given the sentence the guide belongs to, the ASCII text of the sentence is typed as it
+// stands there: each run of ASCII characters of the sentence that the guide holds, in
+// order, is split into single characters, so that English words are not read as kana
+// ("matplotlib detya-to" with its sentence "matplotlib でチャート" is m a t p l o t l i b
+// then で ちゃ ー と; without it, ま t p ぉ t ぃ b で ちゃ ー と). A run the guide does not
+// hold is passed over.
+//
+// Keys typed so far may stop inside a syllable ("ky"): its letters are units of their
+// own until the syllable is complete. Without the sentence, ASCII words glued to romaji
+// can read as kana: "800pxnisuru" holds "xn", which is ん.
 //
 // Positions and lengths count UTF-16 code units of the text and start at 0.
 
@@ -52,10 +63,11 @@ struct KanaUnit
     friend bool operator==(const KanaUnit &, const KanaUnit &) = default;
 };
 
-// The units of text, in order; their spellings joined give text back exactly.
-QList<KanaUnit> splitKanaUnits(QStringView text);
+// The units of text, in order; their spellings joined give text back exactly. sentence
+// is the Japanese sentence that text is the romaji of, or empty.
+QList<KanaUnit> splitKanaUnits(QStringView text, QStringView sentence = {});
 
 // The reading of units for display: the hiragana of each kana unit and the character
 // of each other unit, in order ("3paku4ka" reads "3ぱく4か").
 QString kanaReading(std::span<const KanaUnit> units);
-QString kanaReading(QStringView romaji);
+QString kanaReading(QStringView romaji, QStringView sentence = {});

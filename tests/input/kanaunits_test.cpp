@@ -135,6 +135,52 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"NothingToSplit", u"", ""}),
     caseName);
 
+struct SentenceCase
+{
+    const char *name;
+    const char16_t *romaji;
+    const char16_t *sentence;
+    const char16_t *reading;
+};
+
+void PrintTo(const SentenceCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class KanaSplitWithSentence : public testing::TestWithParam<SentenceCase>
+{
+};
+
+TEST_P(KanaSplitWithSentence, KeepsTheSentencesAsciiTextAsItStands)
+{
+    const SentenceCase &c = GetParam();
+    const QString romaji = QString::fromUtf16(c.romaji);
+    const QList<KanaUnit> units = splitKanaUnits(romaji, QString::fromUtf16(c.sentence));
+    expectExactCover(romaji, units);
+    EXPECT_EQ(kanaReading(std::span<const KanaUnit>(units.constData(), units.size())).toStdString(),
+              QString::fromUtf16(c.reading).toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mania, KanaSplitWithSentence,
+    testing::Values(
+        SentenceCase{"EnglishWordIsNotKana", u"matplotlib detya-towoegaku", u"matplotlib でチャートを描く！",
+                     u"matplotlib でちゃーとをえがく"},
+        SentenceCase{"HyphenInsideAWord", u"Wi-Fi notyannneru", u"Wi-Fi のチャンネル", u"Wi-Fi のちゃんねる"},
+        SentenceCase{"CommandWithSpaces", u"ls -la ~/ dekakusi", u"ls -la ~/ で隠し", u"ls -la ~/ でかくし"},
+        SentenceCase{"WordGluedToRomaji", u"ulindounohabawo800pxnisuru", u"ウィンドウの幅を800pxにする",
+                     u"うぃんどうのはばを800pxにする"},
+        SentenceCase{"FileNameThatLooksLikeRomaji", u"hamemo_01.txtnisita", u"はmemo_01.txtにした",
+                     u"はmemo_01.txtにした"},
+        SentenceCase{"SingleNBeforeAWord", u"botannext", u"ボタンnext", u"ぼたんnext"},
+        SentenceCase{"DoubleNBeforeAWord", u"botannnext", u"ボタンnext", u"ぼたんnext"},
+        SentenceCase{"RunAfterTheSameLetter", u"kaa", u"かa", u"かa"},
+        SentenceCase{"RunTheGuideDoesNotHoldIsPassedOver", u"eibi-si-nouta3", u"ABCの歌3",
+                     u"えいびーしーのうた3"},
+        SentenceCase{"NoSentence", u"matti", u"", u"まっち"}),
+    caseName);
+
 TEST(KanaSplitPositions, MatchAtAPlaceSeesWhatFollowsAndStopsAtTheEnd)
 {
     const QStringView text = u"kitte";
@@ -189,9 +235,11 @@ INSTANTIATE_TEST_SUITE_P(
     caseName);
 
 // Every guide of every shipped course, as the file spells it and respelled to the
-// player's choices, splits back into itself. Outside MANIA the respelling never changes
-// the reading; and in the courses that are Japanese only (no "px", "ml" or "cm" typed as
-// they are), every lower-case letter belongs to a kana unit.
+// player's choices, splits back into itself. Read with its sentence, every guide is kana
+// and the sentence's ASCII text: no letter is left over. Outside MANIA the respelling
+// never changes the reading; and in the courses that are Japanese only (no "px", "ml"
+// or "cm" typed as they are), every lower-case letter belongs to a kana unit even
+// without the sentence.
 class ShippedGuides : public testing::TestWithParam<const char *>
 {
 };
@@ -214,9 +262,24 @@ TEST_P(ShippedGuides, SplitIntoUnitsThatGiveTheGuideBack)
     const bool japaneseOnly = course == u"normal" || course == u"apply";
 
     for (int row = 0; row < list.intQuestionCount; ++row) {
+        const QString sentence = list.strQuestion[row][0];
         const QString guide = list.strQuestion[row][1];
         const QList<KanaUnit> units = splitKanaUnits(guide);
         expectExactCover(guide, units);
+
+        const QList<KanaUnit> withSentence = splitKanaUnits(guide, sentence);
+        expectExactCover(guide, withSentence);
+        QString kanaPart;
+        QString asciiPart;
+        for (const KanaUnit &unit : withSentence)
+            (unit.name.front().unicode() < 0x80 ? asciiPart : kanaPart) += unit.name;
+        QString sentenceAscii;
+        for (const QChar c : sentence)
+            if (c.unicode() < 0x80)
+                sentenceAscii += c;
+        EXPECT_EQ(asciiPart.toStdString(), sentenceAscii.toStdString()) << guide.toStdString();
+        for (const QChar c : kanaPart)
+            EXPECT_TRUE((c >= u'ぁ' && c <= u'ゖ') || c == u'ー') << guide.toStdString() << ": " << describe(withSentence);
         if (mania)
             continue;
         if (japaneseOnly) {
