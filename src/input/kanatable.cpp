@@ -1,6 +1,7 @@
 #include "kanatable.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -178,7 +179,37 @@ constexpr KanaSyllable kSyllables[] = {
     {u"ー", {u"-"}, G::Mark},
 };
 
-using SpellingIndex = std::vector<std::pair<QStringView, const KanaSyllable *>>;
+constexpr qsizetype longestSpelling()
+{
+    qsizetype length = 0;
+    for (const KanaSyllable &syllable : kSyllables)
+        for (const QStringView spelling : syllable.spellings())
+            length = std::max(length, spelling.size());
+    return length;
+}
+
+constexpr qsizetype kLongestSpelling = longestSpelling();
+
+// Spellings are at most four ASCII characters: packed into one number each, they are
+// looked up by integer comparisons, which keeps the splitter quick enough to run per key.
+using SpellingKey = quint32;
+constexpr qsizetype kMaxPackedLength = 4;
+static_assert(kLongestSpelling <= kMaxPackedLength);
+
+std::optional<SpellingKey> packedSpelling(QStringView spelling)
+{
+    if (spelling.isEmpty() || spelling.size() > kMaxPackedLength)
+        return std::nullopt;
+    SpellingKey key = 0;
+    for (const QChar c : spelling) {
+        if (c.unicode() == 0 || c.unicode() >= 0x80)
+            return std::nullopt;
+        key = (key << 8) | c.unicode();
+    }
+    return key;
+}
+
+using SpellingIndex = std::vector<std::pair<SpellingKey, const KanaSyllable *>>;
 
 const SpellingIndex &spellingIndex()
 {
@@ -186,9 +217,8 @@ const SpellingIndex &spellingIndex()
         SpellingIndex built;
         for (const KanaSyllable &syllable : kSyllables)
             for (const QStringView spelling : syllable.spellings())
-                built.emplace_back(spelling, &syllable);
-        std::sort(built.begin(), built.end(),
-                  [](const auto &a, const auto &b) { return a.first < b.first; });
+                built.emplace_back(packedSpelling(spelling).value(), &syllable);
+        std::sort(built.begin(), built.end());
         return built;
     }();
     return index;
@@ -210,14 +240,7 @@ std::span<const KanaSyllable> kanaSyllables()
 
 qsizetype maxKanaSpellingLength()
 {
-    static const qsizetype longest = [] {
-        qsizetype length = 0;
-        for (const KanaSyllable &syllable : kSyllables)
-            for (const QStringView spelling : syllable.spellings())
-                length = std::max(length, spelling.size());
-        return length;
-    }();
-    return longest;
+    return kLongestSpelling;
 }
 
 const KanaSyllable *findKana(QStringView kana)
@@ -230,10 +253,13 @@ const KanaSyllable *findKana(QStringView kana)
 
 const KanaSyllable *findKanaBySpelling(QStringView spelling)
 {
+    const std::optional<SpellingKey> key = packedSpelling(spelling);
+    if (!key)
+        return nullptr;
     const SpellingIndex &index = spellingIndex();
-    const auto it = std::lower_bound(index.begin(), index.end(), spelling,
-                                     [](const auto &entry, QStringView s) { return entry.first < s; });
-    return it != index.end() && it->first == spelling ? it->second : nullptr;
+    const auto it = std::lower_bound(index.begin(), index.end(), *key,
+                                     [](const auto &entry, SpellingKey k) { return entry.first < k; });
+    return it != index.end() && it->first == *key ? it->second : nullptr;
 }
 
 const KanaSyllable &kanaN()
