@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <random>
 #include <span>
 
 namespace {
@@ -198,6 +199,27 @@ TEST(KanaSplitPositions, MatchAtAPlaceSeesWhatFollowsAndStopsAtTheEnd)
     EXPECT_EQ(units[1].length, 2);
     EXPECT_EQ(units[1].syllable, findKana(u"こ"));
     EXPECT_FALSE(units[1].syllable->spellings().empty());
+}
+
+// Any text, with or without a sentence whose ASCII pieces it may or may not hold, is
+// covered exactly by units of at least one character.
+TEST(KanaSplitPositions, CoversAnyTextExactly)
+{
+    std::mt19937 random(18);
+    const QString letters = QStringLiteral("aiueonnkstcxlyhjw'-3 A.");
+    for (int round = 0; round < 3000; ++round) {
+        QString text;
+        const int length = int(random() % 16);
+        for (int i = 0; i < length; ++i)
+            text += letters[qsizetype(random() % letters.size())];
+        QString sentence;
+        for (int piece = int(random() % 3); piece > 0 && !text.isEmpty(); --piece) {
+            const qsizetype from = qsizetype(random() % text.size());
+            sentence += u'語' + text.mid(from, qsizetype(1 + random() % 4));
+        }
+        expectExactCover(text, splitKanaUnits(text));
+        expectExactCover(text, splitKanaUnits(text, sentence));
+    }
 }
 
 struct ReadingCase
