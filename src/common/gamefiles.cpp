@@ -10,6 +10,9 @@ namespace {
 
 constexpr QLatin1StringView kSettingsName{"setting.ini"};
 constexpr QLatin1StringView kAnswerName{"Score.htm"};
+constexpr QLatin1StringView kHistoryName{"history.db"};
+constexpr QLatin1StringView kPracticeName{"practice.txt"};
+constexpr QLatin1StringView kPracticeInData{"data/practice.txt"};
 
 QString inFolder(const QString &folder, QLatin1StringView name)
 {
@@ -101,4 +104,16 @@ QString GameFiles::missSound() const
 QString GameFiles::rankingAnswer() const
 {
     return inFolder(m_answerFolder, kAnswerName);
+}
+
+QString GameFiles::history() const
+{
+    return inFolder(m_settingsFolder, kHistoryName);
+}
+
+QString GameFiles::practiceCourse() const
+{
+    if (m_settingsFolder == m_folder)
+        return inFolder(m_folder, kPracticeInData);
+    return inFolder(m_settingsFolder, kPracticeName);
 }

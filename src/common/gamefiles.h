@@ -62,6 +62,12 @@ public:
     QString missSound() const;
     // "Score.htm", where the ranking server's answer is saved.
     QString rankingAnswer() const;
+    // "history.db", the record of every course played, beside setting.ini.
+    QString history() const;
+    // The practice course made from the player's weak kana: "data/practice.txt" with the
+    // other courses when setting.ini is beside the program, else "practice.txt" beside
+    // setting.ini in the player's data folder.
+    QString practiceCourse() const;
 
 private:
     QString m_folder;

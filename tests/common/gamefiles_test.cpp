@@ -73,6 +73,11 @@ TEST_P(LocateTest, WrittenFilesAndDataFiles)
     const auto folderOf = [&](WrittenTo to) { return to == WrittenTo::UserFolder ? user : program; };
     EXPECT_EQ(files.settings(), folderOf(c.settingsTo) + QStringLiteral("/setting.ini"));
     EXPECT_EQ(files.rankingAnswer(), folderOf(c.answerTo) + QStringLiteral("/Score.htm"));
+    // The history goes with the settings; so does the practice course, which a portable
+    // copy keeps with its other courses.
+    EXPECT_EQ(files.history(), folderOf(c.settingsTo) + QStringLiteral("/history.db"));
+    EXPECT_EQ(files.practiceCourse(), c.settingsTo == kProgram ? program + QStringLiteral("/data/practice.txt")
+                                                               : user + QStringLiteral("/practice.txt"));
     EXPECT_EQ(QFileInfo(user).isDir(), c.settingsTo == kUser || c.answerTo == kUser || c.userFolderExists);
     if (c.userFolderExists) {
         EXPECT_EQ(folder.read(QStringLiteral("home/share/Sorakey/setting.ini")), QByteArrayLiteral("[Setting]\r\n"));
