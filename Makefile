@@ -57,7 +57,7 @@ BENCH_STARTUP_PACKAGES := tipp10 x11-utils xvfb xauth xdotool strace python3
 BENCH_CLOCK_PACKAGES := stress-ng
 
 .PHONY: run server test package install build deps configure bench bench-server bench-startup bench-idle measure-audio \
-        bench-keys bench-clock fuzz fuzz-smoke fuzz-build check-asan clean
+        bench-keys bench-statistics bench-clock fuzz fuzz-smoke fuzz-build check-asan clean
 
 # The game. Unless a server already listens on the ranking port, a ranking server with its
 # database and log in $(BUILD_DIR) runs beside it and stops when the game ends.
@@ -170,6 +170,11 @@ bench-startup: build
 # from each key entering the screen to the end of the repaint that shows it.
 bench-keys: build
 	$(BUILD_DIR)/benchmarks/play/sorakey_key_latency_bench --keys 10000
+
+# The statistics window over a synthetic history of 1,000 runs and 500,000 keys
+# (offscreen): building and showing it, and painting each of its pages once.
+bench-statistics: build
+	QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/benchmarks/sorakey_statistics_bench --runs 1000 --keys 500000
 
 # The play clock against a reference clock over 60 s of play, without and then with both
 # cores kept busy by stress-ng (about two and a half minutes).

@@ -3,6 +3,7 @@
 #include "aboutscreen.h"
 #include "common/version.h"
 #include "common/waittime.h"
+#include "history/statisticssources.h"
 #include "integrity/filecheck.h"
 #include "picturebutton.h"
 #include "play/musiccommands.h"
@@ -23,6 +24,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QPointer>
 #include <QScreen>
 #include <QSvgWidget>
@@ -30,12 +32,14 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <utility>
 
 const QString MenuScreen::kWelcome =
     QStringLiteral("Sorakeyにようこそ！\r\nネットランキング用のニックネームを登録してください");
 // Every file: the player's question files need not carry any particular extension.
 const QString MenuScreen::kFileFilter = QStringLiteral("すべてのファイル (*)");
 const QString MenuScreen::kTextFileFilter = QStringLiteral("テキストファイル (*.txt)");
+const QString MenuScreen::kStatisticsDescription = QStringLiteral("これまでの記録と、苦手なかなやキーを見る");
 
 struct MenuScreen::MenuButton
 {
@@ -58,6 +62,8 @@ constexpr int kButtonWidth = 2295;
 constexpr int kButtonHeight = 855;
 constexpr std::array kColumnLeft{240, 2640, 5040};
 constexpr std::array kRowTop{1800, 2760, 3720};
+// The statistics button: small, at the right end of the strip under the info line's text.
+constexpr int kStatisticsLeft = 6240, kStatisticsTop = 5010, kStatisticsWidth = 1095, kStatisticsHeight = 300;
 
 QFont gothic(double pointSize)
 {
@@ -128,6 +134,16 @@ MenuScreen::MenuScreen(Globals &g, const GameFiles &files, Audio &audio, PlayScr
     m_infoLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_infoLabel->setWordWrap(true);
 
+    // Made after the info line, so that it stands over the empty end of that label.
+    m_statisticsButton = new QPushButton(QStringLiteral("記録"), this);
+    m_statisticsButton->setObjectName(QStringLiteral("StatsBtn"));
+    m_statisticsButton->setGeometry(
+        Twips::rect(kStatisticsLeft, kStatisticsTop, kStatisticsWidth, kStatisticsHeight, this));
+    m_statisticsButton->setToolTip(kStatisticsDescription);
+    m_statisticsButton->setAutoDefault(false);
+    m_statisticsButton->installEventFilter(this);
+    connect(m_statisticsButton, &QPushButton::clicked, this, &MenuScreen::showStatistics);
+
     const auto course = [this](const char *name) {
         return [this, name] { playBuiltInCourse(QString::fromLatin1(name)); };
     };
@@ -163,6 +179,7 @@ MenuScreen::MenuScreen(Globals &g, const GameFiles &files, Audio &audio, PlayScr
             setTabOrder(previous, button);
         previous = button;
     }
+    setTabOrder(previous, m_statisticsButton);
 
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -260,7 +277,12 @@ void MenuScreen::playOwnFile()
         dialog.setDirectory(QFileInfo(m_g.strFilePath).absolutePath());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    m_g.strFilePath = dialog.selectedFiles().constFirst();
+    playFile(dialog.selectedFiles().constFirst());
+}
+
+void MenuScreen::playFile(const QString &path)
+{
+    m_g.strFilePath = path;
     m_g.strCourse = QStringLiteral("file");
     // A file that would not start is told of now, not a second after Start; the course
     // still reads the file when it starts, and judges it again then.
@@ -275,8 +297,23 @@ void MenuScreen::playOwnFile()
 
 void MenuScreen::play()
 {
-    PlayScreen screen(m_g, m_files, m_audio, this, m_playServices);
-    screen.exec();
+    {
+        PlayScreen screen(m_g, m_files, m_audio, this, m_playServices);
+        screen.exec();
+    }
+    // The practice course asked for from the result screen's statistics window.
+    if (!m_g.practiceCourseRequested.isEmpty())
+        playFile(std::exchange(m_g.practiceCourseRequested, QString()));
+}
+
+void MenuScreen::showStatistics()
+{
+    StatisticsWindow window(m_statisticsSources.load ? m_statisticsSources : StatisticsSources::forGame(m_files),
+                            this);
+    if (window.exec() != QDialog::Accepted || window.practiceCourse().isEmpty())
+        return;
+    // The practice course is a question file of the player's: it plays as FILE does.
+    playFile(window.practiceCourse());
 }
 
 void MenuScreen::showSettings()
@@ -320,6 +357,25 @@ bool MenuScreen::moveFocusInGrid(QWidget *from, int key)
 
 bool MenuScreen::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_statisticsButton) {
+        if (event->type() == QEvent::FocusIn)
+            m_infoLabel->setText(kStatisticsDescription);
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Escape) {
+                close();
+                return true;
+            }
+            // It stands under the grid's last button: up and left lead back there, and the
+            // other arrows go nowhere.
+            if (key == Qt::Key_Up || key == Qt::Key_Left) {
+                m_grid[2][2]->setFocus(Qt::OtherFocusReason);
+                return true;
+            }
+            if (key == Qt::Key_Down || key == Qt::Key_Right)
+                return true;
+        }
+    }
     if (event->type() == QEvent::KeyPress && qobject_cast<PictureButton *>(watched)) {
         const auto *key = static_cast<QKeyEvent *>(event);
         // Escape on any focused button closes the menu, and with it the game.

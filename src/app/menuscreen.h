@@ -2,6 +2,7 @@
 
 #include "common/gamefiles.h"
 #include "common/globals.h"
+#include "history/statisticswindow.h"
 #include "play/playscreen.h"
 
 #include <QWidget>
@@ -12,6 +13,7 @@
 class Audio;
 class PictureButton;
 class QLabel;
+class QPushButton;
 class SettingsDialog;
 
 // The menu: the start-up screen and the hub of the game. Its start-up shows the splash,
@@ -26,6 +28,7 @@ public:
     static const QString kWelcome;
     static const QString kFileFilter;     // the file chooser's first filter, chosen at first
     static const QString kTextFileFilter; // the one offered beside it
+    static const QString kStatisticsDescription;
 
     // playServices are handed to every play screen (tests give their own clocks).
     MenuScreen(Globals &g, const GameFiles &files, Audio &audio, PlayScreen::Services playServices = {},
@@ -36,6 +39,10 @@ public:
     // music, then the notice if one is given (a missing font), then the welcome and the
     // settings dialog on a first run, or the settings read quietly.
     void startUp(const QString &notice = QString());
+
+    // Where the statistics window gets its figures; the game's history when not set.
+    // Nothing is read before the player opens the window.
+    void setStatisticsSources(StatisticsWindow::Sources sources) { m_statisticsSources = std::move(sources); }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -48,7 +55,9 @@ private:
     PictureButton *addButton(const MenuButton &entry);
     void playBuiltInCourse(const QString &course);
     void playOwnFile();
+    void playFile(const QString &path);
     void play();
+    void showStatistics();
     void showSettings();
     void showAbout();
     bool isFirstRun() const;
@@ -58,6 +67,7 @@ private:
     GameFiles m_files;
     Audio &m_audio;
     PlayScreen::Services m_playServices;
+    StatisticsWindow::Sources m_statisticsSources;
     // Loaded (invisible) from the start-up on; it reads the settings when it is made.
     std::unique_ptr<SettingsDialog> m_settingsDialog;
     bool m_closed = false;
@@ -66,6 +76,7 @@ private:
     QWidget *m_logo;
     QLabel *m_versionLabel;
     QLabel *m_infoLabel;
+    QPushButton *m_statisticsButton;
     PictureButton *m_normalButton = nullptr;
     // The nine buttons where they stand on the screen, by row and column.
     std::array<std::array<PictureButton *, 3>, 3> m_grid{};

@@ -55,6 +55,10 @@ struct Globals
 
     QString strComment; // the ranking comment last entered
 
+    // A practice course the player chose in the statistics window opened from the result
+    // screen: the menu plays it once the play screen has closed.
+    QString practiceCourseRequested;
+
     // Base address of the ranking server ("RankingServer" in setting.ini).
     QString rankingServer;
 };

@@ -1,6 +1,7 @@
 #include "resultscreen.h"
 
 #include "rankinganswer.h"
+#include "history/statisticssources.h"
 #include "platform/download.h"
 #include "platform/fonts.h"
 #include "platform/openurl.h"
@@ -41,6 +42,8 @@ constexpr int kClientHeight = 4650;
 constexpr int kEdge = 120;            // the margin the controls keep from the window's edges
 constexpr int kRankLeft = 120, kRankTop = 1200, kRankWidth = 9135, kRankHeight = 2775;
 constexpr int kStatusLeft = 2040, kStatusTop = 4200, kStatusWidth = 7455, kStatusHeight = 615;
+// The statistics button stands beside the picture, in the strip above the result text.
+constexpr int kStatisticsLeft = 1680;
 constexpr int kRegistLeft = 7080, kOkLeft = 8400, kButtonTop = 120, kButtonWidth = 1215, kButtonHeight = 495;
 constexpr double kSmallestRankPoints = 24.0;
 
@@ -176,7 +179,8 @@ bool isInput(QEvent::Type type)
 
 } // namespace
 
-ResultScreen::ResultScreen(Globals &g, const GameFiles &files, QWidget *parent, Registration::Transport transport)
+ResultScreen::ResultScreen(Globals &g, const GameFiles &files, QWidget *parent, Registration::Transport transport,
+                           StatisticsWindow::Sources statistics)
     : QDialog(parent)
     , m_g(g)
     , m_files(files)
@@ -184,6 +188,7 @@ ResultScreen::ResultScreen(Globals &g, const GameFiles &files, QWidget *parent, 
                                                           [](const QByteArray &address, const QString &path) {
                                                               return Download::toFile(address, path);
                                                           }))
+    , m_statisticsSources(std::move(statistics))
 {
     setObjectName(QStringLiteral("Result"));
     setWindowTitle(QStringLiteral("成績"));
@@ -224,6 +229,12 @@ ResultScreen::ResultScreen(Globals &g, const GameFiles &files, QWidget *parent, 
     m_okButton = makeButton(this, "OkBtn", QStringLiteral("確認"), QRect());
     m_okButton->setEnabled(false);
     connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
+
+    // Opens with OK, once the registration is over.
+    m_statisticsButton = makeButton(this, "StatsBtn", StatisticsWindow::kTitle, QRect());
+    m_statisticsButton->setEnabled(false);
+    m_statisticsButton->setToolTip(QStringLiteral("これまでの記録と、苦手なかなやキーを見る"));
+    connect(m_statisticsButton, &QPushButton::clicked, this, &ResultScreen::showStatistics);
 
     WindowFit::fixSize(this, QSize(Twips::toPixels(kClientWidth, this), Twips::toPixels(kClientHeight, this)));
     layOut();
@@ -301,6 +312,7 @@ void ResultScreen::layOut()
     const QSize buttonSize(Twips::toPixels(kButtonWidth, this), Twips::toPixels(kButtonHeight, this));
     m_manualButton->setGeometry(QRect(QPoint(fromRight(kRegistLeft), buttonTop), buttonSize));
     m_okButton->setGeometry(QRect(QPoint(fromRight(kOkLeft), buttonTop), buttonSize));
+    m_statisticsButton->setGeometry(QRect(QPoint(Twips::toPixels(kStatisticsLeft, this), buttonTop), buttonSize));
     placeRank();
     placeStatus();
     m_layingOut = false;
@@ -329,6 +341,18 @@ void ResultScreen::runSequence()
     m_okButton->setEnabled(true);
     m_okButton->setDefault(true);
     m_okButton->setFocus();
+    m_statisticsButton->setEnabled(true);
+}
+
+void ResultScreen::showStatistics()
+{
+    StatisticsWindow window(m_statisticsSources.load ? m_statisticsSources : StatisticsSources::forGame(m_files),
+                            this);
+    if (window.exec() != QDialog::Accepted || window.practiceCourse().isEmpty())
+        return;
+    // The course is played from the menu, once this screen and the play screen have closed.
+    m_g.practiceCourseRequested = window.practiceCourse();
+    accept();
 }
 
 std::optional<QByteArray> ResultScreen::send(const QByteArray &address, const QString &answerPath)

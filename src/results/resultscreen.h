@@ -2,6 +2,7 @@
 
 #include "common/gamefiles.h"
 #include "common/globals.h"
+#include "history/statisticswindow.h"
 #include "registration.h"
 
 #include <QDialog>
@@ -23,9 +24,10 @@ class ResultScreen : public QDialog
     Q_OBJECT
 
 public:
-    // The transport defaults to the blocking download of the platform layer.
+    // The transport defaults to the blocking download of the platform layer, the
+    // statistics window's sources to the game's history.
     ResultScreen(Globals &g, const GameFiles &files, QWidget *parent = nullptr,
-                 Registration::Transport transport = {});
+                 Registration::Transport transport = {}, StatisticsWindow::Sources statistics = {});
     ~ResultScreen() override;
 
     // The texts of the status label.
@@ -48,6 +50,7 @@ protected:
 
 private:
     void runSequence();
+    void showStatistics();
     std::optional<QByteArray> send(const QByteArray &address, const QString &answerPath);
     void showOutcome(const Registration::Outcome &outcome);
     void showStatus(const QString &text);
@@ -62,6 +65,7 @@ private:
     Globals &m_g;
     GameFiles m_files;
     Registration::Transport m_transport;
+    StatisticsWindow::Sources m_statisticsSources;
     bool m_registering = false;
     bool m_layingOut = false;
 
@@ -71,6 +75,7 @@ private:
     QLabel *m_picture;
     QPushButton *m_manualButton;
     QPushButton *m_okButton;
+    QPushButton *m_statisticsButton;
     QTimer *m_sequenceTimer;
     QTimer *m_waitTimer;
     QElapsedTimer m_waiting;

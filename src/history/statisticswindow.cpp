@@ -1,0 +1,384 @@
+#include "statisticswindow.h"
+
+#include "kanatablewidget.h"
+#include "keyboardwidget.h"
+#include "platform/fonts.h"
+#include "platform/windowfit.h"
+#include "progresschart.h"
+#include "weaknessscale.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+const QString StatisticsWindow::kTitle = QStringLiteral("記録");
+const QString StatisticsWindow::kEmptyHistory =
+    QStringLiteral("まだ記録がありません。\n\n"
+                   "コースを遊ぶと、一打ごとの記録がここにたまっていきます。\n"
+                   "何回か遊ぶと、苦手なかなやキー、成績の移り変わりが見えてきます。");
+const QString StatisticsWindow::kUnreadableHistory =
+    QStringLiteral("記録を読めなかったため、ここには何も表示できません。\n\n%1\n\n"
+                   "ゲームはこのまま遊べますが、このままでは記録が残りません。");
+const QString StatisticsWindow::kPracticeCaption = QStringLiteral("苦手克服コース");
+const QString StatisticsWindow::kNoWeakKana =
+    QStringLiteral("苦手なかなを見分けるには、まだ記録が足りません。もう少し遊んでみてください。");
+
+namespace {
+
+QString courseName(const QString &course)
+{
+    if (course == QLatin1String("file"))
+        return QStringLiteral("FILE（自分の問題ファイル）");
+    return course.toUpper();
+}
+
+QString milliseconds(double ms)
+{
+    return QStringLiteral("%1 ミリ秒").arg(QString::number(ms, 'f', 0));
+}
+
+QString times(double factor)
+{
+    return QStringLiteral("%1 倍").arg(QString::number(factor, 'f', 1));
+}
+
+QLabel *makeTextLabel(QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+// A page of fixed-size pictures scrolls when the window is smaller than it.
+QScrollArea *scrolling(QWidget *page)
+{
+    auto *area = new QScrollArea;
+    area->setWidget(page);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    // Tab goes to the page's own controls; the focus there brings them into sight.
+    area->setFocusPolicy(Qt::NoFocus);
+    return area;
+}
+
+} // namespace
+
+StatisticsWindow::StatisticsWindow(Sources sources, QWidget *parent)
+    : QDialog(parent)
+    , m_sources(std::move(sources))
+{
+    setObjectName(QStringLiteral("StatisticsWindow"));
+    setWindowTitle(kTitle);
+    QFont font(Fonts::kProportionalGothic);
+    font.setPointSizeF(10);
+    setFont(font);
+
+    Loaded loaded = m_sources.load ? m_sources.load() : Loaded{};
+    if (loaded.analysis && loaded.analysis->runs > 0)
+        m_analysis = std::move(loaded.analysis);
+    else if (!loaded.error.isEmpty())
+        m_message = kUnreadableHistory.arg(loaded.error);
+    else
+        m_message = kEmptyHistory;
+
+    auto *layout = new QVBoxLayout(this);
+    m_pages = new QStackedWidget(this);
+    layout->addWidget(m_pages, 1);
+
+    m_messageLabel = new QLabel(m_message, this);
+    m_messageLabel->setObjectName(QStringLiteral("MessageLbl"));
+    m_messageLabel->setWordWrap(true);
+    m_messageLabel->setAlignment(Qt::AlignCenter);
+    QFont messageFont = font;
+    messageFont.setPointSizeF(12);
+    m_messageLabel->setFont(messageFont);
+    m_pages->addWidget(m_messageLabel);
+
+    auto *buttons = new QHBoxLayout;
+    m_practiceStatus = makeTextLabel(this);
+    m_practiceStatus->setObjectName(QStringLiteral("PracticeLbl"));
+    buttons->addWidget(m_practiceStatus, 1);
+    m_practiceButton = new QPushButton(kPracticeCaption, this);
+    m_practiceButton->setObjectName(QStringLiteral("PracticeBtn"));
+    m_practiceButton->setAutoDefault(false);
+    m_practiceButton->setToolTip(QStringLiteral("苦手なかなの多いことばを集めた問題で練習します"));
+    connect(m_practiceButton, &QPushButton::clicked, this, &StatisticsWindow::composePractice);
+    buttons->addWidget(m_practiceButton);
+    m_closeButton = new QPushButton(QStringLiteral("閉じる"), this);
+    m_closeButton->setObjectName(QStringLiteral("CloseBtn"));
+    m_closeButton->setAutoDefault(false);
+    connect(m_closeButton, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(m_closeButton);
+    layout->addLayout(buttons);
+
+    if (!m_analysis) {
+        m_practiceButton->setEnabled(false);
+        m_closeButton->setFocus();
+        return;
+    }
+
+    m_tabs = new QTabWidget(this);
+    m_tabs->addTab(makeSummary(), QStringLiteral("苦手なかな"));
+    m_tabs->addTab(makeProgress(), QStringLiteral("成績の推移"));
+    m_tabs->addTab(scrolling(makeKana()), QStringLiteral("かなの表"));
+    m_tabs->addTab(scrolling(makeKeyboard()), QStringLiteral("キーボード"));
+    m_pages->addWidget(m_tabs);
+    m_pages->setCurrentWidget(m_tabs);
+
+    const bool anyWeak = !m_analysis->weakest(1).empty();
+    m_practiceButton->setEnabled(anyWeak && bool(m_sources.compose));
+    if (!anyWeak)
+        m_practiceStatus->setText(kNoWeakKana);
+    m_tabs->setFocus();
+}
+
+StatisticsWindow::~StatisticsWindow() = default;
+
+QString StatisticsWindow::message() const
+{
+    return m_message;
+}
+
+QStringList StatisticsWindow::weakestLines() const
+{
+    return m_weakestLines;
+}
+
+QStringList StatisticsWindow::confusionLines() const
+{
+    return m_confusionLines;
+}
+
+QWidget *StatisticsWindow::makeSummary()
+{
+    auto *page = new QWidget;
+    auto *layout = new QHBoxLayout(page);
+
+    int place = 0;
+    for (const History::UnitFigures *unit : m_analysis->weakest(kWeakestShown)) {
+        ++place;
+        m_weakestLines.append(QStringLiteral("%1. 「%2」　ミス率 %3・ふだんの %4（%5 回）")
+                                  .arg(place)
+                                  .arg(unit->unit, WeaknessScale::percent(unit->smoothedMissRate),
+                                       times(unit->slowness))
+                                  .arg(unit->typed));
+    }
+    for (const History::Confusion &confusion : m_analysis->confusions) {
+        if (m_confusionLines.size() >= kConfusionsShown)
+            break;
+        m_confusionLines.append(QStringLiteral("%1（%2 回）").arg(History::describe(confusion)).arg(confusion.count));
+    }
+
+    auto *weakBox = new QGroupBox(QStringLiteral("苦手なかな ワースト%1").arg(kWeakestShown), page);
+    auto *weakLayout = new QVBoxLayout(weakBox);
+    m_weakestLabel = makeTextLabel(weakBox);
+    m_weakestLabel->setObjectName(QStringLiteral("WeakestLbl"));
+    m_weakestLabel->setText(m_weakestLines.isEmpty() ? kNoWeakKana : m_weakestLines.join(QLatin1Char('\n')));
+    weakLayout->addWidget(m_weakestLabel);
+    weakLayout->addStretch();
+    layout->addWidget(weakBox, 1);
+
+    auto *slipBox = new QGroupBox(QStringLiteral("よくある打ち間違い"), page);
+    auto *slipLayout = new QVBoxLayout(slipBox);
+    m_confusionLabel = makeTextLabel(slipBox);
+    m_confusionLabel->setObjectName(QStringLiteral("ConfusionLbl"));
+    m_confusionLabel->setText(m_confusionLines.isEmpty() ? QStringLiteral("目立つ打ち間違いはありません。")
+                                                         : m_confusionLines.join(QLatin1Char('\n')));
+    slipLayout->addWidget(m_confusionLabel);
+    slipLayout->addStretch();
+    layout->addWidget(slipBox, 1);
+    return scrolling(page);
+}
+
+QWidget *StatisticsWindow::makeProgress()
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    auto *top = new QHBoxLayout;
+    auto *caption = new QLabel(QStringLiteral("コース(&C)："), page);
+    m_courseChooser = new QComboBox(page);
+    m_courseChooser->setObjectName(QStringLiteral("CourseCmb"));
+    caption->setBuddy(m_courseChooser);
+    for (const History::CourseProgress &course : m_analysis->progress)
+        m_courseChooser->addItem(courseName(course.course), course.course);
+    top->addWidget(caption);
+    top->addWidget(m_courseChooser);
+    m_courseSummary = new QLabel(page);
+    m_courseSummary->setObjectName(QStringLiteral("CourseLbl"));
+    top->addWidget(m_courseSummary, 1);
+    layout->addLayout(top);
+    m_chart = new ProgressChart(page);
+    m_chart->setObjectName(QStringLiteral("ProgressChart"));
+    layout->addWidget(m_chart, 1);
+    connect(m_courseChooser, &QComboBox::currentIndexChanged, this, &StatisticsWindow::showCourse);
+    // The course played most often first.
+    int most = -1;
+    std::size_t mostRuns = 0;
+    for (std::size_t i = 0; i < m_analysis->progress.size(); ++i) {
+        if (most < 0 || m_analysis->progress[i].points.size() > mostRuns) {
+            most = int(i);
+            mostRuns = m_analysis->progress[i].points.size();
+        }
+    }
+    if (most >= 0) {
+        m_courseChooser->setCurrentIndex(most);
+        showCourse(most);
+    } else {
+        m_courseSummary->setText(QStringLiteral("最後まで遊んだコースはまだありません。"));
+    }
+    return page;
+}
+
+void StatisticsWindow::showCourse(int index)
+{
+    if (index < 0 || std::size_t(index) >= m_analysis->progress.size())
+        return;
+    const History::CourseProgress &course = m_analysis->progress[std::size_t(index)];
+    m_chart->setProgress(course);
+    const auto best = std::max_element(course.points.cbegin(), course.points.cend(),
+                                       [](const auto &a, const auto &b) { return a.point < b.point; });
+    if (best == course.points.cend()) {
+        m_courseSummary->setText(QStringLiteral("最後まで遊んだ回はまだありません。"));
+        return;
+    }
+    m_courseSummary->setText(QStringLiteral("%1 回　自己ベスト %2 点（%3）")
+                                 .arg(course.points.size())
+                                 .arg(QString::number(double(best->point), 'f', 0),
+                                      best->startedAt.toLocalTime().toString(QStringLiteral("yyyy/M/d"))));
+}
+
+QWidget *StatisticsWindow::makeKana()
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    m_kanaTable = new KanaTableWidget(page);
+    m_kanaTable->setObjectName(QStringLiteral("KanaTable"));
+    m_kanaTable->setUnits(m_analysis->units);
+    layout->addWidget(m_kanaTable, 0, Qt::AlignLeft);
+    m_kanaDetails = makeTextLabel(page);
+    m_kanaDetails->setObjectName(QStringLiteral("KanaLbl"));
+    m_kanaDetails->setText(QStringLiteral("かなをクリックするか、矢印キーで選ぶと、その記録が出ます。"));
+    layout->addWidget(m_kanaDetails);
+    layout->addStretch();
+    connect(m_kanaTable, &KanaTableWidget::kanaSelected, this,
+            [this](const QString &kana) { m_kanaDetails->setText(kanaDetails(kana)); });
+    return page;
+}
+
+QWidget *StatisticsWindow::makeKeyboard()
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    auto *top = new QHBoxLayout;
+    auto *layoutCaption = new QLabel(QStringLiteral("配列(&L)："), page);
+    m_layoutChooser = new QComboBox(page);
+    m_layoutChooser->setObjectName(QStringLiteral("LayoutCmb"));
+    m_layoutChooser->addItem(QStringLiteral("日本語（JIS）"), int(KeyboardWidget::Layout::Jis));
+    m_layoutChooser->addItem(QStringLiteral("英語（US）"), int(KeyboardWidget::Layout::Us));
+    layoutCaption->setBuddy(m_layoutChooser);
+    auto *measureCaption = new QLabel(QStringLiteral("色分け(&M)："), page);
+    m_measureChooser = new QComboBox(page);
+    m_measureChooser->setObjectName(QStringLiteral("MeasureCmb"));
+    m_measureChooser->addItem(QStringLiteral("ミス率"), int(KeyboardWidget::Measure::MissRate));
+    m_measureChooser->addItem(QStringLiteral("遅さ"), int(KeyboardWidget::Measure::Slowness));
+    measureCaption->setBuddy(m_measureChooser);
+    top->addWidget(layoutCaption);
+    top->addWidget(m_layoutChooser);
+    top->addSpacing(fontMetrics().height());
+    top->addWidget(measureCaption);
+    top->addWidget(m_measureChooser);
+    top->addStretch();
+    layout->addLayout(top);
+
+    m_keyboard = new KeyboardWidget(page);
+    m_keyboard->setObjectName(QStringLiteral("Keyboard"));
+    m_keyboard->setKeys(m_analysis->keyFigures);
+    layout->addWidget(m_keyboard, 0, Qt::AlignLeft);
+    m_keyDetails = makeTextLabel(page);
+    m_keyDetails->setObjectName(QStringLiteral("KeyLbl"));
+    m_keyDetails->setText(QStringLiteral("キーにマウスを重ねるか、矢印キーで選ぶと、その記録が出ます。"));
+    layout->addWidget(m_keyDetails);
+    layout->addStretch();
+
+    connect(m_layoutChooser, &QComboBox::currentIndexChanged, this, [this] {
+        m_keyboard->setLayoutKind(KeyboardWidget::Layout(m_layoutChooser->currentData().toInt()));
+    });
+    connect(m_measureChooser, &QComboBox::currentIndexChanged, this, [this] {
+        m_keyboard->setMeasure(KeyboardWidget::Measure(m_measureChooser->currentData().toInt()));
+    });
+    connect(m_keyboard, &KeyboardWidget::keySelected, this,
+            [this](QChar key) { m_keyDetails->setText(keyDetails(key)); });
+    return page;
+}
+
+QString StatisticsWindow::kanaDetails(const QString &kana) const
+{
+    const History::UnitFigures *unit = m_kanaTable ? m_kanaTable->figures(kana) : nullptr;
+    if (!unit || unit->typed == 0)
+        return QStringLiteral("「%1」はまだ打っていません。").arg(kana);
+    QString text = QStringLiteral("「%1」　%2 回打って、ミス率 %3。打ち始めまで %4、打ち終わるまで %5（どちらも中央値）。")
+                       .arg(kana)
+                       .arg(unit->typed)
+                       .arg(WeaknessScale::percent(unit->missRate), milliseconds(unit->medianFirstKeyMs),
+                            milliseconds(unit->medianThroughMs));
+    if (unit->uncertain)
+        text += QStringLiteral("\nまだ回数が少ないので、得意か苦手かは判定していません。");
+    const auto confusion = std::find_if(m_analysis->confusions.cbegin(), m_analysis->confusions.cend(),
+                                        [&](const History::Confusion &c) { return c.unit == kana; });
+    if (confusion != m_analysis->confusions.cend())
+        text += QStringLiteral("\nいちばん多い打ち間違い：%1（%2 回）").arg(History::describe(*confusion)).arg(confusion->count);
+    return text;
+}
+
+QString StatisticsWindow::keyDetails(QChar key) const
+{
+    if (!m_keyboard)
+        return {};
+    const KeyboardWidget::KeyTotals totals = m_keyboard->totals(key);
+    const QString name = key == QLatin1Char(' ') ? QStringLiteral("スペース") : QString(key.toUpper());
+    if (totals.typed == 0)
+        return QStringLiteral("キー %1 はまだ打っていません。").arg(name);
+    QString text = QStringLiteral("キー %1　%2 回打って、ミス率 %3。押すまで %4（中央値）、ふだんの %5 の時間。")
+                       .arg(name)
+                       .arg(totals.typed)
+                       .arg(WeaknessScale::percent(totals.missRate), milliseconds(totals.medianDelayMs),
+                            times(totals.slowness));
+    if (totals.uncertain)
+        text += QStringLiteral("\nまだ回数が少ないので、得意か苦手かは判定していません。");
+    return text;
+}
+
+void StatisticsWindow::composePractice()
+{
+    if (!m_analysis || !m_sources.compose)
+        return;
+    const Practice practice = m_sources.compose(*m_analysis);
+    if (practice.path.isEmpty()) {
+        m_practiceStatus->setText(QStringLiteral("練習コースを作れませんでした：%1").arg(practice.error));
+        return;
+    }
+    m_practiceCourse = practice.path;
+    accept();
+}
+
+void StatisticsWindow::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_fitted)
+        return;
+    m_fitted = true;
+    // As large as its contents want, within the screen; the pages scroll when it is smaller.
+    const QSize wanted = sizeHint().expandedTo(QSize(fontMetrics().height() * 54, fontMetrics().height() * 34));
+    resize(WindowFit::fittingSize(wanted, WindowFit::frameMargins(this), WindowFit::availableGeometry(this)));
+    WindowFit::keepOnScreen(this);
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "analysis.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class KanaTableWidget;
+class KeyboardWidget;
+class ProgressChart;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QTabWidget;
+
+// The statistics window 「記録」: what the history says about the player. Its progress
+// per course, the kana chart and the keyboard coloured by weakness, the weakest kana and
+// the commonest slips in words, and the button that makes a practice course of the weak
+// kana. Nothing is read before the window opens: it asks its loader then.
+class StatisticsWindow : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // What the loader found: the analysis, or why there is none.
+    struct Loaded
+    {
+        std::optional<History::Analysis> analysis;
+        QString error; // for the player, when the history could not be read
+    };
+    using Loader = std::function<Loaded()>;
+
+    // The practice course written from the analysis: its file, or why none was written.
+    struct Practice
+    {
+        QString path;
+        QString error;
+    };
+    using Composer = std::function<Practice(const History::Analysis &)>;
+
+    struct Sources
+    {
+        Loader load;
+        Composer compose;
+    };
+
+    static const QString kTitle;
+    static const QString kEmptyHistory;
+    static const QString kUnreadableHistory; // %1: the reason
+    static const QString kPracticeCaption;
+    static const QString kNoWeakKana;
+    static const int kWeakestShown = 10;
+    static const int kConfusionsShown = 8;
+
+    explicit StatisticsWindow(Sources sources, QWidget *parent = nullptr);
+    ~StatisticsWindow() override;
+
+    // The practice course the player chose to play: the window has closed for it. Empty
+    // when the window was closed otherwise.
+    const QString &practiceCourse() const { return m_practiceCourse; }
+
+    // What the window shows when there is nothing to chart, else empty.
+    QString message() const;
+    QStringList weakestLines() const;
+    QStringList confusionLines() const;
+
+    // A line for the player about a kana's figures, and about a key's.
+    QString kanaDetails(const QString &kana) const;
+    QString keyDetails(QChar key) const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QWidget *makeSummary();
+    QWidget *makeProgress();
+    QWidget *makeKana();
+    QWidget *makeKeyboard();
+    void showCourse(int index);
+    void composePractice();
+
+    Sources m_sources;
+    std::optional<History::Analysis> m_analysis;
+    QString m_practiceCourse;
+    QString m_message;
+    bool m_fitted = false;
+
+    QStackedWidget *m_pages = nullptr;
+    QLabel *m_messageLabel = nullptr;
+    QTabWidget *m_tabs = nullptr;
+    QLabel *m_weakestLabel = nullptr;
+    QLabel *m_confusionLabel = nullptr;
+    QComboBox *m_courseChooser = nullptr;
+    ProgressChart *m_chart = nullptr;
+    QLabel *m_courseSummary = nullptr;
+    KanaTableWidget *m_kanaTable = nullptr;
+    QLabel *m_kanaDetails = nullptr;
+    KeyboardWidget *m_keyboard = nullptr;
+    QComboBox *m_layoutChooser = nullptr;
+    QComboBox *m_measureChooser = nullptr;
+    QLabel *m_keyDetails = nullptr;
+    QPushButton *m_practiceButton = nullptr;
+    QPushButton *m_closeButton = nullptr;
+    QLabel *m_practiceStatus = nullptr;
+    QStringList m_weakestLines;
+    QStringList m_confusionLines;
+};
