@@ -53,8 +53,8 @@ public:
     static const QString kUnreadableHistory; // %1: the reason
     static const QString kPracticeCaption;
     static const QString kNoWeakKana;
-    static const int kWeakestShown = 10;
-    static const int kConfusionsShown = 8;
+    static constexpr int kWeakestShown = 10;
+    static constexpr int kConfusionsShown = 8;
 
     explicit StatisticsWindow(Sources sources, QWidget *parent = nullptr);
     ~StatisticsWindow() override;

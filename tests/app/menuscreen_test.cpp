@@ -175,7 +175,11 @@ TEST_F(MenuTest, TabRunsRowByRowAndTheInfoLineFollows)
         EXPECT_EQ(button(kTabOrder[i])->toolTip(), descriptions[i]);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
-    EXPECT_EQ(QApplication::focusWidget()->objectName(), kTabOrder.first()); // round again
+    // Then the small button under the info line, and round again.
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("StatsBtn"));
+    EXPECT_EQ(info(), MenuScreen::kStatisticsDescription);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), kTabOrder.first());
 
     // A click moves the focus, and the info line with it.
     QTest::mouseClick(button(QStringLiteral("RankingBtn")), Qt::RightButton);
