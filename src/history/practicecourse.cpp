@@ -1,0 +1,161 @@
+#include "practicecourse.h"
+
+#include "common/atomicfile.h"
+#include "input/kanaunits.h"
+#include "play/questionlist.h"
+
+#include <QFile>
+
+#include <cmath>
+#include <random>
+
+namespace History {
+
+namespace {
+
+enum class Length { Short, Medium, Long };
+
+Length lengthOf(const WordRecord &record)
+{
+    if (record.romaji.size() <= 6)
+        return Length::Short;
+    if (record.romaji.size() <= 11)
+        return Length::Medium;
+    return Length::Long;
+}
+
+// What a record holds of the focus units.
+struct Candidate
+{
+    const WordRecord *record = nullptr;
+    Length length = Length::Short;
+    std::vector<int> focusCounts; // per focus unit
+    double density = 1;           // square root of the record's units
+    bool used = false;
+};
+
+// A field as the question file reader reads it back: in quotes when it holds a comma or
+// a quote mark.
+QString field(const QString &text)
+{
+    if (!text.contains(u',') && !text.contains(u'"'))
+        return text;
+    QString quoted = text;
+    quoted.remove(u'"');
+    return u'"' + quoted + u'"';
+}
+
+} // namespace
+
+std::vector<WordRecord> parseWordBank(QStringView text)
+{
+    std::vector<WordRecord> records;
+    for (QStringView line : text.split(u'\n')) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        const QList<QStringView> fields = line.split(u',');
+        if (fields.size() != 3 || fields[0].isEmpty() || fields[2].isEmpty())
+            continue;
+        records.push_back(WordRecord{fields[0].toString(), fields[1].toString(), fields[2].toString()});
+    }
+    return records;
+}
+
+std::optional<std::vector<WordRecord>> readWordBank(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return parseWordBank(QString::fromUtf8(file.readAll()));
+}
+
+std::vector<PracticeFocus> practiceFocus(const Analysis &analysis, int count)
+{
+    std::vector<const UnitFigures *> chosen;
+    for (const bool uncertain : {false, true}) {
+        for (const UnitFigures &unit : analysis.units) {
+            if (int(chosen.size()) >= count)
+                break;
+            if (unit.isKana && unit.uncertain == uncertain && unit.typed > 0)
+                chosen.push_back(&unit);
+        }
+    }
+    std::vector<PracticeFocus> focus;
+    for (std::size_t i = 0; i < chosen.size(); ++i)
+        focus.push_back(PracticeFocus{chosen[i]->unit, double(count) - double(i)});
+    return focus;
+}
+
+PracticeCourse composePracticeCourse(std::span<const WordRecord> bank, std::span<const PracticeFocus> focus,
+                                     quint32 seed)
+{
+    std::vector<Candidate> candidates;
+    candidates.reserve(bank.size());
+    for (const WordRecord &record : bank) {
+        Candidate candidate;
+        candidate.record = &record;
+        candidate.length = lengthOf(record);
+        candidate.focusCounts.assign(focus.size(), 0);
+        const QList<KanaUnit> units = splitKanaUnits(record.romaji, record.written);
+        for (const KanaUnit &unit : units)
+            for (std::size_t f = 0; f < focus.size(); ++f)
+                if (unit.name == focus[f].unit)
+                    ++candidate.focusCounts[f];
+        candidate.density = std::sqrt(double(std::max<qsizetype>(1, units.size())));
+        candidates.push_back(std::move(candidate));
+    }
+
+    std::mt19937 random(seed);
+    // A factor between 0.75 and 1.25, the same on every platform for a seed.
+    const auto jitter = [&random] { return 0.75 + 0.5 * double(random() >> 8) / double(1 << 24); };
+
+    PracticeCourse course;
+    course.focus.assign(focus.begin(), focus.end());
+    std::vector<int> held(focus.size(), 0);
+    const Length order[] = {Length::Short, Length::Medium, Length::Long};
+    for (int slot = 0; slot < kPracticeRecords; ++slot) {
+        Candidate *best = nullptr;
+        double bestScore = -1;
+        // The slot's length first; any length when none of it is left.
+        for (const bool anyLength : {false, true}) {
+            for (Candidate &candidate : candidates) {
+                if (candidate.used || (!anyLength && candidate.length != order[slot % 3]))
+                    continue;
+                double gain = 0;
+                for (std::size_t f = 0; f < focus.size(); ++f)
+                    gain += focus[f].weight * candidate.focusCounts[f] / (1.0 + held[f] / 3.0);
+                const double score = (gain / candidate.density + 0.01) * jitter();
+                if (score > bestScore) {
+                    bestScore = score;
+                    best = &candidate;
+                }
+            }
+            if (best)
+                break;
+        }
+        if (!best)
+            break;
+        best->used = true;
+        for (std::size_t f = 0; f < focus.size(); ++f)
+            held[f] += best->focusCounts[f];
+        course.records.push_back(*best->record);
+    }
+    return course;
+}
+
+QByteArray practiceCourseText(const PracticeCourse &course)
+{
+    QString text;
+    for (const WordRecord &record : course.records)
+        text += field(record.written) + u',' + field(record.romaji) + QStringLiteral("\r\n");
+    text += kEndMarker + QStringLiteral(",owari\r\n");
+    return text.toUtf8();
+}
+
+bool writePracticeCourse(const PracticeCourse &course, const QString &path)
+{
+    return writeFileAtomically(path, practiceCourseText(course));
+}
+
+} // namespace History
