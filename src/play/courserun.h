@@ -2,6 +2,7 @@
 
 #include "common/gamefiles.h"
 #include "common/globals.h"
+#include "history/runrecorder.h"
 #include "input/romajimatcher.h"
 #include "questionlist.h"
 #include "results/evaluation.h"
@@ -111,8 +112,17 @@ public:
     // The sentences of the course: the records read, without the end marker.
     int sentenceCount() const;
 
+    // Whether a record of this course is being kept: from Start until takeRecord().
+    bool recording() const { return m_recorder.started(); }
+    bool recordHasKeys() const { return m_recorder.hasKeys(); }
+    // The record of the course so far, every key since Start included: completed once
+    // the course has finished, else left at this moment. Taken once; empty (no course)
+    // before Start and after it was taken.
+    History::RunRecord takeRecord();
+
 private:
     bool advanceSentence(qint64 nowMs);
+    void recordKey(const KeyStep &step, qint16 intKeyAscii);
     void finish();
 
     Globals &m_g;
@@ -127,4 +137,5 @@ private:
     RomajiMatcher m_matcher;
     QString m_sentence;
     CourseResult m_evaluation;
+    History::RunRecorder m_recorder;
 };
