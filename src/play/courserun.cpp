@@ -115,16 +115,28 @@ void CourseRun::recordKey(const KeyStep &step, qint16 intKeyAscii)
                     step.beforeGo ? QChar() : step.expected, QChar(char16_t(intKeyAscii)), outcome, step.atMs});
 }
 
-History::RunRecord CourseRun::takeRecord()
+std::optional<History::RunRecord> CourseRun::takeRecord()
 {
     if (!m_recorder.started())
-        return {};
-    const bool completed = m_stage == Stage::Finished;
-    if (!completed)
-        updateClock();
-    if (m_stage == Stage::Playing)
-        return m_recorder.take(m_g, false, m_matcher.guide(), m_sentence);
-    return m_recorder.take(m_g, completed);
+        return std::nullopt;
+    switch (m_stage) {
+    case Stage::Finished:
+        return m_recorder.take(m_g, true);
+    case Stage::Playing:
+        if (m_recorder.hasKeys()) {
+            updateClock();
+            return m_recorder.take(m_g, false, m_matcher.guide(), m_sentence);
+        }
+        break;
+    case Stage::Waiting:
+    case Stage::CountDown:
+    case Stage::Ready:
+        break;
+    }
+    // Left before a key was typed or before the first sentence came up: nothing of
+    // the player's typing to remember.
+    m_recorder.take(m_g, false);
+    return std::nullopt;
 }
 
 void CourseRun::updateClock()

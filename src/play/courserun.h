@@ -11,6 +11,7 @@
 #include <QTime>
 
 #include <functional>
+#include <optional>
 
 // One course from the start button to the end marker, without the window: the
 // count-down that loads the question file, the sentences one after another with their
@@ -112,13 +113,10 @@ public:
     // The sentences of the course: the records read, without the end marker.
     int sentenceCount() const;
 
-    // Whether a record of this course is being kept: from Start until takeRecord().
-    bool recording() const { return m_recorder.started(); }
-    bool recordHasKeys() const { return m_recorder.hasKeys(); }
-    // The record of the course so far, every key since Start included: completed once
-    // the course has finished, else left at this moment. Taken once; empty (no course)
-    // before Start and after it was taken.
-    History::RunRecord takeRecord();
+    // The record of the course, every key since Start included: completed once the
+    // course has finished, else left at this moment. Taken once: nothing before Start,
+    // after it was taken, or for a course left before "GO!!" or without a key.
+    std::optional<History::RunRecord> takeRecord();
 
 private:
     bool advanceSentence(qint64 nowMs);
