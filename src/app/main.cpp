@@ -2,6 +2,8 @@
 #include "common/gamefiles.h"
 #include "common/globals.h"
 #include "common/programfolder.h"
+#include "history/historystore.h"
+#include "history/runwriter.h"
 #include "menuscreen.h"
 #include "platform/audiosession.h"
 #include "platform/fonts.h"
@@ -36,7 +38,14 @@ int main(int argc, char *argv[])
     // settings and the ranking answer in the player's data folder.
     const GameFiles files = GameFiles::locate(ProgramFolder::path());
 
-    MenuScreen menu(g, files, audio);
+    // Opened with the first run it writes, not here: the menu starts without it. The
+    // writer writes what is queued before the game ends.
+    History::HistoryStore history(files.history());
+    History::RunWriter historyWriter(history);
+    PlayScreen::Services playServices;
+    playServices.keepRun = [&historyWriter](History::RunRecord run) { historyWriter.keep(std::move(run)); };
+
+    MenuScreen menu(g, files, audio, std::move(playServices));
     menu.startUp(fontWarning.value_or(QString()));
     menu.show();
     menu.activateWindow();
