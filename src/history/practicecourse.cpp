@@ -4,7 +4,9 @@
 #include "input/kanaunits.h"
 #include "play/questionlist.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cmath>
 #include <random>
@@ -155,6 +157,8 @@ QByteArray practiceCourseText(const PracticeCourse &course)
 
 bool writePracticeCourse(const PracticeCourse &course, const QString &path)
 {
+    if (!QFileInfo(path).dir().mkpath(QStringLiteral(".")))
+        return false;
     return writeFileAtomically(path, practiceCourseText(course));
 }
 

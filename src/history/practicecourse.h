@@ -65,8 +65,8 @@ PracticeCourse composePracticeCourse(std::span<const WordRecord> bank, std::span
 // marker record "終わり,owari", in UTF-8.
 QByteArray practiceCourseText(const PracticeCourse &course);
 
-// Writes the course's question file to path, replacing any file there whole. False when
-// it could not be written.
+// Writes the course's question file to path, replacing any file there whole, and makes
+// its folder when there is none. False when it could not be written.
 bool writePracticeCourse(const PracticeCourse &course, const QString &path);
 
 } // namespace History
