@@ -162,4 +162,28 @@ bool writePracticeCourse(const PracticeCourse &course, const QString &path)
     return writeFileAtomically(path, practiceCourseText(course));
 }
 
+QString wordBankPath(const QString &programFolder)
+{
+    return programFolder + QStringLiteral("/data/words.txt");
+}
+
+PracticeResult makePracticeCourse(const Analysis &analysis, const QString &wordBank, const QString &path,
+                                  quint32 seed)
+{
+    PracticeResult result;
+    const std::optional<std::vector<WordRecord>> bank = readWordBank(wordBank);
+    if (!bank || bank->empty()) {
+        result.error = QStringLiteral("単語の一覧を読めません: %1").arg(wordBank);
+        return result;
+    }
+    const std::vector<PracticeFocus> focus = practiceFocus(analysis);
+    result.course = composePracticeCourse(*bank, focus, seed);
+    if (!writePracticeCourse(result.course, path)) {
+        result.error = QStringLiteral("練習コースを書けません: %1").arg(path);
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
 } // namespace History

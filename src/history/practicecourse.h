@@ -69,4 +69,19 @@ QByteArray practiceCourseText(const PracticeCourse &course);
 // its folder when there is none. False when it could not be written.
 bool writePracticeCourse(const PracticeCourse &course, const QString &path);
 
+// The word and phrase bank of the program in programFolder: "data/words.txt".
+QString wordBankPath(const QString &programFolder);
+
+struct PracticeResult
+{
+    bool ok = false;
+    QString error; // why no course was written, naming the file
+    PracticeCourse course;
+};
+
+// The whole step: reads the word bank, composes the course around the analysis's
+// weakest kana units and writes it to path.
+PracticeResult makePracticeCourse(const Analysis &analysis, const QString &wordBank, const QString &path,
+                                  quint32 seed);
+
 } // namespace History
