@@ -5,6 +5,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <numeric>
 #include <tuple>
@@ -27,6 +28,38 @@ double median(std::vector<T> &values)
     const double lower = *std::max_element(values.begin(), values.begin() + mid);
     return (lower + upper) / 2;
 }
+
+// The median of many delays, counted per millisecond: a delay of a minute or more
+// counts as a minute.
+class DelayCount
+{
+public:
+    void add(qint32 ms) { ++m_counts[std::size_t(std::clamp<qint32>(ms, 0, kLongest))]; ++m_total; }
+
+    double median() const
+    {
+        if (m_total == 0)
+            return 0;
+        // The values at 0-based ranks (n - 1) / 2 and n / 2.
+        const qint64 lowRank = (m_total - 1) / 2;
+        const qint64 highRank = m_total / 2;
+        qint64 seen = 0;
+        double low = -1;
+        for (std::size_t ms = 0; ms < m_counts.size(); ++ms) {
+            seen += m_counts[ms];
+            if (low < 0 && seen > lowRank)
+                low = double(ms);
+            if (seen > highRank)
+                return (low + double(ms)) / 2;
+        }
+        return low;
+    }
+
+private:
+    static constexpr qint32 kLongest = 60000;
+    std::vector<qint64> m_counts = std::vector<qint64>(std::size_t(kLongest) + 1, 0);
+    qint64 m_total = 0;
+};
 
 struct UnitTally
 {
@@ -71,6 +104,12 @@ struct Place
     qint64 totalMs = 0;
 };
 
+// A name of one or two UTF-16 characters as one number.
+quint32 shortCode(const QString &name)
+{
+    return (quint32(name[0].unicode()) << 16) | (name.size() == 2 ? name[1].unicode() : 0);
+}
+
 class Analyser
 {
 public:
@@ -79,6 +118,7 @@ public:
 
 private:
     int unitId(const KeyRecord &key);
+    int lookUpUnit(const QString &name);
     int spellingId(const QString &spelling);
     void closePlace();
     void closeRun();
@@ -89,8 +129,10 @@ private:
     std::vector<UnitTally> m_units;
     std::vector<int> m_unitsInRun;
 
-    QHash<char16_t, KeyTally> m_keys;
-    std::vector<qint32> m_correctDelays;
+    // Keys of ASCII in an array, any other in the hash.
+    std::array<KeyTally, 128> m_asciiKeys;
+    QHash<char16_t, KeyTally> m_otherKeys;
+    DelayCount m_correctDelays;
 
     QHash<QString, int> m_spellingIds;
     std::vector<QString> m_spellings;
@@ -99,13 +141,29 @@ private:
 
     Place m_place;
     qint64 m_keyCount = 0;
+    // The unit of the key before: the next key is mostly of the same one.
+    quint32 m_lastCode = 0;
+    int m_lastUnit = -1;
+    QString m_expectedName;
 };
 
 int Analyser::unitId(const KeyRecord &key)
 {
-    const QString name = key.unit.isEmpty() ? QString(key.expected) : key.unit;
+    const QString &name = key.unit.isEmpty() ? m_expectedName = QString(key.expected) : key.unit;
+    if (name.size() > 2)
+        return lookUpUnit(name);
+    const quint32 code = shortCode(name);
+    if (code != m_lastCode || m_lastUnit < 0) {
+        m_lastCode = code;
+        m_lastUnit = lookUpUnit(name);
+    }
+    return m_lastUnit;
+}
+
+int Analyser::lookUpUnit(const QString &name)
+{
     if (name.size() <= 2) {
-        const quint32 code = (quint32(name[0].unicode()) << 16) | (name.size() == 2 ? name[1].unicode() : 0);
+        const quint32 code = shortCode(name);
         if (const auto found = m_shortUnits.constFind(code); found != m_shortUnits.cend())
             return *found;
         m_shortUnits.insert(code, int(m_units.size()));
@@ -199,7 +257,11 @@ void Analyser::run(const RunRecord &run)
         m_place.letters = letters;
         m_place.totalMs += key.delayMs;
 
-        KeyTally *keyTally = key.expected.isNull() ? nullptr : &m_keys[key.expected.unicode()];
+        KeyTally *keyTally = nullptr;
+        if (key.expected.unicode() < m_asciiKeys.size())
+            keyTally = key.expected.isNull() ? nullptr : &m_asciiKeys[key.expected.unicode()];
+        else
+            keyTally = &m_otherKeys[key.expected.unicode()];
         if (key.isMiss()) {
             ++m_place.misses;
             if (keyTally)
@@ -215,7 +277,7 @@ void Analyser::run(const RunRecord &run)
                 ++keyTally->typed;
                 if (key.outcome == KeyOutcome::Direct && !beginsSentence) {
                     keyTally->delays.push_back(key.delayMs);
-                    m_correctDelays.push_back(key.delayMs);
+                    m_correctDelays.add(key.delayMs);
                 }
             }
         }
@@ -228,7 +290,7 @@ Analysis Analyser::result(std::span<const RunRecord> runs)
     Analysis analysis;
     analysis.runs = int(runs.size());
     analysis.keys = m_keyCount;
-    analysis.medianKeyMs = median(m_correctDelays);
+    analysis.medianKeyMs = m_correctDelays.median();
     const double usual = analysis.medianKeyMs;
 
     analysis.units.reserve(m_units.size());
@@ -257,11 +319,14 @@ Analysis Analyser::result(std::span<const RunRecord> runs)
     });
 
     std::vector<char16_t> keys;
-    for (auto it = m_keys.cbegin(); it != m_keys.cend(); ++it)
+    for (char16_t code = 1; code < m_asciiKeys.size(); ++code)
+        if (m_asciiKeys[code].typed > 0 || m_asciiKeys[code].misses > 0)
+            keys.push_back(code);
+    for (auto it = m_otherKeys.cbegin(); it != m_otherKeys.cend(); ++it)
         keys.push_back(it.key());
     std::sort(keys.begin(), keys.end());
     for (const char16_t code : keys) {
-        KeyTally &tally = m_keys[code];
+        KeyTally &tally = code < m_asciiKeys.size() ? m_asciiKeys[code] : m_otherKeys[code];
         KeyFigures key;
         key.key = QChar(code);
         key.typed = tally.typed;
