@@ -17,6 +17,10 @@ namespace {
 
 enum class Length { Short, Medium, Long };
 
+// The units a course is taken to hold before its first record, so that the first
+// record's share is not measured against nothing.
+constexpr double kUnitsBefore = 10;
+
 Length lengthOf(const WordRecord &record)
 {
     if (record.romaji.size() <= 6)
@@ -32,7 +36,7 @@ struct Candidate
     const WordRecord *record = nullptr;
     Length length = Length::Short;
     std::vector<int> focusCounts; // per focus unit
-    double density = 1;           // square root of the record's units
+    double units = 0;             // its kana and other units
     bool used = false;
 };
 
@@ -104,31 +108,38 @@ PracticeCourse composePracticeCourse(std::span<const WordRecord> bank, std::span
             for (std::size_t f = 0; f < focus.size(); ++f)
                 if (unit.name == focus[f].unit)
                     ++candidate.focusCounts[f];
-        candidate.density = std::sqrt(double(std::max<qsizetype>(1, units.size())));
+        candidate.units = double(units.size());
         candidates.push_back(std::move(candidate));
     }
 
+    double totalWeight = 0;
+    for (const PracticeFocus &f : focus)
+        totalWeight += f.weight;
     std::mt19937 random(seed);
-    // A factor between 0.75 and 1.25, the same on every platform for a seed.
-    const auto jitter = [&random] { return 0.75 + 0.5 * double(random() >> 8) / double(1 << 24); };
+    // Up to an eightieth of the weights either way, the same on every platform for a
+    // seed: enough to vary the course among records of about the same worth.
+    const double spread = std::max(totalWeight, 1.0) / 80;
+    const auto jitter = [&random, spread] { return spread * (double(random() >> 8) / double(1 << 23) - 1); };
 
     PracticeCourse course;
     course.focus.assign(focus.begin(), focus.end());
     std::vector<int> held(focus.size(), 0);
+    double courseUnits = kUnitsBefore;
     const Length order[] = {Length::Short, Length::Medium, Length::Long};
     for (int slot = 0; slot < kPracticeRecords; ++slot) {
         Candidate *best = nullptr;
-        double bestScore = -1;
+        double bestScore = 0;
         // The slot's length first; any length when none of it is left.
         for (const bool anyLength : {false, true}) {
             for (Candidate &candidate : candidates) {
                 if (candidate.used || (!anyLength && candidate.length != order[slot % 3]))
                     continue;
-                double gain = 0;
+                double gain = -totalWeight * (std::log(courseUnits + candidate.units) - std::log(courseUnits));
                 for (std::size_t f = 0; f < focus.size(); ++f)
-                    gain += focus[f].weight * candidate.focusCounts[f] / (1.0 + held[f] / 3.0);
-                const double score = (gain / candidate.density + 0.01) * jitter();
-                if (score > bestScore) {
+                    gain += focus[f].weight *
+                            (std::log1p(held[f] + candidate.focusCounts[f]) - std::log1p(held[f]));
+                const double score = gain + jitter();
+                if (!best || score > bestScore) {
                     bestScore = score;
                     best = &candidate;
                 }
@@ -139,6 +150,7 @@ PracticeCourse composePracticeCourse(std::span<const WordRecord> bank, std::span
         if (!best)
             break;
         best->used = true;
+        courseUnits += best->units;
         for (std::size_t f = 0; f < focus.size(); ++f)
             held[f] += best->focusCounts[f];
         course.records.push_back(*best->record);

@@ -54,10 +54,13 @@ struct PracticeCourse
 
 // Picks kPracticeRecords records of bank (fewer when it holds fewer), no record twice,
 // in turn a short one (up to 6 letters), a medium one (7 to 11) and a long one (12 or
-// more), each time the record of its length that adds most of the focus units: a unit's
-// occurrences count by its weight, less for a unit the course already holds often, and
-// per square root of the record's units, so that dense records win. The same bank,
-// focus and seed give the same course.
+// more). Each time it takes the record of that length that raises most
+//   sum over focus units f of  weight_f * log(1 + occurrences of f so far)
+//   - (sum of weights) * log(units of the course so far)
+// that is, the weighted mean of the logarithms of the focus units' shares of the course:
+// a record counts by how densely it holds the focus units, and a unit the course
+// already holds often counts less than one it lacks. The same bank, focus and seed
+// give the same course; the seed varies the choice among records of about equal worth.
 PracticeCourse composePracticeCourse(std::span<const WordRecord> bank, std::span<const PracticeFocus> focus,
                                      quint32 seed);
 
