@@ -1,17 +1,27 @@
 #include "statisticssources.h"
 
+#include "historystore.h"
+#include "practicecourse.h"
+
 namespace StatisticsSources {
 
 StatisticsWindow::Sources forGame(const GameFiles &files)
 {
     StatisticsWindow::Sources sources;
-    // PENDING: the history store and the practice composer are not in this build yet;
-    // their calls go here (read history.db, analyse the runs; compose into
-    // files.practiceCourse()).
     sources.load = [history = files.history()] {
-        return StatisticsWindow::Loaded{std::nullopt,
-                                        QStringLiteral("このゲームには、まだ記録を読む機能が組み込まれていません（%1）。")
-                                            .arg(history)};
+        History::HistoryStore store(history);
+        const std::optional<std::vector<History::RunRecord>> runs = store.runs();
+        if (!runs)
+            return StatisticsWindow::Loaded{std::nullopt, store.error()};
+        return StatisticsWindow::Loaded{History::analyse(*runs), QString()};
+    };
+    sources.compose = [programFolder = files.programFolder(), path = files.practiceCourse()](
+                          const History::Analysis &analysis) {
+        // The same history gives the same course; another course played changes it.
+        const quint32 seed = quint32(analysis.keys) * 2654435761u + quint32(analysis.runs);
+        const History::PracticeResult made =
+            History::makePracticeCourse(analysis, History::wordBankPath(programFolder), path, seed);
+        return made.ok ? StatisticsWindow::Practice{path, QString()} : StatisticsWindow::Practice{QString(), made.error};
     };
     return sources;
 }

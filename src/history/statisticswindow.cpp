@@ -8,6 +8,7 @@
 #include "weaknessscale.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,11 +34,12 @@ const QString StatisticsWindow::kNoWeakKana =
 
 namespace {
 
-QString courseName(const QString &course)
+QString courseName(const History::CourseProgress &progress)
 {
-    if (course == QLatin1String("file"))
-        return QStringLiteral("FILE（自分の問題ファイル）");
-    return course.toUpper();
+    if (progress.course == QLatin1String("file"))
+        return progress.filePath.isEmpty() ? QStringLiteral("FILE")
+                                           : QStringLiteral("FILE：%1").arg(QFileInfo(progress.filePath).fileName());
+    return progress.course.toUpper();
 }
 
 QString milliseconds(double ms)
@@ -210,7 +212,7 @@ QWidget *StatisticsWindow::makeProgress()
     m_courseChooser->setObjectName(QStringLiteral("CourseCmb"));
     caption->setBuddy(m_courseChooser);
     for (const History::CourseProgress &course : m_analysis->progress)
-        m_courseChooser->addItem(courseName(course.course), course.course);
+        m_courseChooser->addItem(courseName(course), course.course);
     top->addWidget(caption);
     top->addWidget(m_courseChooser);
     m_courseSummary = new QLabel(page);
@@ -345,7 +347,7 @@ QString StatisticsWindow::keyDetails(QChar key) const
     if (!m_keyboard)
         return {};
     const KeyboardWidget::KeyTotals totals = m_keyboard->totals(key);
-    const QString name = key == QLatin1Char(' ') ? QStringLiteral("スペース") : QString(key.toUpper());
+    const QString name = key.isLetter() ? QString(key.toUpper()) : History::keyName(key);
     if (totals.typed == 0)
         return QStringLiteral("キー %1 はまだ打っていません。").arg(name);
     QString text = QStringLiteral("キー %1　%2 回打って、ミス率 %3。押すまで %4（中央値）、ふだんの %5 の時間。")

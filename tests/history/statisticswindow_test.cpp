@@ -1,7 +1,10 @@
 #include "app/menuscreen.h"
 #include "history/kanatablewidget.h"
 #include "history/keyboardwidget.h"
+#include "history/historystore.h"
 #include "history/progresschart.h"
+#include "history/runbuilder.h"
+#include "history/statisticssources.h"
 #include "history/statisticswindow.h"
 #include "platform/twips.h"
 #include "results/evaluation.h"
@@ -631,6 +634,66 @@ TEST_F(ResultStatisticsTest, PracticeClosesTheResultScreenForTheMenu)
     EXPECT_EQ(g.practiceCourseRequested, fake.practicePath);
     EXPECT_FALSE(screen.isVisible());
     EXPECT_EQ(screen.result(), QDialog::Accepted);
+}
+
+// The game's own sources: history.db beside setting.ini, analysed when the window
+// opens, and the practice course written from the word bank into the data folder.
+class GameSourcesTest : public testing::Test
+{
+protected:
+    GameFiles files() const { return GameFiles(folder.path()); }
+
+    ProgramFolder folder;
+};
+
+TEST_F(GameSourcesTest, NoHistoryYetIsTheFriendlyMessage)
+{
+    StatisticsWindow window(StatisticsSources::forGame(files()));
+    EXPECT_EQ(window.message(), StatisticsWindow::kEmptyHistory);
+}
+
+TEST_F(GameSourcesTest, UnreadableHistorySaysWhy)
+{
+    folder.write(QStringLiteral("history.db"), QByteArray(4096, 'x'));
+    const StatisticsWindow::Loaded loaded = StatisticsSources::forGame(files()).load();
+    EXPECT_FALSE(loaded.analysis.has_value());
+    EXPECT_TRUE(loaded.error.contains(QStringLiteral("history.db"))) << loaded.error.toStdString();
+    StatisticsWindow window(StatisticsSources::forGame(files()));
+    EXPECT_EQ(window.message(), StatisticsWindow::kUnreadableHistory.arg(loaded.error));
+}
+
+TEST_F(GameSourcesTest, StoredRunsAreAnalysedAndMakeAPracticeCourse)
+{
+    QFile bank(QStringLiteral(SORAKEY_SOURCE_DATA_DIR "/words.txt"));
+    ASSERT_TRUE(bank.open(QIODevice::ReadOnly));
+    folder.write(QStringLiteral("data/words.txt"), bank.readAll());
+    {
+        History::HistoryStore store(files().history());
+        const QDateTime start(QDate(2026, 3, 1), QTime(20, 0), Qt::UTC);
+        for (int run = 0; run < 3; ++run) {
+            RunBuilder builder;
+            builder.sentence()
+                .repeat(15, QStringLiteral("つ"), QStringLiteral("tsu"), 400, {{1, u'y'}})
+                .repeat(15, QStringLiteral("か"), QStringLiteral("ka"), 150)
+                .repeat(15, QStringLiteral("し"), QStringLiteral("shi"), 160)
+                .finished(float(100 + run), start.addDays(run));
+            ASSERT_TRUE(store.addRun(builder.build()).has_value()) << store.error().toStdString();
+        }
+    }
+    StatisticsWindow window(StatisticsSources::forGame(files()));
+    EXPECT_TRUE(window.message().isEmpty());
+    ASSERT_FALSE(window.weakestLines().isEmpty());
+    EXPECT_TRUE(window.weakestLines().front().startsWith(QStringLiteral("1. 「つ」")));
+    ASSERT_FALSE(window.confusionLines().isEmpty());
+    EXPECT_TRUE(window.confusionLines().front().contains(QStringLiteral("つ")));
+
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    child<QPushButton>(&window, "PracticeBtn")->click();
+    EXPECT_EQ(window.practiceCourse(), files().practiceCourse());
+    QFile course(files().practiceCourse());
+    ASSERT_TRUE(course.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(course.readAll()).contains(QStringLiteral("終わり")));
 }
 
 } // namespace
