@@ -27,11 +27,6 @@ constexpr std::array<std::u16string_view, 16> kChartColumns = {
 constexpr std::u16string_view kContractedHeads = u"きしちにひみりぎじぢびぴ";
 constexpr std::array<char16_t, kContractedRows> kContractedTails = {u'ゃ', u'ゅ', u'ょ'};
 
-QString hatchLabel()
-{
-    return QStringLiteral("回数が少なく判定できない");
-}
-
 } // namespace
 
 KanaTableWidget::KanaTableWidget(QWidget *parent)
@@ -187,7 +182,7 @@ void KanaTableWidget::drawLegend(QPainter &painter) const
     painter.fillRect(uncertain, WeaknessScale::kUncertain);
     painter.fillRect(uncertain, QBrush(QColor(120, 120, 120), Qt::BDiagPattern));
     x += swatch + swatch / 3;
-    label(hatchLabel());
+    label(QStringLiteral("回数が少なく判定できない"));
     const QRect never(x, y, swatch, swatch);
     painter.fillRect(never, WeaknessScale::kNeverTyped);
     painter.setPen(QColor(170, 170, 170));

@@ -33,6 +33,32 @@ double niceStep(double range)
     return 10 * magnitude;
 }
 
+// The figures of a chart's axis: round numbers around the lowest and highest value.
+struct Axis
+{
+    double low;
+    double high;
+    double step;
+
+    double y(double value, const QRectF &area) const
+    {
+        return area.bottom() - area.height() * (value - low) / (high - low);
+    }
+};
+
+Axis axisOf(const std::vector<History::CoursePoint> &points, float History::CoursePoint::*value)
+{
+    float lowest = std::numeric_limits<float>::max();
+    float highest = std::numeric_limits<float>::lowest();
+    for (const History::CoursePoint &p : points) {
+        lowest = std::min(lowest, p.*value);
+        highest = std::max(highest, p.*value);
+    }
+    const double step = niceStep(double(highest) - lowest);
+    const double low = std::floor(lowest / step) * step;
+    return {low, std::max(low + step, std::ceil(highest / step) * step), step};
+}
+
 const std::array<Panel, kPanels> &panels()
 {
     static const std::array<Panel, kPanels> kPanelList = {{
@@ -93,21 +119,11 @@ double ProgressChart::xOf(std::size_t index, const QRectF &area) const
 
 QPointF ProgressChart::pointPosition(std::size_t index) const
 {
-    const QRectF area = plotArea(0);
-    const auto &points = m_progress.points;
-    if (index >= points.size())
+    if (index >= m_progress.points.size())
         return {};
-    float low = std::numeric_limits<float>::max();
-    float high = std::numeric_limits<float>::lowest();
-    for (const History::CoursePoint &p : points) {
-        low = std::min(low, p.point);
-        high = std::max(high, p.point);
-    }
-    const double step = niceStep(double(high) - low);
-    const double axisLow = std::floor(low / step) * step;
-    const double axisHigh = std::max(axisLow + step, std::ceil(high / step) * step);
-    const double y = area.bottom() - area.height() * (points[index].point - axisLow) / (axisHigh - axisLow);
-    return QPointF(xOf(index, area), y);
+    const QRectF area = plotArea(0);
+    const Axis axis = axisOf(m_progress.points, &History::CoursePoint::point);
+    return QPointF(xOf(index, area), axis.y(m_progress.points[index].point, area));
 }
 
 void ProgressChart::drawPanel(QPainter &painter, int index) const
@@ -118,23 +134,16 @@ void ProgressChart::drawPanel(QPainter &painter, int index) const
     const QFontMetrics metrics = fontMetrics();
     const QColor text = palette().color(QPalette::WindowText);
 
-    float low = std::numeric_limits<float>::max();
-    float high = std::numeric_limits<float>::lowest();
-    for (const History::CoursePoint &p : points) {
-        low = std::min(low, p.*panel.value);
-        high = std::max(high, p.*panel.value);
-    }
-    const double step = niceStep(double(high) - low);
-    const double axisLow = std::floor(low / step) * step;
-    const double axisHigh = std::max(axisLow + step, std::ceil(high / step) * step);
-    const auto yOf = [&](double value) { return area.bottom() - area.height() * (value - axisLow) / (axisHigh - axisLow); };
+    const Axis axis = axisOf(points, panel.value);
+    const auto yOf = [&](double value) { return axis.y(value, area); };
+    const double step = axis.step;
 
     painter.setPen(text);
     painter.drawText(QPointF(area.left(), area.top() - metrics.descent() - 2), QString::fromUtf16(panel.title));
 
     // The grid and its figures.
     painter.setPen(QColor(220, 220, 220));
-    for (double value = axisLow; value <= axisHigh + step / 2; value += step) {
+    for (double value = axis.low; value <= axis.high + step / 2; value += step) {
         const double y = yOf(value);
         painter.setPen(QColor(225, 225, 225));
         painter.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
