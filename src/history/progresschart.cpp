@@ -179,22 +179,22 @@ void ProgressChart::drawPanel(QPainter &painter, int index) const
         painter.setPen(QPen(kBestColour.darker(130), 1.5));
         painter.setBrush(kBestColour);
         const History::CoursePoint *last = nullptr;
-        QPointF lastAt;
         for (std::size_t i = 0; i < points.size(); ++i) {
             if (!points[i].personalBest)
                 continue;
             const QPointF at(xOf(i, area), yOf(points[i].point));
             painter.drawEllipse(at, dot * 1.8, dot * 1.8);
             last = &points[i];
-            lastAt = at;
         }
+        // The legend of the marks, in the title line at the right.
         if (last) {
-            painter.setPen(text);
-            const QString label = QStringLiteral("自己ベスト %1").arg(QString::number(double(last->point), 'f', 0));
+            const QString label = QStringLiteral("自己ベスト（最高 %1 点）").arg(QString::number(double(last->point), 'f', 0));
             const double labelWidth = metrics.horizontalAdvance(label);
-            const double x = std::clamp(lastAt.x() - labelWidth / 2, area.left(), area.right() - labelWidth);
-            const double y = std::max(area.top() + metrics.ascent(), lastAt.y() - dot * 2.5);
-            painter.drawText(QPointF(x, y), label);
+            const double baseline = area.top() - metrics.descent() - 2;
+            painter.drawEllipse(QPointF(area.right() - labelWidth - dot * 3, baseline - metrics.ascent() / 3.0), dot * 1.8,
+                                dot * 1.8);
+            painter.setPen(text);
+            painter.drawText(QPointF(area.right() - labelWidth, baseline), label);
         }
     }
     painter.setBrush(Qt::NoBrush);
@@ -209,9 +209,12 @@ void ProgressChart::drawDates(QPainter &painter) const
     const double labelWidth = metrics.horizontalAdvance(QStringLiteral("2026/12/31")) * 1.3;
     const std::size_t room = std::max<std::size_t>(1, std::size_t(area.width() / labelWidth));
     const std::size_t every = std::max<std::size_t>(1, (points.size() + room - 1) / room);
+    // Runs of a day or two are told apart by their time.
+    const bool shortSpan = points.front().startedAt.daysTo(points.back().startedAt) < 2;
+    const QString format = shortSpan ? QStringLiteral("M/d H:mm") : QStringLiteral("yyyy/M/d");
     painter.setPen(palette().color(QPalette::WindowText));
     for (std::size_t i = 0; i < points.size(); i += every) {
-        const QString date = points[i].startedAt.toLocalTime().toString(QStringLiteral("yyyy/M/d"));
+        const QString date = points[i].startedAt.toLocalTime().toString(format);
         const double x = xOf(i, area);
         const double w = metrics.horizontalAdvance(date);
         const double left = std::clamp(x - w / 2, 0.0, width() - w);
