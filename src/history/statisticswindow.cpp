@@ -130,7 +130,7 @@ StatisticsWindow::StatisticsWindow(Sources sources, QWidget *parent)
     }
 
     m_tabs = new QTabWidget(this);
-    m_tabs->addTab(makeSummary(), QStringLiteral("苦手なかな"));
+    m_tabs->addTab(makeSummary(), QStringLiteral("苦手な文字"));
     m_tabs->addTab(makeProgress(), QStringLiteral("成績の推移"));
     m_tabs->addTab(scrolling(makeKana()), QStringLiteral("かなの表"));
     m_tabs->addTab(scrolling(makeKeyboard()), QStringLiteral("キーボード"));
@@ -181,7 +181,7 @@ QWidget *StatisticsWindow::makeSummary()
         m_confusionLines.append(QStringLiteral("%1（%2 回）").arg(History::describe(confusion)).arg(confusion.count));
     }
 
-    auto *weakBox = new QGroupBox(QStringLiteral("苦手なかな ワースト%1").arg(kWeakestShown), page);
+    auto *weakBox = new QGroupBox(QStringLiteral("苦手な文字 ワースト%1").arg(kWeakestShown), page);
     auto *weakLayout = new QVBoxLayout(weakBox);
     m_weakestLabel = makeTextLabel(weakBox);
     m_weakestLabel->setObjectName(QStringLiteral("WeakestLbl"));

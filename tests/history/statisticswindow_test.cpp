@@ -306,6 +306,29 @@ TEST_F(StatisticsWindowTest, KeyboardLayoutSwitches)
     EXPECT_EQ(keyboard->totals(QLatin1Char('1')).typed, 100);
 }
 
+// Tab reaches the keyboard after its two choosers; the arrow keys walk over its keys.
+TEST_F(StatisticsWindowTest, KeyboardByKeys)
+{
+    const auto window = open();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->findChild<QTabWidget *>()->setCurrentIndex(3);
+    auto *keyboard = window->findChild<KeyboardWidget *>();
+    auto *layout = child<QComboBox>(window.get(), "LayoutCmb");
+    layout->setFocus();
+    QTest::keyClick(layout, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), child<QComboBox>(window.get(), "MeasureCmb"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), keyboard);
+    QTest::keyClick(keyboard, Qt::Key_Right);
+    EXPECT_EQ(keyboard->selectedKey(), QLatin1Char('1'));
+    QTest::keyClick(keyboard, Qt::Key_Down);
+    EXPECT_EQ(keyboard->selectedKey(), QLatin1Char('q'));
+    QTest::keyClick(keyboard, Qt::Key_Right);
+    EXPECT_EQ(keyboard->selectedKey(), QLatin1Char('w'));
+    EXPECT_TRUE(child<QLabel>(window.get(), "KeyLbl")->text().contains(QStringLiteral("キー W")));
+}
+
 // Coloured by miss rate, the often missed A is the reddest; by slowness, the slow K.
 TEST_F(StatisticsWindowTest, KeyboardColoursByMissRateOrSlowness)
 {
