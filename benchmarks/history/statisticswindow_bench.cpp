@@ -1,9 +1,11 @@
 // How long the statistics window takes to open over a large history: building the
 // window and its pages from an analysis of 1,000 runs and 500,000 keys, and painting
-// each page once. Reading history.db and the analysis itself are measured apart.
+// each page once. With --history, the whole opening as the game does it: reading that
+// history.db, analysing it, building and painting.
 //
-//   statisticswindow_bench [--runs N] [--keys N] [--rounds N]
-//   statisticswindow_bench --show   shows the window over the synthetic history
+//   statisticswindow_bench [--runs N] [--keys N] [--rounds N] [--history FILE]
+//   statisticswindow_bench --show [--history FILE]   shows the window
+#include "history/historystore.h"
 #include "history/statisticswindow.h"
 #include "platform/fonts.h"
 #include "syntheticanalysis.h"
@@ -35,6 +37,7 @@ int main(int argc, char *argv[])
     qint64 keys = 500000;
     int rounds = 15;
     bool show = false;
+    QString history;
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--show"))
@@ -43,13 +46,25 @@ int main(int argc, char *argv[])
             runs = args[++i].toInt();
         else if (args[i] == QLatin1String("--keys") && i + 1 < args.size())
             keys = args[++i].toLongLong();
+        else if (args[i] == QLatin1String("--history") && i + 1 < args.size())
+            history = args[++i];
         else if (args[i] == QLatin1String("--rounds") && i + 1 < args.size())
             rounds = args[++i].toInt();
     }
 
-    const History::Analysis analysis = syntheticAnalysis(runs, keys);
+    const History::Analysis analysis = history.isEmpty() ? syntheticAnalysis(runs, keys) : History::Analysis();
     StatisticsWindow::Sources sources;
     sources.load = [&analysis] { return StatisticsWindow::Loaded{analysis, QString()}; };
+    if (!history.isEmpty()) {
+        // As the game's sources read it (StatisticsSources::forGame), from the given file.
+        sources.load = [&history] {
+            History::HistoryStore store(history);
+            const std::optional<std::vector<History::RunRecord>> stored = store.runs();
+            if (!stored)
+                return StatisticsWindow::Loaded{std::nullopt, store.error()};
+            return StatisticsWindow::Loaded{History::analyse(*stored), QString()};
+        };
+    }
     sources.compose = [](const History::Analysis &) {
         return StatisticsWindow::Practice{QString(), QStringLiteral("この画面は見本です")};
     };
@@ -59,32 +74,44 @@ int main(int argc, char *argv[])
         return 0;
     }
 
-    std::vector<double> build, paint, total;
+    // Opening: the window built, shown and its first page painted; then the other pages.
+    std::vector<double> build, open, others;
     for (int round = 0; round < rounds; ++round) {
         QElapsedTimer clock;
         clock.start();
         StatisticsWindow window(sources);
         window.show();
         const double built = double(clock.nsecsElapsed()) / 1e6;
+        if (window.grab().isNull())
+            return 1;
+        const double opened = double(clock.nsecsElapsed()) / 1e6;
         auto *tabs = window.findChild<QTabWidget *>();
-        for (int tab = 0; tabs && tab < tabs->count(); ++tab) {
+        for (int tab = 1; tabs && tab < tabs->count(); ++tab) {
             tabs->setCurrentIndex(tab);
-            const QPixmap picture = window.grab();
-            if (picture.isNull())
+            if (window.grab().isNull())
                 return 1;
         }
-        const double all = double(clock.nsecsElapsed()) / 1e6;
         build.push_back(built);
-        paint.push_back(all - built);
-        total.push_back(all);
+        open.push_back(opened);
+        others.push_back(double(clock.nsecsElapsed()) / 1e6 - opened);
     }
-    std::printf("statistics window, %d runs, %lld keys, %zu units, %zu confusions, %d rounds\n", runs,
-                static_cast<long long>(keys), analysis.units.size(), analysis.confusions.size(), rounds);
-    std::printf("  build and show:        median %.1f ms, max %.1f ms\n", median(build),
-                *std::max_element(build.begin(), build.end()));
-    std::printf("  paint all four pages:  median %.1f ms, max %.1f ms\n", median(paint),
-                *std::max_element(paint.begin(), paint.end()));
-    std::printf("  together:              median %.1f ms, max %.1f ms\n", median(total),
-                *std::max_element(total.begin(), total.end()));
+    if (history.isEmpty()) {
+        std::printf("statistics window, %d runs, %lld keys, %zu units, %zu confusions, %d rounds\n", runs,
+                    static_cast<long long>(keys), analysis.units.size(), analysis.confusions.size(), rounds);
+    } else {
+        const StatisticsWindow::Loaded loaded = sources.load();
+        if (!loaded.analysis)
+            return 1;
+        std::printf("statistics window over %s: %d runs, %lld keys, %zu units, %zu confusions, %d rounds\n",
+                    qPrintable(history), loaded.analysis->runs, static_cast<long long>(loaded.analysis->keys),
+                    loaded.analysis->units.size(), loaded.analysis->confusions.size(), rounds);
+    }
+    const auto line = [](const char *what, const std::vector<double> &values) {
+        std::printf("  %-34s median %6.1f ms, max %6.1f ms\n", what, median(values),
+                    *std::max_element(values.begin(), values.end()));
+    };
+    line(history.isEmpty() ? "built and shown" : "read, analysed, built and shown", build);
+    line("open, first page painted", open);
+    line("the other three pages painted", others);
     return 0;
 }
