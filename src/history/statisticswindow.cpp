@@ -169,7 +169,7 @@ QWidget *StatisticsWindow::makeSummary()
     int place = 0;
     for (const History::UnitFigures *unit : m_analysis->weakest(kWeakestShown)) {
         ++place;
-        m_weakestLines.append(QStringLiteral("%1. 「%2」　ミス率 %3・ふだんの %4（%5 回）")
+        m_weakestLines.append(QStringLiteral("%1. 「%2」　最近のミス率 %3・時間はふだんの %4（%5 回）")
                                   .arg(place)
                                   .arg(unit->unit, WeaknessScale::percent(unit->smoothedMissRate),
                                        times(unit->slowness))
