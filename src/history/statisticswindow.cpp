@@ -126,6 +126,7 @@ StatisticsWindow::StatisticsWindow(Sources sources, QWidget *parent)
     if (!m_analysis) {
         m_practiceButton->setEnabled(false);
         m_closeButton->setFocus();
+        fitSize();
         return;
     }
 
@@ -142,6 +143,7 @@ StatisticsWindow::StatisticsWindow(Sources sources, QWidget *parent)
     if (!anyWeak)
         m_practiceStatus->setText(kNoWeakKana);
     m_tabs->setFocus();
+    fitSize();
 }
 
 StatisticsWindow::~StatisticsWindow() = default;
@@ -373,14 +375,18 @@ void StatisticsWindow::composePractice()
     accept();
 }
 
+void StatisticsWindow::fitSize()
+{
+    // As large as its contents want, within the screen: the pages scroll when it is
+    // smaller. Sized before it is shown, so that it opens centred over its parent.
+    const int line = fontMetrics().height();
+    const QSize least = m_analysis ? QSize(line * 62, line * 34) : QSize(line * 36, line * 16);
+    resize(WindowFit::fittingSize(sizeHint().expandedTo(least), WindowFit::frameMargins(this),
+                                  WindowFit::availableGeometry(this)));
+}
+
 void StatisticsWindow::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (m_fitted)
-        return;
-    m_fitted = true;
-    // As large as its contents want, within the screen; the pages scroll when it is smaller.
-    const QSize wanted = sizeHint().expandedTo(QSize(fontMetrics().height() * 54, fontMetrics().height() * 34));
-    resize(WindowFit::fittingSize(wanted, WindowFit::frameMargins(this), WindowFit::availableGeometry(this)));
     WindowFit::keepOnScreen(this);
 }

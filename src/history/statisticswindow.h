@@ -82,12 +82,12 @@ private:
     QWidget *makeKeyboard();
     void showCourse(int index);
     void composePractice();
+    void fitSize();
 
     Sources m_sources;
     std::optional<History::Analysis> m_analysis;
     QString m_practiceCourse;
     QString m_message;
-    bool m_fitted = false;
 
     QStackedWidget *m_pages = nullptr;
     QLabel *m_messageLabel = nullptr;
