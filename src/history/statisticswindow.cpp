@@ -388,5 +388,7 @@ void StatisticsWindow::fitSize()
 void StatisticsWindow::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    // The frame is known now: the window shrinks when even that makes it too large.
+    resize(WindowFit::fittingSize(size(), WindowFit::frameMargins(this), WindowFit::availableGeometry(this)));
     WindowFit::keepOnScreen(this);
 }
