@@ -7,11 +7,16 @@
 
 #include "history/historystore.h"
 #include "history/keylog.h"
+#include "history/runwriter.h"
+#include "common/shiftjis.h"
 #include "input/kanaunits.h"
+#include "play/courserun.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -260,5 +265,49 @@ void BM_KeyLogEncodeDecode(benchmark::State &state)
     state.counters["bytes_per_key"] = double(log.size()) / double(run.keys.size());
 }
 BENCHMARK(BM_KeyLogEncodeDecode)->Unit(benchmark::kMicrosecond);
+
+// What the end of a course costs the game's thread before the result screen opens:
+// taking the record of a course of 25 sentences and 500 keys (the kana units are found
+// here) and handing it to the writer, whose thread writes it.
+void BM_CourseEndHandOver(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    QString course;
+    for (int i = 0; i < kSentences; ++i)
+        course += QStringLiteral("文,") + kGuides[i % kGuides.size()] + QStringLiteral("\r\n");
+    course += QStringLiteral("終わり,owari\r\n");
+    QFile file(folder.filePath(QStringLiteral("data/normal.txt")));
+    QDir().mkpath(folder.filePath(QStringLiteral("data")));
+    file.open(QIODevice::WriteOnly);
+    file.write(ShiftJis::encode(course).value());
+    file.close();
+    HistoryStore store(folder.filePath(QStringLiteral("history.db")));
+    RunWriter writer(store);
+    Globals g;
+    g.strCourse = QStringLiteral("normal");
+    qint64 now = 0;
+    std::size_t keys = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CourseRun run(g, GameFiles(folder.path()), [&now] { return now; });
+        run.start();
+        run.countDownTick();
+        run.countDownTick();
+        keys = 0;
+        while (run.stage() == CourseRun::Stage::Playing) {
+            now += 150;
+            run.key(qint16(run.guide()[run.typed().size()].unicode()));
+            ++keys;
+        }
+        state.ResumeTiming();
+        std::optional<RunRecord> record = run.takeRecord();
+        writer.keep(std::move(*record));
+        state.PauseTiming();
+        writer.flush();
+        state.ResumeTiming();
+    }
+    state.counters["keys"] = double(keys);
+}
+BENCHMARK(BM_CourseEndHandOver)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
