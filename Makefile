@@ -125,6 +125,7 @@ bench: build
 	$(BUILD_DIR)/benchmarks/sorakey_benchmarks --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 	$(BUILD_DIR)/benchmarks/platform/sorakey_audio_benchmarks --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	$(BUILD_DIR)/benchmarks/server/sorakey_store_benchmarks
+	$(BUILD_DIR)/benchmarks/history/sorakey_history_benchmarks
 
 build: configure
 	cmake --build $(BUILD_DIR)
