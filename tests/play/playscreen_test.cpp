@@ -247,6 +247,61 @@ TEST_F(PlayScreenTest, EscapeLeavesWithoutEvaluation)
     }
 }
 
+// The record of a course goes to the keeper once: a finished one before the result
+// screen opens, a course left with Escape as the screen closes, and nothing of a
+// course left before a key was typed.
+TEST_F(PlayScreenTest, RecordIsHandedOverOnceWhenTheCourseEnds)
+{
+    folder.writeCourse(QStringLiteral("normal"), QStringLiteral("詩,si\r\n蚊,ka\r\n終わり\r\n"));
+    useSettings(false, QStringLiteral("http://127.0.0.1:1"));
+    std::vector<History::RunRecord> kept;
+    std::vector<bool> resultOpenWhenKept;
+    const auto keeper = [&](History::RunRecord run) {
+        bool resultOpen = false;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            resultOpen = resultOpen || (widget->objectName() == QLatin1String("Result") && widget->isVisible());
+        resultOpenWhenKept.push_back(resultOpen);
+        kept.push_back(std::move(run));
+    };
+    ModalDriver driver;
+    bool keptBeforeResult = false;
+    driver.onResult = [&](QWidget *) { keptBeforeResult = kept.size() == 1; };
+
+    PlayScreen &play = open({{}, {}, {}, keeper});
+    start();
+    ASSERT_TRUE(waitForPlay());
+    QTest::keyClicks(&play, QStringLiteral("shiqka"));
+    ASSERT_TRUE(waitForClose());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(keptBeforeResult);
+    EXPECT_FALSE(resultOpenWhenKept[0]);
+    EXPECT_TRUE(kept[0].completed);
+    EXPECT_EQ(kept[0].course, QStringLiteral("normal"));
+    EXPECT_EQ(kept[0].keys.size(), 6u);
+    EXPECT_EQ(kept[0].keys[1].outcome, History::KeyOutcome::Alternative);
+    EXPECT_EQ(kept[0].keys[3].outcome, History::KeyOutcome::Miss);
+    EXPECT_EQ(kept[0].keys[3].unit, QStringLiteral("か"));
+    EXPECT_EQ(kept[0].rank, g.strRank);
+
+    PlayScreen &left = open({{}, {}, {}, keeper});
+    start();
+    ASSERT_TRUE(waitForPlay());
+    QTest::keyClicks(&left, QStringLiteral("sh"));
+    QTest::keyClick(&left, Qt::Key_Escape);
+    EXPECT_FALSE(left.isVisible());
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_FALSE(kept[1].completed);
+    EXPECT_EQ(kept[1].guides, std::vector<QString>{QStringLiteral("shi")});
+    EXPECT_EQ(kept[1].keys.size(), 2u);
+
+    PlayScreen &untouched = open({{}, {}, {}, keeper});
+    start();
+    ASSERT_TRUE(waitForPlay());
+    QTest::keyClick(&untouched, Qt::Key_Escape);
+    screen.reset();
+    EXPECT_EQ(kept.size(), 2u);
+}
+
 TEST_F(PlayScreenTest, EnterOrSpaceOnTheStartButtonStarts)
 {
     folder.writeCourse(QStringLiteral("normal"), kCourse);
