@@ -332,11 +332,6 @@ struct ArrowCase
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
 };
 
-void PrintTo(const ArrowCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class ArrowKeys : public MenuTest, public testing::WithParamInterface<ArrowCase>
 {
 };

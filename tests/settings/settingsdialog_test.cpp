@@ -181,8 +181,6 @@ struct ControlCase
     const char *line;    // the line of kDefaultFile that changes, as OK writes it
     qint16 Globals::*setting;
     qint16 value;
-
-    friend void PrintTo(const ControlCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class SettingsDialogControl : public SettingsDialogTest, public testing::WithParamInterface<ControlCase>
@@ -231,8 +229,6 @@ struct OddValueCase
     const char *control; // the option selected, or the check box
     bool checked;
     const char *written; // the line as OK writes it back
-
-    friend void PrintTo(const OddValueCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class SettingsDialogOddValue : public SettingsDialogTest, public testing::WithParamInterface<OddValueCase>
@@ -268,8 +264,6 @@ struct CancelCase
 {
     const char *name;
     void (*cancel)(SettingsDialog &dialog, QWidget *focus);
-
-    friend void PrintTo(const CancelCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class SettingsDialogCancel : public SettingsDialogTest, public testing::WithParamInterface<CancelCase>
@@ -324,8 +318,6 @@ struct NicknameCase
     // one, and the player is told so.
     const char *saved = nullptr;  // the nickname of this run when it is not the one typed
     const char *notice = nullptr; // part of the message that tells of it
-
-    friend void PrintTo(const NicknameCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class SettingsDialogNickname : public SettingsDialogTest, public testing::WithParamInterface<NicknameCase>
@@ -377,8 +369,6 @@ struct RefusedNicknameCase
     const char *name;
     std::u16string_view typed;
     const char *named; // how the message names the characters that cannot be saved
-
-    friend void PrintTo(const RefusedNicknameCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class SettingsDialogRefusedNickname : public SettingsDialogTest,
@@ -436,8 +426,6 @@ struct RankingServerCase
     const char *typed;  // what the player leaves in the box
     const char *line;   // the file's line after OK, if any
     const char *used;   // the address the game then reports to
-
-    friend void PrintTo(const RankingServerCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class SettingsDialogRankingServer : public SettingsDialogTest, public testing::WithParamInterface<RankingServerCase>
@@ -576,8 +564,6 @@ struct PasteCase
     int cursor;
     const char *pasted;
     const char *after;
-
-    friend void PrintTo(const PasteCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class SettingsDialogPaste : public SettingsDialogTest, public testing::WithParamInterface<PasteCase>
