@@ -207,13 +207,17 @@ void MenuScreen::startUp(const QString &notice)
         box.exec();
     }
 
+    // The settings are read once here, and the rest of the game reads the globals. The
+    // settings dialog is made only when it is shown.
     if (isFirstRun()) {
         QMessageBox welcome(QMessageBox::NoIcon, kTitle, kWelcome, QMessageBox::Ok);
         welcome.exec();
+        Settings::load(m_g);
         SettingsDialog dialog(m_g);
         dialog.exec();
     } else {
-        m_settingsDialog = std::make_unique<SettingsDialog>(m_g, this);
+        Settings::load(m_g);
+        m_settingsAsReadAtStartUp = true;
     }
 
     m_versionLabel->setText(Version::menuText());
@@ -281,12 +285,13 @@ void MenuScreen::play()
 
 void MenuScreen::showSettings()
 {
-    // The dialog read the settings when it was made; once closed it is made anew, and
-    // reads them again.
-    if (!m_settingsDialog)
-        m_settingsDialog = std::make_unique<SettingsDialog>(m_g, this);
-    m_settingsDialog->exec();
-    m_settingsDialog.reset();
+    // The first showing after start-up shows the settings read then; every later one
+    // reads the file again, so that the dialog shows what the file holds.
+    if (!m_settingsAsReadAtStartUp)
+        Settings::load(m_g);
+    m_settingsAsReadAtStartUp = false;
+    SettingsDialog dialog(m_g, this);
+    dialog.exec();
 }
 
 void MenuScreen::showAbout()
@@ -340,7 +345,6 @@ void MenuScreen::closeEvent(QCloseEvent *event)
     if (!m_closed) {
         m_closed = true;
         m_audio.sendMusicCommand(MusicCommands::kClose);
-        m_settingsDialog.reset();
     }
     event->accept();
 }

@@ -204,7 +204,6 @@ SettingsDialog::SettingsDialog(Globals &g, QWidget *parent)
     createRankingServerField();
     WindowFit::fitToScreen(this);
 
-    Settings::load(m_g);
     showSettings();
 }
 

@@ -79,8 +79,10 @@ class SettingsDialogTest : public testing::Test
 protected:
     void SetUp() override { g.strIniPath = folder.file(kIni); }
 
+    // As the menu does: the settings are read, then the dialog shows them.
     void open()
     {
+        Settings::load(g);
         dialog = std::make_unique<SettingsDialog>(g);
         dialog->show();
     }
@@ -346,6 +348,7 @@ TEST_P(SettingsDialogNickname, IsWrittenAsTyped)
 
     Globals nextStart;
     nextStart.strIniPath = g.strIniPath;
+    Settings::load(nextStart);
     SettingsDialog reloaded(nextStart);
     EXPECT_EQ(nextStart.strUserName, QString::fromUtf8(c.reloaded));
     EXPECT_EQ(reloaded.findChild<QLineEdit *>(QStringLiteral("Text1"))->text(), QString::fromUtf8(c.reloaded));
