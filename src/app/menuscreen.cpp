@@ -5,7 +5,6 @@
 #include "common/waittime.h"
 #include "integrity/filecheck.h"
 #include "picturebutton.h"
-#include "play/musiccommands.h"
 #include "play/questionfile.h"
 #include "platform/audio.h"
 #include "platform/fonts.h"
@@ -195,7 +194,7 @@ void MenuScreen::startUp(const QString &notice)
     splash->show();
     splash->activateWindow();
     WaitTime(100);
-    m_audio.sendMusicCommand(MusicCommands::open(m_files.music()));
+    m_audio.openMusic(m_files.music());
     // Deleted here, whether the player has closed it already or not. Its own deletion
     // on close is posted from inside the close event, before the program's event loop
     // runs, and Qt 6.4 would hold that back for as long as the loop runs: the window,
@@ -344,7 +343,7 @@ void MenuScreen::closeEvent(QCloseEvent *event)
 {
     if (!m_closed) {
         m_closed = true;
-        m_audio.sendMusicCommand(MusicCommands::kClose);
+        m_audio.closeMusic();
     }
     event->accept();
 }
