@@ -48,6 +48,7 @@ CourseRun::CountDownStep CourseRun::countDownTick()
     m_questions.intQuestion = 0;
     m_sentence = DataLoad(m_questions, respellingFor(m_g), m_matcher).value_or(QString());
     m_goAt = m_clock();
+    m_sentenceShownAt = m_goAt;
     m_g.strTimeSec = m_wallClock().toString(QStringLiteral("ss"));
     m_stage = Stage::Playing;
     m_intCountDown = 0;
@@ -56,9 +57,27 @@ CourseRun::CountDownStep CourseRun::countDownTick()
 
 CourseRun::KeyStep CourseRun::key(qint16 intKeyAscii)
 {
-    KeyStep step{m_matcher.judgeKey(intKeyAscii)};
-    if (step.outcome.verdict == RomajiMatcher::Verdict::Accepted && m_matcher.typed() == m_matcher.guide())
-        step.courseFinished = sentenceCheck();
+    KeyStep step{};
+    step.atMs = m_clock();
+    step.beforeGo = m_stage != Stage::Playing && m_stage != Stage::Finished;
+    step.sentence = step.beforeGo ? qint16(-1) : m_questions.intQuestion;
+    step.position = m_matcher.intPos();
+    const QString guideBefore = m_matcher.guide();
+    if (step.position >= 1 && step.position <= guideBefore.size())
+        step.expected = guideBefore.at(step.position - 1);
+
+    step.outcome = m_matcher.judgeKey(intKeyAscii);
+    if (step.outcome.verdict != RomajiMatcher::Verdict::Accepted)
+        return step;
+    step.guideRewritten = m_matcher.guide() != guideBefore;
+    if (m_matcher.typed() == m_matcher.guide()) {
+        const QString completed = m_matcher.guide();
+        const int sentenceBefore = m_questions.intQuestion;
+        step.courseFinished = advanceSentence(step.atMs);
+        step.sentenceAdvanced = m_questions.intQuestion != sentenceBefore;
+        if (step.sentenceAdvanced)
+            step.completedGuide = completed;
+    }
     return step;
 }
 
@@ -72,6 +91,11 @@ void CourseRun::updateClock()
 
 bool CourseRun::sentenceCheck()
 {
+    return advanceSentence(m_clock());
+}
+
+bool CourseRun::advanceSentence(qint64 nowMs)
+{
     if (m_stage != Stage::Playing || m_matcher.typed() != m_matcher.guide())
         return false;
 
@@ -82,6 +106,7 @@ bool CourseRun::sentenceCheck()
     m_matcher.resetTypeCount();
     m_sentence = DataLoad(m_questions, respellingFor(m_g), m_matcher).value_or(QString());
     m_matcher.clearTyped();
+    m_sentenceShownAt = nowMs;
 
     if (m_sentence == kEndMarker) {
         finish();

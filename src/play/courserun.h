@@ -49,11 +49,20 @@ public:
     static constexpr int kMusicCheckMs = 1000;
 
     // What a typed key did: the matcher's outcome and, when the key completed the last
-    // sentence, that the course has finished.
+    // sentence, that the course has finished; with what a record of the key needs.
     struct KeyStep
     {
         RomajiMatcher::Outcome outcome;
         bool courseFinished = false;
+        qint64 atMs = 0;         // when the key was judged, on the run's monotonic clock
+        QChar expected;          // the guide's character at the position; null when none
+        qint16 position = 0;     // the matcher's 1-based guide position before the key
+        qint16 sentence = -1;    // 0-based sentence the key was judged in; -1 before the first
+        bool beforeGo = false;   // judged before "GO!!": a counted miss of the count-down
+        bool guideRewritten = false;   // accepted by another spelling: the guide was rewritten
+        bool sentenceAdvanced = false; // the key completed its sentence: the next one is up,
+                                       // or the course has finished
+        QString completedGuide;  // when the sentence advanced: its guide as typed
     };
 
     // Sets the course counters of g to 0, as the play screen does when it loads.
@@ -90,6 +99,9 @@ public:
     QString title() const;
 
     QString sentence() const { return m_sentence; }
+    // When the current sentence appeared, on the run's monotonic clock: "GO!!" for the
+    // first, the completing key (or sentence check) for the others; 0 before "GO!!".
+    qint64 sentenceShownAt() const { return m_sentenceShownAt; }
     const QString &guide() const { return m_matcher.guide(); }
     const QString &typed() const { return m_matcher.typed(); }
     const RomajiMatcher &matcher() const { return m_matcher; }
@@ -100,6 +112,7 @@ public:
     int sentenceCount() const;
 
 private:
+    bool advanceSentence(qint64 nowMs);
     void finish();
 
     Globals &m_g;
@@ -109,6 +122,7 @@ private:
     Stage m_stage = Stage::Waiting;
     qint16 m_intCountDown = 0;
     qint64 m_goAt = 0;
+    qint64 m_sentenceShownAt = 0;
     QuestionList m_questions;
     RomajiMatcher m_matcher;
     QString m_sentence;

@@ -185,7 +185,6 @@ SettingsDialog::SettingsDialog(Globals &g, QWidget *parent)
     createRankingServerField();
     WindowFit::fitToScreen(this);
 
-    Settings::load(m_g);
     showSettings();
 }
 

@@ -16,8 +16,6 @@ struct FontCase
     QStringList drawing;               // those of them that have the glyphs
     bool warns;
     QStringList asked;                 // the families looked at, in order
-
-    friend void PrintTo(const FontCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class JapaneseFont : public testing::TestWithParam<FontCase>

@@ -234,6 +234,88 @@ TEST_F(CourseRunTest, KeysRightAfterASentenceCountForTheNextOne)
     EXPECT_EQ(g.intDiffType, 0);
 }
 
+// What each key's step tells besides the verdict: when it came, what the guide expected
+// at which position of which sentence, and whether it finished the sentence.
+TEST_F(CourseRunTest, KeyStepsDescribeEachKey)
+{
+    using V = RomajiMatcher::Verdict;
+    writeCourse(QStringLiteral("月,tuki\r\n地図,tizu\r\n終わり\r\n"));
+    const struct
+    {
+        char key;
+        qint64 atMs;
+        V verdict;
+        char expected; // 0: none
+        qint16 position;
+        qint16 sentence;
+        bool beforeGo;
+        bool rewritten;
+        bool advanced;
+        bool finished;
+        const char *completedGuide;
+    } keys[] = {
+        {'x', 1100, V::Miss, 0, 0, -1, true, false, false, false, ""},     // count-down
+        {'t', 2500, V::Accepted, 't', 1, 0, false, false, false, false, ""},
+        {'s', 2600, V::Accepted, 'u', 2, 0, false, true, false, false, ""}, // tu -> tsu
+        {'u', 2700, V::Accepted, 'u', 3, 0, false, false, false, false, ""},
+        {'q', 2800, V::Miss, 'k', 4, 0, false, false, false, false, ""},
+        {'k', 2900, V::Accepted, 'k', 4, 0, false, false, false, false, ""},
+        {'i', 3000, V::Accepted, 'i', 5, 0, false, false, true, false, "tsuki"},
+        {'c', 3400, V::Accepted, 't', 1, 1, false, true, false, false, ""}, // ti -> chi
+        {'x', 3500, V::Miss, 'h', 2, 1, false, false, false, false, ""},
+        {'h', 3600, V::Accepted, 'h', 2, 1, false, false, false, false, ""},
+        {'i', 3700, V::Accepted, 'i', 3, 1, false, false, false, false, ""},
+        {'z', 3800, V::Accepted, 'z', 4, 1, false, false, false, false, ""},
+        {'u', 3900, V::Accepted, 'u', 5, 1, false, false, true, true, "chizu"},
+    };
+
+    run().start();
+    for (const auto &k : keys) {
+        SCOPED_TRACE(testing::Message() << k.key << " at " << k.atMs);
+        if (k.key == 't' && run().stage() != CourseRun::Stage::Playing) {
+            run().countDownTick();
+            nowMs = 2000;
+            run().countDownTick();
+            EXPECT_EQ(run().sentenceShownAt(), 2000);
+        }
+        nowMs = k.atMs;
+        const CourseRun::KeyStep step = run().key(qint16(k.key));
+        EXPECT_EQ(step.outcome.verdict, k.verdict);
+        EXPECT_EQ(step.atMs, k.atMs);
+        EXPECT_EQ(step.expected, k.expected ? QChar(QLatin1Char(k.expected)) : QChar());
+        EXPECT_EQ(step.position, k.position);
+        EXPECT_EQ(step.sentence, k.sentence);
+        EXPECT_EQ(step.beforeGo, k.beforeGo);
+        EXPECT_EQ(step.guideRewritten, k.rewritten);
+        EXPECT_EQ(step.sentenceAdvanced, k.advanced);
+        EXPECT_EQ(step.courseFinished, k.finished);
+        EXPECT_EQ(step.completedGuide, QString::fromLatin1(k.completedGuide));
+        if (k.advanced) {
+            EXPECT_EQ(run().sentenceShownAt(), k.atMs); // the next sentence came with the key
+        }
+    }
+    EXPECT_EQ(run().stage(), CourseRun::Stage::Finished);
+    EXPECT_EQ(g.intDiffType, 3);
+}
+
+// A sentence that the sentence check moves past (an empty guide) appears when the
+// check ran.
+TEST_F(CourseRunTest, SentenceShownAtFollowsTheSentenceCheck)
+{
+    writeCourse(QStringLiteral("空,\r\n月,tuki\r\n終わり\r\n"));
+    EXPECT_EQ(run().sentenceShownAt(), 0);
+    nowMs = 5000;
+    startPlaying();
+    EXPECT_EQ(run().sentenceShownAt(), 5000);
+    nowMs = 5100;
+    EXPECT_FALSE(run().sentenceCheck());
+    EXPECT_EQ(run().sentence(), QStringLiteral("月"));
+    EXPECT_EQ(run().sentenceShownAt(), 5100);
+    nowMs = 5200;
+    run().sentenceCheck(); // nothing typed: the sentence stays
+    EXPECT_EQ(run().sentenceShownAt(), 5100);
+}
+
 // A wrong key leaves the sentence where it is.
 TEST_F(CourseRunTest, AMissDoesNotMoveOn)
 {
