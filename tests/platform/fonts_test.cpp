@@ -33,8 +33,9 @@ TEST_P(JapaneseFont, WarnsOnlyWhenNoFamilyDrawsIt)
         return c.drawing.contains(family);
     });
     EXPECT_EQ(warning.has_value(), c.warns);
-    if (warning)
+    if (warning) {
         EXPECT_EQ(*warning, Fonts::kMissingJapaneseFontNotice);
+    }
     EXPECT_EQ(asked, c.asked);
 }
 
