@@ -5,11 +5,11 @@
 // The typist: every kana unit has its own chance of a wrong key before each of its
 // keys (2 to 5 %) and its own pace (0.8 to 1.2 times the typist's 160 ms a key, with a
 // spread of about 30 % from key to key); five units drawn per seed among those the two
-// courses hold at least 20 times are weak: 12 % wrong keys, each time the same
-// neighbouring key, and 1.5 times slower. A sentence's first key waits 600 ms more for
+// courses (normal and special) hold between --fewest (12) and --most times are weak:
+// 12 % wrong keys, each time the same neighbouring key, and 1.5 times slower. A sentence's first key waits 600 ms more for
 // the reading. The clock is a fake monotonic one that the typist moves on.
 //
-//   sorakey_trainer_bench [--seeds N]
+//   sorakey_trainer_bench [--seeds N] [--fewest N] [--most N]
 //
 // Prints the precision (the share of the five weak units among the analysis's top
 // seven, averaged over the seeds) and, for each weak unit, how much more often the
