@@ -9,7 +9,10 @@
 // 12 % wrong keys, each time the same neighbouring key, and 1.5 times slower. A sentence's first key waits 600 ms more for
 // the reading. The clock is a fake monotonic one that the typist moves on.
 //
-//   sorakey_trainer_bench [--seeds N] [--fewest N] [--most N]
+//   sorakey_trainer_bench [--seeds N] [--fewest N] [--most N] [--history FILE]
+//
+// --history FILE also keeps every run played in the history file FILE, a history.db to
+// look at with the game's statistics window or `sorakey --report`.
 //
 // Prints the precision (the share of the five weak units among the analysis's top
 // seven, averaged over the seeds) and, for each weak unit, how much more often the
@@ -18,6 +21,7 @@
 #include "common/gamefiles.h"
 #include "common/globals.h"
 #include "history/analysis.h"
+#include "history/historystore.h"
 #include "history/practicecourse.h"
 #include "input/kanaunits.h"
 #include "play/courserun.h"
@@ -209,6 +213,9 @@ int main(int argc, char *argv[])
     const int seeds = option(u"--seeds", 20);
     const int fewest = option(u"--fewest", 12);
     const int most = option(u"--most", 1000000);
+    std::optional<History::HistoryStore> store;
+    if (const qsizetype at = arguments.indexOf(u"--history"_qs); at >= 0 && at + 1 < arguments.size())
+        store.emplace(arguments[at + 1]);
 
     const std::optional<std::vector<History::WordRecord>> bank =
         History::readWordBank(QStringLiteral(SORAKEY_SOURCE_DATA_DIR "/words.txt"));
@@ -233,6 +240,10 @@ int main(int argc, char *argv[])
             std::optional<History::RunRecord> run = typist.play(course);
             if (!run || !run->completed) {
                 std::fprintf(stderr, "seed %d: the course %s did not finish\n", seed, qPrintable(course));
+                return 1;
+            }
+            if (store && !store->addRun(*run)) {
+                std::fprintf(stderr, "%s\n", qPrintable(store->error()));
                 return 1;
             }
             runs.push_back(std::move(*run));

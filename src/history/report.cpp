@@ -116,7 +116,7 @@ QString reportText(const Analysis &analysis)
     const auto uncertain = std::count_if(analysis.units.begin(), analysis.units.end(),
                                          [](const UnitFigures &unit) { return unit.uncertain; });
     if (uncertain > 0)
-        text += QStringLiteral("  (ほかに %1 の音は %2 回未満で、まだ順位をつけていません)\n")
+        text += QStringLiteral("  (ほかに %1 個の音は打った回数がまだ %2 回未満で、順位をつけていません)\n")
                     .arg(uncertain)
                     .arg(kMinSamples);
 
