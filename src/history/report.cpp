@@ -95,10 +95,11 @@ QJsonObject progressJson(const CourseProgress &progress)
 
 QString reportText(const Analysis &analysis)
 {
-    QString text = QStringLiteral("記録: %1 回, %2 打鍵, ふだんの 1 打 %3 ms\n")
-                       .arg(analysis.runs)
-                       .arg(analysis.keys)
-                       .arg(qRound(analysis.medianKeyMs));
+    QString text = QStringLiteral("記録: %1 回, %2 打鍵").arg(analysis.runs).arg(analysis.keys);
+    // No correct key yet: no usual pace to tell.
+    if (analysis.medianKeyMs > 0)
+        text += QStringLiteral(", ふだんの 1 打 %1 ms").arg(qRound(analysis.medianKeyMs));
+    text += u'\n';
 
     text += QStringLiteral("\n苦手な音 (苦手な順)\n");
     const std::vector<const UnitFigures *> weakest = analysis.weakest(kReportUnits);

@@ -31,7 +31,7 @@ std::vector<RunRecord> history()
 TEST(ReportText, RanksCertainUnitsNamesConfusionsAndRuns)
 {
     const QString text = reportText(analyse(history()));
-    EXPECT_TRUE(text.contains(u"記録: 2 回, 93 打鍵"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"記録: 2 回, 93 打鍵, ふだんの 1 打 100 ms\n"_s)) << text.toStdString();
     EXPECT_TRUE(text.contains(u"  1. 「つ」 ミス 100.0%"_s)) << text.toStdString();
     EXPECT_TRUE(text.contains(u"  2. 「か」"_s)) << text.toStdString();
     // ぬ, typed three times, is counted but not ranked.
@@ -43,13 +43,27 @@ TEST(ReportText, RanksCertainUnitsNamesConfusionsAndRuns)
     EXPECT_EQ(text.count(u"★自己ベスト"_s), 1) << text.toStdString();
 }
 
+TEST(ReportText, NoCorrectKeyNoPaceNoConfusionSaysSo)
+{
+    RunRecord run = RunBuilder().sentence().unit(u"か"_s, u"k"_s, 100, {{0, u'l'}}).build();
+    run.keys.pop_back(); // left with Escape after the wrong key
+    const std::vector runs{run};
+    const QString text = reportText(analyse(runs));
+    EXPECT_TRUE(text.startsWith(u"記録: 1 回, 1 打鍵\n"_s)) << text.toStdString();
+
+    const QString empty = reportText(analyse(std::vector{RunBuilder().sentence().unit(u"か"_s, u"ka"_s, 100).build()}));
+    EXPECT_TRUE(empty.contains(u"よくある打ち間違い\n  ありません"_s)) << empty.toStdString();
+}
+
 TEST(ReportText, HistoryWithoutRankOrCompletedRunSaysSo)
 {
-    const std::vector runs{RunBuilder().sentence().repeat(3, u"か"_s, u"ka"_s, 100).build()};
+    const std::vector runs{RunBuilder().sentence().unit(u"か"_s, u"ka"_s, 100, {{0, u'l'}}).build()};
     const QString text = reportText(analyse(runs));
+    // After the wrong first key of the sentence, k and a come 100 ms apart.
+    EXPECT_TRUE(text.contains(u"記録: 1 回, 3 打鍵, ふだんの 1 打 100 ms\n"_s)) << text.toStdString();
     EXPECT_TRUE(text.contains(u"まだわかりません"_s)) << text.toStdString();
     EXPECT_TRUE(text.contains(u"最後まで終えたコースはまだありません"_s)) << text.toStdString();
-    EXPECT_TRUE(text.contains(u"よくある打ち間違い\n  ありません"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"「か」を打つとき k ではなく l を打ちがち (1 回)"_s)) << text.toStdString();
 }
 
 TEST(ReportJson, UnitsInRankingOrderWithUncertainLast)
