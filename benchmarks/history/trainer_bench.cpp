@@ -36,6 +36,8 @@
 #include <cstdio>
 #include <random>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr int kWeakUnits = 5;
@@ -87,13 +89,13 @@ struct UnitModel
 QChar neighbour(QChar key, std::mt19937 &random)
 {
     static const QHash<QChar, QString> rows{
-        {u'a', u"sq"_qs}, {u'i', u"uo"_qs}, {u'u', u"yi"_qs}, {u'e', u"wr"_qs}, {u'o', u"ip"_qs},
-        {u'k', u"jl"_qs}, {u's', u"ad"_qs}, {u't', u"ry"_qs}, {u'n', u"bm"_qs}, {u'h', u"gj"_qs},
-        {u'm', u"n,"_qs}, {u'y', u"tu"_qs}, {u'r', u"et"_qs}, {u'w', u"qe"_qs}, {u'g', u"fh"_qs},
-        {u'z', u"xa"_qs}, {u'd', u"sf"_qs}, {u'b', u"vn"_qs}, {u'p', u"o-"_qs}, {u'f', u"dg"_qs},
-        {u'j', u"hk"_qs}, {u'c', u"xv"_qs}, {u'l', u"k;"_qs}, {u'x', u"zc"_qs}, {u'v', u"cb"_qs},
+        {u'a', u"sq"_s}, {u'i', u"uo"_s}, {u'u', u"yi"_s}, {u'e', u"wr"_s}, {u'o', u"ip"_s},
+        {u'k', u"jl"_s}, {u's', u"ad"_s}, {u't', u"ry"_s}, {u'n', u"bm"_s}, {u'h', u"gj"_s},
+        {u'm', u"n,"_s}, {u'y', u"tu"_s}, {u'r', u"et"_s}, {u'w', u"qe"_s}, {u'g', u"fh"_s},
+        {u'z', u"xa"_s}, {u'd', u"sf"_s}, {u'b', u"vn"_s}, {u'p', u"o-"_s}, {u'f', u"dg"_s},
+        {u'j', u"hk"_s}, {u'c', u"xv"_s}, {u'l', u"k;"_s}, {u'x', u"zc"_s}, {u'v', u"cb"_s},
     };
-    const QString near = rows.value(key, u"q"_qs);
+    const QString near = rows.value(key, u"q"_s);
     return near[qsizetype(random() % quint32(near.size()))];
 }
 
@@ -214,7 +216,7 @@ int main(int argc, char *argv[])
     const int fewest = option(u"--fewest", 12);
     const int most = option(u"--most", 1000000);
     std::optional<History::HistoryStore> store;
-    if (const qsizetype at = arguments.indexOf(u"--history"_qs); at >= 0 && at + 1 < arguments.size())
+    if (const qsizetype at = arguments.indexOf(u"--history"_s); at >= 0 && at + 1 < arguments.size())
         store.emplace(arguments[at + 1]);
 
     const std::optional<std::vector<History::WordRecord>> bank =
