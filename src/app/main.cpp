@@ -1,7 +1,10 @@
+#include "commandline.h"
 #include "common/filesizelimit.h"
 #include "common/gamefiles.h"
 #include "common/globals.h"
 #include "common/programfolder.h"
+#include "history/historystore.h"
+#include "history/runwriter.h"
 #include "menuscreen.h"
 #include "platform/audiosession.h"
 #include "platform/fonts.h"
@@ -18,6 +21,17 @@ int main(int argc, char *argv[])
     // A settings file or ranking answer that cannot be written past a file-size limit
     // is reported like one on a full disk.
     ignoreFileSizeLimitSignal();
+
+    // A report or a practice course from the command line: no window, no sound.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    if (CommandLine::isCommand(arguments)) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Sorakey"));
+        return CommandLine::run(arguments, GameFiles::locate(ProgramFolder::path()));
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sorakey"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/artwork/icon.svg")));
@@ -36,7 +50,14 @@ int main(int argc, char *argv[])
     // settings and the ranking answer in the player's data folder.
     const GameFiles files = GameFiles::locate(ProgramFolder::path());
 
-    MenuScreen menu(g, files, audio);
+    // Opened with the first run it writes, not here: the menu starts without it. The
+    // writer writes what is queued before the game ends.
+    History::HistoryStore history(files.history());
+    History::RunWriter historyWriter(history);
+    PlayScreen::Services playServices;
+    playServices.keepRun = [&historyWriter](History::RunRecord run) { historyWriter.keep(std::move(run)); };
+
+    MenuScreen menu(g, files, audio, std::move(playServices));
     menu.startUp(fontWarning.value_or(QString()));
     menu.show();
     menu.activateWindow();

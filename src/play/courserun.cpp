@@ -1,6 +1,7 @@
 #include "courserun.h"
 
 #include "common/counters.h"
+#include "integrity/crc32.h"
 #include "questionfile.h"
 #include "respelling.h"
 
@@ -22,8 +23,10 @@ CourseRun::CourseRun(Globals &g, GameFiles files, Clock clock, WallClock wallClo
 
 void CourseRun::start()
 {
-    if (m_stage == Stage::Waiting)
-        m_stage = Stage::CountDown;
+    if (m_stage != Stage::Waiting)
+        return;
+    m_stage = Stage::CountDown;
+    m_recorder.start(m_g, QDateTime::currentDateTimeUtc(), m_clock());
 }
 
 CourseRun::CountDownStep CourseRun::countDownTick()
@@ -39,6 +42,10 @@ CourseRun::CountDownStep CourseRun::countDownTick()
         // starts with it would play the marker as a sentence.
         if (m_questions.strQuestion[0][0] == kEndMarker)
             return {CountDownStep::Kind::LoadFailed, kNoSentenceMessage};
+        // The file is read again for its checksum; a built-in file was read once more
+        // by its check before the course began, and this is not on the key path.
+        const QString path = m_files.questionFile(m_g.strCourse, m_g.strFilePath);
+        m_recorder.setFileCrc(FileCRC(path).value_or(QString()).toUInt(nullptr, 16));
         m_stage = Stage::Ready;
         m_intCountDown = 1;
         return {CountDownStep::Kind::Ready, QString()};
@@ -49,6 +56,7 @@ CourseRun::CountDownStep CourseRun::countDownTick()
     m_sentence = DataLoad(m_questions, respellingFor(m_g), m_matcher).value_or(QString());
     m_goAt = m_clock();
     m_sentenceShownAt = m_goAt;
+    m_recorder.sentenceShown(m_goAt);
     m_g.strTimeSec = m_wallClock().toString(QStringLiteral("ss"));
     m_stage = Stage::Playing;
     m_intCountDown = 0;
@@ -67,9 +75,11 @@ CourseRun::KeyStep CourseRun::key(qint16 intKeyAscii)
         step.expected = guideBefore.at(step.position - 1);
 
     step.outcome = m_matcher.judgeKey(intKeyAscii);
+    if (step.outcome.verdict == RomajiMatcher::Verdict::Accepted)
+        step.guideRewritten = m_matcher.guide() != guideBefore;
+    recordKey(step, intKeyAscii);
     if (step.outcome.verdict != RomajiMatcher::Verdict::Accepted)
         return step;
-    step.guideRewritten = m_matcher.guide() != guideBefore;
     if (m_matcher.typed() == m_matcher.guide()) {
         const QString completed = m_matcher.guide();
         const int sentenceBefore = m_questions.intQuestion;
@@ -79,6 +89,54 @@ CourseRun::KeyStep CourseRun::key(qint16 intKeyAscii)
             step.completedGuide = completed;
     }
     return step;
+}
+
+void CourseRun::recordKey(const KeyStep &step, qint16 intKeyAscii)
+{
+    if (m_stage == Stage::Finished)
+        return;
+    History::KeyOutcome outcome = History::KeyOutcome::Miss;
+    switch (step.outcome.verdict) {
+    case RomajiMatcher::Verdict::Accepted:
+        outcome = step.guideRewritten ? History::KeyOutcome::Alternative : History::KeyOutcome::Direct;
+        break;
+    case RomajiMatcher::Verdict::Refused:
+        outcome = History::KeyOutcome::Refused;
+        break;
+    case RomajiMatcher::Verdict::Miss:
+        outcome = History::KeyOutcome::Miss;
+        break;
+    case RomajiMatcher::Verdict::Escape:
+        return;
+    }
+    if (step.beforeGo)
+        outcome = History::KeyOutcome::BeforeFirstSentence;
+    m_recorder.key({step.sentence, step.beforeGo ? qint16(0) : step.position,
+                    step.beforeGo ? QChar() : step.expected, QChar(char16_t(intKeyAscii)), outcome, step.atMs});
+}
+
+std::optional<History::RunRecord> CourseRun::takeRecord()
+{
+    if (!m_recorder.started())
+        return std::nullopt;
+    switch (m_stage) {
+    case Stage::Finished:
+        return m_recorder.take(m_g, true);
+    case Stage::Playing:
+        if (m_recorder.hasKeys()) {
+            updateClock();
+            return m_recorder.take(m_g, false, m_matcher.guide(), m_sentence);
+        }
+        break;
+    case Stage::Waiting:
+    case Stage::CountDown:
+    case Stage::Ready:
+        break;
+    }
+    // Left before a key was typed or before the first sentence came up: nothing of
+    // the player's typing to remember.
+    m_recorder.take(m_g, false);
+    return std::nullopt;
 }
 
 void CourseRun::updateClock()
@@ -102,11 +160,13 @@ bool CourseRun::advanceSentence(qint64 nowMs)
     const qsizetype typedLength = m_matcher.typed().size();
     if (typedLength != m_matcher.intTypeCount())
         addToCounter(m_g.intDiffType, m_matcher.intTypeCount() - int(typedLength));
+    m_recorder.sentenceEnded(m_matcher.guide(), m_sentence);
     ++m_questions.intQuestion;
     m_matcher.resetTypeCount();
     m_sentence = DataLoad(m_questions, respellingFor(m_g), m_matcher).value_or(QString());
     m_matcher.clearTyped();
     m_sentenceShownAt = nowMs;
+    m_recorder.sentenceShown(nowMs);
 
     if (m_sentence == kEndMarker) {
         finish();

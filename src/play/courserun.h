@@ -2,6 +2,7 @@
 
 #include "common/gamefiles.h"
 #include "common/globals.h"
+#include "history/runrecorder.h"
 #include "input/romajimatcher.h"
 #include "questionlist.h"
 #include "results/evaluation.h"
@@ -10,6 +11,7 @@
 #include <QTime>
 
 #include <functional>
+#include <optional>
 
 // One course from the start button to the end marker, without the window: the
 // count-down that loads the question file, the sentences one after another with their
@@ -111,8 +113,14 @@ public:
     // The sentences of the course: the records read, without the end marker.
     int sentenceCount() const;
 
+    // The record of the course, every key since Start included: completed once the
+    // course has finished, else left at this moment. Taken once: nothing before Start,
+    // after it was taken, or for a course left before "GO!!" or without a key.
+    std::optional<History::RunRecord> takeRecord();
+
 private:
     bool advanceSentence(qint64 nowMs);
+    void recordKey(const KeyStep &step, qint16 intKeyAscii);
     void finish();
 
     Globals &m_g;
@@ -127,4 +135,5 @@ private:
     RomajiMatcher m_matcher;
     QString m_sentence;
     CourseResult m_evaluation;
+    History::RunRecorder m_recorder;
 };

@@ -47,6 +47,7 @@ PlayScreen::PlayScreen(Globals &g, const GameFiles &files, Audio &audio, QWidget
     , m_files(files)
     , m_audio(audio)
     , m_transport(std::move(services.transport))
+    , m_keepRun(std::move(services.keepRun))
     , m_run(g, files,
             services.clock ? std::move(services.clock) : CourseRun::Clock([this] { return m_monotonic.elapsed(); }),
             services.wallClock ? std::move(services.wallClock) : CourseRun::WallClock(&QTime::currentTime))
@@ -216,8 +217,18 @@ void PlayScreen::sentenceCheckTick()
     setWindowTitle(m_run.title());
 }
 
+void PlayScreen::keepRecord()
+{
+    // The record goes to the keeper as the course ends; the keeper writes it on its
+    // own thread, so the result screen opens without waiting for the file.
+    std::optional<History::RunRecord> record = m_run.takeRecord();
+    if (record && m_keepRun)
+        m_keepRun(std::move(*record));
+}
+
 void PlayScreen::showResult()
 {
+    keepRecord();
     m_guide->hideMissFlash();
     ResultScreen result(m_g, m_files, this, m_transport);
     if (result.exec() == QDialog::Accepted && !m_closing)
@@ -236,6 +247,8 @@ void PlayScreen::done(int result)
 {
     if (!m_closing) {
         m_closing = true;
+        // A course left with Escape is kept too (a finished one was kept already).
+        keepRecord();
         m_sentenceCheckTimer->stop();
         m_clockTimer->stop();
         m_countDownTimer->stop();

@@ -3,10 +3,13 @@
 #include "common/gamefiles.h"
 #include "common/globals.h"
 #include "courserun.h"
+#include "history/runrecord.h"
 #include "results/registration.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
+
+#include <functional>
 
 class Audio;
 class GuideWidget;
@@ -30,6 +33,9 @@ public:
         CourseRun::Clock clock;         // monotonic milliseconds; the screen's own when empty
         CourseRun::WallClock wallClock; // the time of day; the system's when empty
         Registration::Transport transport; // the blocking download when empty
+        // Takes the record of each course played, when it ends (evaluated or left); it
+        // must return at once. Nothing is kept when empty.
+        std::function<void(History::RunRecord)> keepRun;
     };
 
     PlayScreen(Globals &g, const GameFiles &files, Audio &audio, QWidget *parent = nullptr,
@@ -53,11 +59,13 @@ private:
     void showSentence();
     void playEffect(RomajiMatcher::Sound sound);
     void showResult();
+    void keepRecord();
 
     Globals &m_g;
     GameFiles m_files;
     Audio &m_audio;
     Registration::Transport m_transport;
+    std::function<void(History::RunRecord)> m_keepRun;
     QElapsedTimer m_monotonic;
     CourseRun m_run;
     bool m_closing = false;

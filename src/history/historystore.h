@@ -1,0 +1,71 @@
+#pragma once
+
+#include "runrecord.h"
+
+#include <QString>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+// The record of every course played, kept in the SQLite file history.db (WAL mode).
+//
+// The file is opened when it is first needed, not when the store is made, so that
+// the menu starts as fast without it; a missing file is created then. Opening runs
+// the numbered schema migrations up to the current version (PRAGMA user_version).
+// Each run is written in one transaction: its row, its key log and its guides.
+//
+// Failures are values, never exceptions: a call that fails returns nothing, and
+// error() says why, naming the file. A corrupt, locked or unwritable file never stops
+// the game: the run is not kept, one line on stderr names the file and the reason, and
+// the statistics window shows error() instead of the history. A later call tries the
+// file again, so a lock that has gone by the next course loses nothing more.
+//
+// Two copies of the game can write to one file: each write waits for the other's
+// transaction (the busy timeout) instead of failing. A store may be used from several
+// threads; its calls take turns.
+namespace History {
+
+class HistoryStore
+{
+public:
+    // How long a write waits for another connection's lock before it gives up.
+    static constexpr int kDefaultBusyTimeoutMs = 5000;
+    // The schema version that this program writes.
+    static constexpr int kSchemaVersion = 2;
+
+    explicit HistoryStore(QString path, int busyTimeoutMs = kDefaultBusyTimeoutMs);
+    ~HistoryStore();
+    HistoryStore(const HistoryStore &) = delete;
+    HistoryStore &operator=(const HistoryStore &) = delete;
+
+    const QString &path() const { return m_path; }
+
+    // Writes one run with its keys and guides; returns its id, or nothing when the run
+    // could not be kept (error() says why, and one line went to stderr).
+    std::optional<qint64> addRun(const RunRecord &run);
+    // Every run, oldest first, with its keys and guides. A run whose key log cannot be
+    // read is left out (and named in error()); nothing when the file cannot be read.
+    std::optional<std::vector<RunRecord>> runs();
+    // The number of runs, without reading them.
+    std::optional<qint64> runCount();
+
+    // Why the last call failed: one line naming the file; empty after a call that
+    // succeeded.
+    QString error() const;
+
+private:
+    struct Connection;
+    bool open();
+    static std::optional<qint64> write(Connection &c, const RunRecord &run);
+    bool fail(const QString &what, bool toStderr);
+
+    const QString m_path;
+    const int m_busyTimeoutMs;
+    mutable std::mutex m_mutex;
+    std::unique_ptr<Connection> m_connection;
+    QString m_error;
+};
+
+} // namespace History
