@@ -57,7 +57,7 @@ BENCH_STARTUP_PACKAGES := tipp10 x11-utils xvfb xauth xdotool strace python3
 BENCH_CLOCK_PACKAGES := stress-ng
 
 .PHONY: run server test package install build deps configure bench bench-server bench-startup bench-idle measure-audio \
-        bench-keys bench-clock fuzz fuzz-smoke fuzz-build check-asan clean
+        bench-keys bench-clock bench-trainer fuzz fuzz-smoke fuzz-build check-asan clean
 
 # The game. Unless a server already listens on the ranking port, a ranking server with its
 # database and log in $(BUILD_DIR) runs beside it and stops when the game ends.
@@ -125,7 +125,7 @@ bench: build
 	$(BUILD_DIR)/benchmarks/sorakey_benchmarks --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 	$(BUILD_DIR)/benchmarks/platform/sorakey_audio_benchmarks --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	$(BUILD_DIR)/benchmarks/server/sorakey_store_benchmarks
-	$(BUILD_DIR)/benchmarks/history/sorakey_history_benchmarks
+	$(BUILD_DIR)/benchmarks/history/sorakey_history_benchmarks --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 build: configure
 	cmake --build $(BUILD_DIR)
@@ -178,6 +178,15 @@ bench-clock: build
 	@$(MAKE) --no-print-directory deps PACKAGES="$(BENCH_CLOCK_PACKAGES)"
 	$(BUILD_DIR)/benchmarks/play/sorakey_play_clock_bench --seconds 60
 	$(BUILD_DIR)/benchmarks/play/sorakey_play_clock_bench --seconds 60 --stress
+
+# The simulated typist over 20 seeds: the share of its five weak kana that the analysis
+# ranks among its top seven after normal and special, and how much more often the practice
+# course holds them than the built-in courses; weak kana drawn among the kana that the two
+# courses hold 12 to 40 times, 12 times or more, and more than 40 times.
+bench-trainer: build
+	$(BUILD_DIR)/benchmarks/history/sorakey_trainer_bench --fewest 12 --most 40
+	$(BUILD_DIR)/benchmarks/history/sorakey_trainer_bench --fewest 12
+	$(BUILD_DIR)/benchmarks/history/sorakey_trainer_bench --fewest 41
 
 # Loudness (also A-weighted) and peaks of the music and the key sounds as the player hears
 # them, the accept sound's pitch and the share of the miss sound's energy in 1-3 kHz.

@@ -1,3 +1,4 @@
+#include "commandline.h"
 #include "common/filesizelimit.h"
 #include "common/gamefiles.h"
 #include "common/globals.h"
@@ -20,6 +21,17 @@ int main(int argc, char *argv[])
     // A settings file or ranking answer that cannot be written past a file-size limit
     // is reported like one on a full disk.
     ignoreFileSizeLimitSignal();
+
+    // A report or a practice course from the command line: no window, no sound.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    if (CommandLine::isCommand(arguments)) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Sorakey"));
+        return CommandLine::run(arguments, GameFiles::locate(ProgramFolder::path()));
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sorakey"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/artwork/icon.svg")));

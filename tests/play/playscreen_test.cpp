@@ -1,6 +1,7 @@
 #include "common/shiftjis.h"
 #include "play/playscreen.h"
 #include "platform/textfit.h"
+#include "platform/twips.h"
 #include "results/evaluation.h"
 #include "results/rankingrequest.h"
 #include "results/resultscreen.h"
@@ -517,6 +518,28 @@ TEST(TextFitting, TakesTheLargestStepThatFits)
     EXPECT_EQ(TextFit::fittingFont(font, cases[0].text, width).pointSizeF(), 18);
     EXPECT_LT(TextFit::fittingFont(font, cases[1].text, width).pointSizeF(), 18);
     EXPECT_EQ(TextFit::fittingFont(font, cases[2].text, width).pointSizeF(), 6);
+}
+
+// The sentence, the guide and the typed text stand on the screen where its layout puts
+// them (in twips), the start button over them.
+TEST_F(PlayScreenTest, TextsStandWhereTheLayoutPutsThem)
+{
+    PlayScreen &play = open();
+    const struct
+    {
+        const char *name;
+        int top;
+    } lines[] = {{"Label1", 120}, {"Label2", 720}, {"Label4", 720}};
+    for (const auto &line : lines) {
+        SCOPED_TRACE(line.name);
+        const auto *label = child<QLabel>(line.name);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(QRect(label->mapTo(&play, QPoint(0, 0)), label->size()), Twips::rect(120, line.top, 8175, 495, &play));
+        EXPECT_FALSE(label->isVisible());
+    }
+    auto *start = child<QPushButton>("StartBtn");
+    EXPECT_EQ(play.childAt(start->geometry().center()), start);
+    QTest::keyClick(&play, Qt::Key_Escape);
 }
 
 // A wrong key shows the next expected character in red for a moment.
