@@ -13,6 +13,8 @@
 
 #include <functional>
 #include <thread>
+#include <set>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace History;
@@ -370,27 +372,61 @@ TEST_F(HistoryStoreTest, LockReleasedWithinTheTimeoutLosesNothing)
     EXPECT_EQ(store.runCount(), 2);
 }
 
-// Two copies of the game on one file that neither has made yet, writing at once.
-TEST_F(HistoryStoreTest, TwoStoresWritingAtOnceLoseNothing)
+// Two copies of the game on one file that neither has made yet, writing at once: as
+// two threads with a store each, and as two processes.
+struct TwoWritersCase
+{
+    const char *name;
+    bool processes;
+};
+
+class TwoWriters : public HistoryStoreTest, public testing::WithParamInterface<TwoWritersCase>
+{
+};
+
+TEST_P(TwoWriters, LoseNothing)
 {
     constexpr int kRunsEach = 40;
     const auto write = [this](int first) {
         HistoryStore store(dbPath());
+        int kept = 0;
         for (int i = 0; i < kRunsEach; ++i)
-            EXPECT_TRUE(store.addRun(sampleRun(first + i))) << qPrintable(store.error());
+            kept += store.addRun(sampleRun(first + i)) ? 1 : 0;
+        return kept;
     };
-    std::thread one(write, 0);
-    std::thread two(write, 1000);
-    one.join();
-    two.join();
+    if (GetParam().processes) {
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            _exit(write(1000) == kRunsEach ? 0 : 1);
+        EXPECT_EQ(write(0), kRunsEach);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    } else {
+        int keptByOne = 0;
+        std::thread one([&] { keptByOne = write(0); });
+        EXPECT_EQ(write(1000), kRunsEach);
+        one.join();
+        EXPECT_EQ(keptByOne, kRunsEach);
+    }
 
     HistoryStore store(dbPath());
     const auto runs = store.runs();
     ASSERT_TRUE(runs) << qPrintable(store.error());
     ASSERT_EQ(runs->size(), std::size_t(2 * kRunsEach));
-    for (const RunRecord &run : *runs)
+    std::set<quint32> crcs;
+    for (const RunRecord &run : *runs) {
         EXPECT_EQ(run.keys, sampleRun().keys);
+        crcs.insert(run.fileCrc);
+    }
+    EXPECT_EQ(crcs.size(), std::size_t(2 * kRunsEach));
 }
+
+INSTANTIATE_TEST_SUITE_P(HistoryStore, TwoWriters,
+                         testing::Values(TwoWritersCase{"Threads", false}, TwoWritersCase{"Processes", true}),
+                         caseName);
 
 TEST_F(HistoryStoreTest, WriterWritesWhatIsQueuedBeforeTheGameEnds)
 {
