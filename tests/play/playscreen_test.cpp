@@ -93,7 +93,7 @@ TEST_F(PlayScreenTest, WholeCourseIsEvaluatedStoredAndRegistered)
     useSettings(true, server.address());
     ModalDriver driver(QStringLiteral("よろしく #1&2"));
     qint64 nowMs = 0;
-    PlayScreen &play = open({[&] { return nowMs; }, {}, {}});
+    PlayScreen &play = open({[&] { return nowMs; }, {}, {}, {}});
     EXPECT_EQ(play.windowTitle(), QStringLiteral("Sorakey"));
     EXPECT_FALSE(child<QLabel>("Label1")->isVisible());
 
@@ -202,7 +202,7 @@ TEST_F(PlayScreenTest, NoServerGivesTheFailureAndKeepsTheNewBest)
     useSettings(true, QStringLiteral("http://127.0.0.1:%1").arg(port));
     ModalDriver driver;
     qint64 nowMs = 0;
-    PlayScreen &play = open({[&] { return nowMs; }, {}, {}});
+    PlayScreen &play = open({[&] { return nowMs; }, {}, {}, {}});
     start();
     ASSERT_TRUE(waitForPlay());
     nowMs += 2000;
@@ -347,7 +347,7 @@ TEST_F(PlayScreenTest, ClockKeepsTimeWhileTheEventLoopIsBlocked)
     folder.writeCourse(QStringLiteral("normal"), kCourse);
     useSettings(false, QStringLiteral("http://127.0.0.1:1"));
     qint64 nowMs = 5000;
-    open({[&] { return nowMs; }, {}, {}});
+    open({[&] { return nowMs; }, {}, {}, {}});
     start();
     ASSERT_TRUE(waitForPlay());
 
