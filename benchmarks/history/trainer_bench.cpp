@@ -5,11 +5,14 @@
 // The typist: every kana unit has its own chance of a wrong key before each of its
 // keys (2 to 5 %) and its own pace (0.8 to 1.2 times the typist's 160 ms a key, with a
 // spread of about 30 % from key to key); five units drawn per seed among those the two
-// courses hold at least 20 times are weak: 12 % wrong keys, each time the same
-// neighbouring key, and 1.5 times slower. A sentence's first key waits 600 ms more for
+// courses (normal and special) hold between --fewest (12) and --most times are weak:
+// 12 % wrong keys, each time the same neighbouring key, and 1.5 times slower. A sentence's first key waits 600 ms more for
 // the reading. The clock is a fake monotonic one that the typist moves on.
 //
-//   sorakey_trainer_bench [--seeds N]
+//   sorakey_trainer_bench [--seeds N] [--fewest N] [--most N] [--history FILE]
+//
+// --history FILE also keeps every run played in the history file FILE, a history.db to
+// look at with the game's statistics window or `sorakey --report`.
 //
 // Prints the precision (the share of the five weak units among the analysis's top
 // seven, averaged over the seeds) and, for each weak unit, how much more often the
@@ -18,6 +21,7 @@
 #include "common/gamefiles.h"
 #include "common/globals.h"
 #include "history/analysis.h"
+#include "history/historystore.h"
 #include "history/practicecourse.h"
 #include "input/kanaunits.h"
 #include "play/courserun.h"
@@ -30,7 +34,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numeric>
 #include <random>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -83,13 +90,13 @@ struct UnitModel
 QChar neighbour(QChar key, std::mt19937 &random)
 {
     static const QHash<QChar, QString> rows{
-        {u'a', u"sq"_qs}, {u'i', u"uo"_qs}, {u'u', u"yi"_qs}, {u'e', u"wr"_qs}, {u'o', u"ip"_qs},
-        {u'k', u"jl"_qs}, {u's', u"ad"_qs}, {u't', u"ry"_qs}, {u'n', u"bm"_qs}, {u'h', u"gj"_qs},
-        {u'm', u"n,"_qs}, {u'y', u"tu"_qs}, {u'r', u"et"_qs}, {u'w', u"qe"_qs}, {u'g', u"fh"_qs},
-        {u'z', u"xa"_qs}, {u'd', u"sf"_qs}, {u'b', u"vn"_qs}, {u'p', u"o-"_qs}, {u'f', u"dg"_qs},
-        {u'j', u"hk"_qs}, {u'c', u"xv"_qs}, {u'l', u"k;"_qs}, {u'x', u"zc"_qs}, {u'v', u"cb"_qs},
+        {u'a', u"sq"_s}, {u'i', u"uo"_s}, {u'u', u"yi"_s}, {u'e', u"wr"_s}, {u'o', u"ip"_s},
+        {u'k', u"jl"_s}, {u's', u"ad"_s}, {u't', u"ry"_s}, {u'n', u"bm"_s}, {u'h', u"gj"_s},
+        {u'm', u"n,"_s}, {u'y', u"tu"_s}, {u'r', u"et"_s}, {u'w', u"qe"_s}, {u'g', u"fh"_s},
+        {u'z', u"xa"_s}, {u'd', u"sf"_s}, {u'b', u"vn"_s}, {u'p', u"o-"_s}, {u'f', u"dg"_s},
+        {u'j', u"hk"_s}, {u'c', u"xv"_s}, {u'l', u"k;"_s}, {u'x', u"zc"_s}, {u'v', u"cb"_s},
     };
-    const QString near = rows.value(key, u"q"_qs);
+    const QString near = rows.value(key, u"q"_s);
     return near[qsizetype(random() % quint32(near.size()))];
 }
 
@@ -209,6 +216,9 @@ int main(int argc, char *argv[])
     const int seeds = option(u"--seeds", 20);
     const int fewest = option(u"--fewest", 12);
     const int most = option(u"--most", 1000000);
+    std::optional<History::HistoryStore> store;
+    if (const qsizetype at = arguments.indexOf(u"--history"_s); at >= 0 && at + 1 < arguments.size())
+        store.emplace(arguments[at + 1]);
 
     const std::optional<std::vector<History::WordRecord>> bank =
         History::readWordBank(QStringLiteral(SORAKEY_SOURCE_DATA_DIR "/words.txt"));
@@ -233,6 +243,10 @@ int main(int argc, char *argv[])
             std::optional<History::RunRecord> run = typist.play(course);
             if (!run || !run->completed) {
                 std::fprintf(stderr, "seed %d: the course %s did not finish\n", seed, qPrintable(course));
+                return 1;
+            }
+            if (store && !store->addRun(*run)) {
+                std::fprintf(stderr, "%s\n", qPrintable(store->error()));
                 return 1;
             }
             runs.push_back(std::move(*run));

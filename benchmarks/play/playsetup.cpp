@@ -1,6 +1,5 @@
 #include "playsetup.h"
 
-#include "play/musiccommands.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -105,7 +104,7 @@ PlaySetup::PlaySetup()
     m_g.intNetRanking = 0;
 
     m_audio = std::make_unique<AudioSession>();
-    if (m_audio->sendMusicCommand(MusicCommands::open(m_files->music())) != 0) {
+    if (m_audio->openMusic(m_files->music()) != 0) {
         m_error = QStringLiteral("the music did not open");
         return;
     }
@@ -167,9 +166,7 @@ bool PlaySetup::startAndWaitForGo(int timeoutMs)
 
 QString PlaySetup::musicMode()
 {
-    QString mode;
-    m_audio->sendMusicCommand(MusicCommands::kStatusMode, &mode);
-    return mode;
+    return m_audio->musicMode();
 }
 
 QChar PlaySetup::expectedKey() const

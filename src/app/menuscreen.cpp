@@ -6,7 +6,6 @@
 #include "history/statisticssources.h"
 #include "integrity/filecheck.h"
 #include "picturebutton.h"
-#include "play/musiccommands.h"
 #include "play/questionfile.h"
 #include "platform/audio.h"
 #include "platform/fonts.h"
@@ -24,8 +23,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QSvgWidget>
 
@@ -212,7 +211,7 @@ void MenuScreen::startUp(const QString &notice)
     splash->show();
     splash->activateWindow();
     WaitTime(100);
-    m_audio.sendMusicCommand(MusicCommands::open(m_files.music()));
+    m_audio.openMusic(m_files.music());
     // Deleted here, whether the player has closed it already or not. Its own deletion
     // on close is posted from inside the close event, before the program's event loop
     // runs, and Qt 6.4 would hold that back for as long as the loop runs: the window,
@@ -224,13 +223,17 @@ void MenuScreen::startUp(const QString &notice)
         box.exec();
     }
 
+    // The settings are read once here, and the rest of the game reads the globals. The
+    // settings dialog is made only when it is shown.
     if (isFirstRun()) {
         QMessageBox welcome(QMessageBox::NoIcon, kTitle, kWelcome, QMessageBox::Ok);
         welcome.exec();
+        Settings::load(m_g);
         SettingsDialog dialog(m_g);
         dialog.exec();
     } else {
-        m_settingsDialog = std::make_unique<SettingsDialog>(m_g, this);
+        Settings::load(m_g);
+        m_settingsAsReadAtStartUp = true;
     }
 
     m_versionLabel->setText(Version::menuText());
@@ -318,12 +321,13 @@ void MenuScreen::showStatistics()
 
 void MenuScreen::showSettings()
 {
-    // The dialog read the settings when it was made; once closed it is made anew, and
-    // reads them again.
-    if (!m_settingsDialog)
-        m_settingsDialog = std::make_unique<SettingsDialog>(m_g, this);
-    m_settingsDialog->exec();
-    m_settingsDialog.reset();
+    // The first showing after start-up shows the settings read then; every later one
+    // reads the file again, so that the dialog shows what the file holds.
+    if (!m_settingsAsReadAtStartUp)
+        Settings::load(m_g);
+    m_settingsAsReadAtStartUp = false;
+    SettingsDialog dialog(m_g, this);
+    dialog.exec();
 }
 
 void MenuScreen::showAbout()
@@ -395,8 +399,7 @@ void MenuScreen::closeEvent(QCloseEvent *event)
 {
     if (!m_closed) {
         m_closed = true;
-        m_audio.sendMusicCommand(MusicCommands::kClose);
-        m_settingsDialog.reset();
+        m_audio.closeMusic();
     }
     event->accept();
 }

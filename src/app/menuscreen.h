@@ -8,13 +8,11 @@
 #include <QWidget>
 
 #include <array>
-#include <memory>
 
 class Audio;
 class PictureButton;
 class QLabel;
 class QPushButton;
-class SettingsDialog;
 
 // The menu: the start-up screen and the hub of the game. Its start-up shows the splash,
 // opens the music and reads the settings; its nine buttons start the four built-in
@@ -68,8 +66,10 @@ private:
     Audio &m_audio;
     PlayScreen::Services m_playServices;
     StatisticsWindow::Sources m_statisticsSources;
-    // Loaded (invisible) from the start-up on; it reads the settings when it is made.
-    std::unique_ptr<SettingsDialog> m_settingsDialog;
+    // The globals hold the settings as read at start-up, and no settings dialog has been
+    // closed since: the next showing shows them as they are. After that, each showing
+    // reads the file anew first.
+    bool m_settingsAsReadAtStartUp = false;
     bool m_closed = false;
     bool m_focusedOnce = false;
 

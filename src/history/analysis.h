@@ -68,12 +68,12 @@ struct UnitFigures
 struct KeyFigures
 {
     QChar key; // the expected key
-    int typed = 0;
-    int misses = 0;
-    double missRate = 0;
-    double medianDelayMs = 0;
-    double slowness = 0; // against the player's median delay
-    bool uncertain = true;
+    int typed = 0;            // times accepted where it was expected
+    int misses = 0;           // refused or missed keys where it was expected
+    double missRate = 0;      // misses per time typed
+    double medianDelayMs = 0; // of the key typed as shown, a sentence's first key left out
+    double slowness = 0;      // against the player's median delay
+    bool uncertain = true;    // typed fewer than kMinSamples times
 };
 
 struct CoursePoint

@@ -294,23 +294,29 @@ std::optional<qint64> HistoryStore::addRun(const RunRecord &run)
     const std::lock_guard lock(m_mutex);
     if (!open())
         return fail(m_error, true), std::nullopt;
-    Connection &c = *m_connection;
-    sqlite3 *db = c.db.get();
-
-    const QByteArray keyLog = KeyLog::encode(run.keys);
-    const auto rollBack = [&] {
+    const std::optional<qint64> id = write(*m_connection, run);
+    if (!id) {
+        sqlite3 *db = m_connection->db.get();
         const QString why = lastError(db);
         if (!sqlite3_get_autocommit(db)) {
-            const Use rollback(c.rollback);
+            const Use rollback(m_connection->rollback);
             sqlite3_step(*rollback);
         }
         fail(why, true);
         return std::nullopt;
-    };
+    }
+    m_error.clear();
+    return id;
+}
+
+std::optional<qint64> HistoryStore::write(Connection &c, const RunRecord &run)
+{
+    sqlite3 *db = c.db.get();
+    const QByteArray keyLog = KeyLog::encode(run.keys);
     {
         const Use begin(c.begin);
         if (sqlite3_step(*begin) != SQLITE_DONE)
-            return rollBack();
+            return std::nullopt;
     }
     qint64 id = 0;
     {
@@ -333,7 +339,7 @@ std::optional<qint64> HistoryStore::addRun(const RunRecord &run)
         sqlite3_bind_double(s, 21, run.parcent);
         bindText(s, 22, run.rank);
         if (sqlite3_step(s) != SQLITE_DONE)
-            return rollBack();
+            return std::nullopt;
         id = sqlite3_last_insert_rowid(db);
     }
     {
@@ -344,7 +350,7 @@ std::optional<qint64> HistoryStore::addRun(const RunRecord &run)
         sqlite3_bind_int64(s, 3, qint64(run.keys.size()));
         sqlite3_bind_blob64(s, 4, keyLog.constData(), sqlite3_uint64(keyLog.size()), SQLITE_STATIC);
         if (sqlite3_step(s) != SQLITE_DONE)
-            return rollBack();
+            return std::nullopt;
     }
     for (std::size_t sentence = 0; sentence < run.guides.size(); ++sentence) {
         const Use insert(c.insertGuide);
@@ -353,14 +359,11 @@ std::optional<qint64> HistoryStore::addRun(const RunRecord &run)
         sqlite3_bind_int64(s, 2, qint64(sentence));
         bindText(s, 3, run.guides[sentence]);
         if (sqlite3_step(s) != SQLITE_DONE)
-            return rollBack();
+            return std::nullopt;
     }
-    {
-        const Use commit(c.commit);
-        if (sqlite3_step(*commit) != SQLITE_DONE)
-            return rollBack();
-    }
-    m_error.clear();
+    const Use commit(c.commit);
+    if (sqlite3_step(*commit) != SQLITE_DONE)
+        return std::nullopt;
     return id;
 }
 

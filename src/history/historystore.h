@@ -58,6 +58,7 @@ public:
 private:
     struct Connection;
     bool open();
+    static std::optional<qint64> write(Connection &c, const RunRecord &run);
     bool fail(const QString &what, bool toStderr);
 
     const QString m_path;

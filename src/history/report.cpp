@@ -95,10 +95,11 @@ QJsonObject progressJson(const CourseProgress &progress)
 
 QString reportText(const Analysis &analysis)
 {
-    QString text = QStringLiteral("記録: %1 回, %2 打鍵, ふだんの 1 打 %3 ms\n")
-                       .arg(analysis.runs)
-                       .arg(analysis.keys)
-                       .arg(qRound(analysis.medianKeyMs));
+    QString text = QStringLiteral("記録: %1 回, %2 打鍵").arg(analysis.runs).arg(analysis.keys);
+    // No correct key yet: no usual pace to tell.
+    if (analysis.medianKeyMs > 0)
+        text += QStringLiteral(", ふだんの 1 打 %1 ms").arg(qRound(analysis.medianKeyMs));
+    text += u'\n';
 
     text += QStringLiteral("\n苦手な音 (苦手な順)\n");
     const std::vector<const UnitFigures *> weakest = analysis.weakest(kReportUnits);
@@ -116,7 +117,7 @@ QString reportText(const Analysis &analysis)
     const auto uncertain = std::count_if(analysis.units.begin(), analysis.units.end(),
                                          [](const UnitFigures &unit) { return unit.uncertain; });
     if (uncertain > 0)
-        text += QStringLiteral("  (ほかに %1 の音は %2 回未満で、まだ順位をつけていません)\n")
+        text += QStringLiteral("  (ほかに %1 個の音は打った回数がまだ %2 回未満で、順位をつけていません)\n")
                     .arg(uncertain)
                     .arg(kMinSamples);
 

@@ -34,6 +34,7 @@ struct KeyRecord
     qint32 delayMs = 0;   // since the previous key; a sentence's first key counts from the sentence's appearance
 
     bool isMiss() const { return outcome == KeyOutcome::Refused || outcome == KeyOutcome::Miss; }
+    friend bool operator==(const KeyRecord &, const KeyRecord &) = default;
 };
 
 // The spelling choices that shaped the guides of a run.
@@ -68,6 +69,8 @@ struct RunRecord
     // The guide of each sentence reached, as the player typed it (after the rewrites).
     std::vector<QString> guides;
     std::vector<KeyRecord> keys;
+
+    friend bool operator==(const RunRecord &, const RunRecord &) = default;
 };
 
 } // namespace History

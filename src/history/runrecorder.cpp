@@ -11,7 +11,7 @@ namespace History {
 namespace {
 
 // Gives each key the unit of its sentence's guide that holds its position. The keys
-// come in order of sentence, and within a sentence in order of position.
+// come in order of sentence, and within a sentence mostly in order of position.
 void assignUnits(RunRecord &record, const std::vector<QString> &texts)
 {
     qint16 sentence = -1;
@@ -26,6 +26,8 @@ void assignUnits(RunRecord &record, const std::vector<QString> &texts)
             unit = 0;
         }
         const qsizetype index = key.position - 1;
+        if (unit < units.size() && index < units[unit].start)
+            unit = 0;
         while (unit < units.size() && units[unit].start + units[unit].length <= index)
             ++unit;
         // A key past the guide's end (one typed for an empty guide) has no unit.

@@ -3,9 +3,13 @@
 #include <QString>
 #include <QtGlobal>
 
-// What the screens ask of sound: the music device by its command strings and the key
-// effects. The program's AudioSession provides it; tests give the screens a recording
-// fake instead, so that they can check which sound each key makes.
+// What the screens ask of sound: the background music and the key effects. The program's
+// AudioSession provides it; tests give the screens a recording fake instead, so that
+// they can check which sound each key makes.
+//
+// The music device takes command strings (sendMusicCommand, the one way into it, as the
+// Mci::mciSendString entry point is). The screens use the typed calls below, each of
+// which sends the device its fixed command strings (MusicCommands) in order.
 class Audio
 {
 public:
@@ -26,6 +30,25 @@ public:
     // empty path and no flags: stops the effect that is playing. Returns whether the call
     // did what it was asked.
     virtual bool playSound(const QString &path, quint32 flags) = 0;
+
+    // Opens the piece at path as the game's music, at its beginning and silent:
+    // "open <path> alias MIDI". Returns the command's code.
+    int openMusic(const QString &path);
+    // Plays on from where the music stands: "seek midi to -1", then "play midi ".
+    // Returns the code of the play.
+    int playMusic();
+    // Plays the piece again from its beginning: "stop midi ", "seek midi to 0", then
+    // "play midi ". Returns the code of the play.
+    int playMusicFromStart();
+    // Stops and rewinds: "stop midi ", then "seek midi to 0". Returns the code of the seek.
+    int stopMusic();
+    // Closes the music: "Close MIDI notify". Returns the command's code.
+    int closeMusic();
+    // The device's answer to "status midi mode" ("playing", "stopped" ...); empty when
+    // the command fails.
+    QString musicMode();
+    // Whether the device answers "playing".
+    bool isMusicPlaying();
 
     // Sound will be wanted in a moment (a course is about to start): an output that has
     // been closed while nothing sounded begins to open again, so that the first sound

@@ -1,9 +1,8 @@
 #include "playscreen.h"
 
-#include "musiccommands.h"
+#include "guidewidget.h"
 #include "platform/audio.h"
 #include "platform/fonts.h"
-#include "platform/textfit.h"
 #include "platform/twips.h"
 #include "results/resultscreen.h"
 
@@ -17,15 +16,6 @@
 namespace {
 
 const QString kTitle = QStringLiteral("Sorakey");
-
-QLabel *makeLabel(QWidget *parent, const char *name, const QFont &font)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    label->setFont(font);
-    label->hide();
-    return label;
-}
 
 QFont gothic(double pointSize)
 {
@@ -41,13 +31,6 @@ QTimer *makeTimer(QObject *parent, const char *name, int intervalMs)
     timer->setInterval(intervalMs);
     timer->setTimerType(Qt::PreciseTimer);
     return timer;
-}
-
-void setTextColour(QLabel *label, const QColor &colour)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
 }
 
 void showMessage(QWidget *parent, const QString &text)
@@ -68,8 +51,6 @@ PlayScreen::PlayScreen(Globals &g, const GameFiles &files, Audio &audio, QWidget
     , m_run(g, files,
             services.clock ? std::move(services.clock) : CourseRun::Clock([this] { return m_monotonic.elapsed(); }),
             services.wallClock ? std::move(services.wallClock) : CourseRun::WallClock(&QTime::currentTime))
-    , m_sentenceFont(gothic(15.75))
-    , m_guideFont(gothic(18))
 {
     m_monotonic.start();
     setObjectName(QStringLiteral("Main"));
@@ -83,28 +64,11 @@ PlayScreen::PlayScreen(Globals &g, const GameFiles &files, Audio &audio, QWidget
     // A Japanese input method left on would swallow the romaji keys.
     setAttribute(Qt::WA_InputMethodEnabled, false);
 
-    m_sentenceLabel = makeLabel(this, "Label1", m_sentenceFont);
-    m_sentenceLabel->setGeometry(Twips::rect(120, 120, 8175, 495, this));
-    m_guideLabel = makeLabel(this, "Label2", m_guideFont);
-    m_guideLabel->setGeometry(Twips::rect(120, 720, 8175, 495, this));
-    m_unusedLabel = makeLabel(this, "Label3", gothic(9));
-    // The typed text lies over the guide in blue: the typed part of the guide shows
-    // blue, the rest keeps the ordinary colour.
-    m_typedLabel = makeLabel(this, "Label4", m_guideFont);
-    m_typedLabel->setGeometry(m_guideLabel->geometry());
-    m_typedLabel->setAttribute(Qt::WA_TranslucentBackground);
-    setTextColour(m_typedLabel, QColor(0, 0, 255));
-    m_typedLabel->raise();
-    // After a wrong key the next expected character shows red for a moment, a sign
-    // that also works with the sound off.
-    m_missFlash = makeLabel(this, "MissFlash", m_guideFont);
-    m_missFlash->setAttribute(Qt::WA_TranslucentBackground);
-    setTextColour(m_missFlash, QColor(255, 0, 0));
-    m_missFlash->raise();
-    m_missFlashTimer = new QTimer(this);
-    m_missFlashTimer->setSingleShot(true);
-    m_missFlashTimer->setInterval(kMissFlashMs);
-    connect(m_missFlashTimer, &QTimer::timeout, m_missFlash, &QWidget::hide);
+    // Made before the start button, which stands over the guide's area.
+    m_guide = new GuideWidget(this);
+    m_unusedLabel = new QLabel(this);
+    m_unusedLabel->setObjectName(QStringLiteral("Label3"));
+    m_unusedLabel->hide();
 
     m_startButton = new QPushButton(QStringLiteral("Start"), this);
     m_startButton->setObjectName(QStringLiteral("StartBtn"));
@@ -141,8 +105,7 @@ void PlayScreen::countDownTick()
     const CourseRun::CountDownStep step = m_run.countDownTick();
     switch (step.kind) {
     case CourseRun::CountDownStep::Kind::Ready:
-        m_sentenceLabel->setText(QStringLiteral("Ready!?"));
-        m_sentenceLabel->show();
+        m_guide->showCall(QStringLiteral("Ready!?"));
         return;
     case CourseRun::CountDownStep::Kind::LoadFailed:
         m_countDownTimer->stop();
@@ -160,13 +123,9 @@ void PlayScreen::countDownTick()
         break;
     }
 
-    m_audio.sendMusicCommand(MusicCommands::kSeekCurrent);
-    m_audio.sendMusicCommand(MusicCommands::kPlay);
-    m_sentenceLabel->setText(QStringLiteral("GO!!"));
-    m_sentenceLabel->show();
-    m_guideLabel->show();
-    m_typedLabel->clear();
-    m_typedLabel->show();
+    m_audio.playMusic();
+    m_guide->showCall(QStringLiteral("GO!!"));
+    m_guide->showGuideLines();
     m_sentenceCheckTimer->start();
     m_clockTimer->start();
     showSentence();
@@ -176,24 +135,7 @@ void PlayScreen::countDownTick()
 
 void PlayScreen::showSentence()
 {
-    m_sentenceLabel->setFont(TextFit::fittingFont(m_sentenceFont, m_run.sentence(), m_sentenceLabel->width()));
-    m_sentenceLabel->setText(m_run.sentence());
-    showGuide();
-}
-
-void PlayScreen::showGuide()
-{
-    // The guide and the typed text must share one font so that they line up; the
-    // guide is the longer of the two. Most keys leave the guide as it is, and then the
-    // font fitted to it stands.
-    if (m_run.guide() != m_fittedGuide) {
-        m_fittedGuide = m_run.guide();
-        const QFont font = TextFit::fittingFont(m_guideFont, m_fittedGuide, m_guideLabel->width());
-        m_guideLabel->setFont(font);
-        m_typedLabel->setFont(font);
-        m_guideLabel->setText(m_fittedGuide);
-    }
-    m_typedLabel->setText(m_run.typed());
+    m_guide->showSentence(m_run.sentence(), m_run.guide(), m_run.typed());
 }
 
 bool PlayScreen::event(QEvent *event)
@@ -232,8 +174,8 @@ void PlayScreen::keyPressEvent(QKeyEvent *event)
             return;
         }
         playEffect(step.outcome.sound);
-        if (step.outcome.verdict != RomajiMatcher::Verdict::Accepted)
-            flashNextCharacter();
+        if (step.outcome.verdict != RomajiMatcher::Verdict::Accepted && m_run.stage() == CourseRun::Stage::Playing)
+            m_guide->flashNext(m_run.guide(), m_run.typed());
         if (step.courseFinished) {
             finished = true;
             break;
@@ -250,7 +192,7 @@ void PlayScreen::keyPressEvent(QKeyEvent *event)
         showSentence();
         setWindowTitle(m_run.title());
     } else {
-        showGuide();
+        m_guide->showTyped(m_run.guide(), m_run.typed());
     }
 }
 
@@ -260,25 +202,6 @@ void PlayScreen::playEffect(RomajiMatcher::Sound sound)
         m_audio.playSound(m_files.acceptSound(), Audio::kSndAsync);
     else if (sound == RomajiMatcher::Sound::Miss)
         m_audio.playSound(m_files.missSound(), Audio::kSndAsync);
-}
-
-void PlayScreen::flashNextCharacter()
-{
-    const QString &guide = m_run.guide();
-    const QString &typed = m_run.typed();
-    if (m_run.stage() != CourseRun::Stage::Playing || typed.size() >= guide.size())
-        return;
-    const QFont font = m_guideLabel->font();
-    const QFontMetrics metrics(font);
-    const QString next = guide.mid(typed.size(), 1);
-    const int left = metrics.horizontalAdvance(typed);
-    m_missFlash->setFont(font);
-    m_missFlash->setText(next);
-    m_missFlash->setGeometry(m_guideLabel->x() + left, m_guideLabel->y(), metrics.horizontalAdvance(next) + 2,
-                             m_guideLabel->height());
-    m_missFlash->show();
-    m_missFlash->raise();
-    m_missFlashTimer->start();
 }
 
 void PlayScreen::sentenceCheckTick()
@@ -306,7 +229,7 @@ void PlayScreen::keepRecord()
 void PlayScreen::showResult()
 {
     keepRecord();
-    m_missFlash->hide();
+    m_guide->hideMissFlash();
     ResultScreen result(m_g, m_files, this, m_transport);
     if (result.exec() == QDialog::Accepted && !m_closing)
         accept();
@@ -314,13 +237,9 @@ void PlayScreen::showResult()
 
 void PlayScreen::musicTick()
 {
-    QString mode;
-    m_audio.sendMusicCommand(MusicCommands::kStatusMode, &mode);
-    if (mode != MusicCommands::kPlaying) {
-        m_audio.sendMusicCommand(MusicCommands::kStop);
-        m_audio.sendMusicCommand(MusicCommands::kRewind);
-        m_audio.sendMusicCommand(MusicCommands::kPlay);
-    }
+    // The piece loops: once it has ended (or stopped for any reason) it starts again.
+    if (!m_audio.isMusicPlaying())
+        m_audio.playMusicFromStart();
     m_run.timeCheck();
 }
 
@@ -335,8 +254,7 @@ void PlayScreen::done(int result)
         m_countDownTimer->stop();
         m_musicTimer->stop();
         m_audio.playSound(QString(), 0);
-        m_audio.sendMusicCommand(MusicCommands::kStop);
-        m_audio.sendMusicCommand(MusicCommands::kRewind);
+        m_audio.stopMusic();
     }
     QDialog::done(result);
 }

@@ -12,13 +12,15 @@
 #include <functional>
 
 class Audio;
+class GuideWidget;
 class QLabel;
 class QPushButton;
 class QTimer;
 
 // The play screen: one course from the start button through "Ready!?" and "GO!!" to
-// the result screen. Keys go to the course's matcher; the four timers drive the
-// sentence check, the play clock, the count-down and the music loop.
+// the result screen. Keys go to the course (CourseRun), whose sentence, guide and typed
+// text a GuideWidget shows; the four timers drive the sentence check, the play clock,
+// the count-down and the music loop.
 class PlayScreen : public QDialog
 {
     Q_OBJECT
@@ -35,9 +37,6 @@ public:
         // must return at once. Nothing is kept when empty.
         std::function<void(History::RunRecord)> keepRun;
     };
-
-    // How long the next expected character shows red after a wrong key.
-    static constexpr int kMissFlashMs = 150;
 
     PlayScreen(Globals &g, const GameFiles &files, Audio &audio, QWidget *parent = nullptr,
                Services services = {});
@@ -58,9 +57,7 @@ private:
     void sentenceCheckTick();
     void musicTick();
     void showSentence();
-    void showGuide();
     void playEffect(RomajiMatcher::Sound sound);
-    void flashNextCharacter();
     void showResult();
     void keepRecord();
 
@@ -74,17 +71,10 @@ private:
     bool m_closing = false;
 
     QPushButton *m_startButton;
-    QLabel *m_sentenceLabel;
-    QLabel *m_guideLabel;
+    GuideWidget *m_guide;
     QLabel *m_unusedLabel;
-    QLabel *m_typedLabel;
-    QLabel *m_missFlash;
-    QFont m_sentenceFont;
-    QFont m_guideFont;
-    QString m_fittedGuide; // the guide that the guide's font was fitted to
     QTimer *m_sentenceCheckTimer;
     QTimer *m_clockTimer;
     QTimer *m_countDownTimer;
     QTimer *m_musicTimer;
-    QTimer *m_missFlashTimer;
 };

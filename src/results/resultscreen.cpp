@@ -56,17 +56,9 @@ const QString kTriedAddress = QStringLiteral("（接続先：%1）");
 // is typed is refused or replaced, with these notices, before anything is sent.
 QString refusedCommentNotice(const SavedText::Outcome &comment)
 {
-    QString shown;
-    QString hints;
-    for (const QString &character : comment.refused) {
-        shown += SavedText::shownCharacter(character);
-        const QString wide = SavedText::fullWidthForm(character);
-        if (!wide.isEmpty())
-            hints += QStringLiteral("「%1」は全角の「%2」なら送れます。\n").arg(character, wide);
-    }
-    return QStringLiteral("コメントの次の文字は、ネットランキングに送れません。\n%1\n%2"
-                          "この文字を消すか、ほかの文字に替えてください。")
-        .arg(shown, hints);
+    return SavedText::refusedNotice(comment, {QStringLiteral("コメント"),
+                                              QStringLiteral("ネットランキングに送れません"),
+                                              QStringLiteral("送れます")});
 }
 
 QString replacedCommentNotice(const SavedText::Outcome &comment)

@@ -65,4 +65,18 @@ QString fullWidthForm(const QString &character)
     return QString();
 }
 
+QString refusedNotice(const Outcome &outcome, const NoticeWords &words)
+{
+    QString shown;
+    QString hints;
+    for (const QString &character : outcome.refused) {
+        shown += shownCharacter(character);
+        const QString wide = fullWidthForm(character);
+        if (!wide.isEmpty())
+            hints += QStringLiteral("「%1」は全角の「%2」なら%3。\n").arg(character, wide, words.fullWidthDone);
+    }
+    return QStringLiteral("%1の次の文字は、%2。\n%3\n%4この文字を消すか、ほかの文字に替えてください。")
+        .arg(words.subject, words.refusal, shown, hints);
+}
+
 } // namespace SavedText

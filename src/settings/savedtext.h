@@ -40,4 +40,18 @@ QString shownCharacter(const QString &character);
 // an empty text when there is none.
 QString fullWidthForm(const QString &character);
 
+// The words of a notice about one text: what the text is ("ニックネーム"), what cannot
+// be done with a refused character ("設定ファイルに保存できません") and with its
+// full-width form ("保存できます").
+struct NoticeWords
+{
+    QString subject;
+    QString refusal;
+    QString fullWidthDone;
+};
+
+// The refused characters of outcome, each shown as the player can find it, with the
+// full-width form that would do where there is one, and what to do about them.
+QString refusedNotice(const Outcome &outcome, const NoticeWords &words);
+
 } // namespace SavedText

@@ -141,30 +141,11 @@ public:
     }
 };
 
-// A character as the player can find it in a message: in brackets, or by its code
-// when it shows nothing (a lone surrogate, a format character, a space).
-QString shownCharacter(const QString &character)
-{
-    const char32_t code = character.size() == 2 ? QChar::surrogateToUcs4(character.at(0), character.at(1))
-                                                : character.at(0).unicode();
-    if (QChar::isPrint(code) && !QChar::isSpace(code))
-        return QStringLiteral("「%1」").arg(character);
-    return QStringLiteral("（見えない文字 U+%1）").arg(uint(code), 4, 16, QLatin1Char('0')).toUpper();
-}
-
 QString refusedNicknameText(const SavedText::Outcome &nickname)
 {
-    QString shown;
-    QString hints;
-    for (const QString &character : nickname.refused) {
-        shown += shownCharacter(character);
-        const QString wide = SavedText::fullWidthForm(character);
-        if (!wide.isEmpty())
-            hints += QStringLiteral("「%1」は全角の「%2」なら保存できます。\n").arg(character, wide);
-    }
-    return QStringLiteral("ニックネームの次の文字は、設定ファイルに保存できません。\n%1\n%2"
-                          "この文字を消すか、ほかの文字に替えてください。")
-        .arg(shown, hints);
+    return SavedText::refusedNotice(nickname, {QStringLiteral("ニックネーム"),
+                                               QStringLiteral("設定ファイルに保存できません"),
+                                               QStringLiteral("保存できます")});
 }
 
 QString replacedNicknameText(const SavedText::Outcome &nickname)
@@ -204,7 +185,6 @@ SettingsDialog::SettingsDialog(Globals &g, QWidget *parent)
     createRankingServerField();
     WindowFit::fitToScreen(this);
 
-    Settings::load(m_g);
     showSettings();
 }
 

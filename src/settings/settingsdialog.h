@@ -14,9 +14,8 @@ class QPushButton;
 // The key input settings: the romaji spelling of nine kana groups, the respelling of
 // the guide and the net ranking on or off, and the net-ranking nickname.
 //
-// Constructing the dialog reads setting.ini (g.strIniPath) into the settings globals,
-// which is how the rest of the game gets its settings, and shows them in the controls.
-// OK copies the controls to the globals and writes them to the file; cancel, Escape and
+// The dialog shows the settings globals in its controls; it reads no file itself (the
+// caller runs Settings::load first, as the menu does at start-up). OK copies the controls to the globals and writes them to the file; cancel, Escape and
 // the close box leave both as they were. A nickname that the file cannot give back is
 // refused with a message that names its characters, and the dialog stays open; one with
 // characters that the file gives back as look-alikes is saved with those, and the player

@@ -125,6 +125,16 @@ const NoHistoryCase kNoHistoryCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, NoHistory, testing::ValuesIn(kNoHistoryCases), caseName);
 
+TEST_F(CommandLineTest, UnreadableHistoryExitsOneNamingTheFile)
+{
+    m_folder.write(u"history.db"_s, QByteArray(4096, 'x'));
+    const Outcome outcome = runProgram({u"--report"_s});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_TRUE(outcome.err.contains(u"記録を読めません"_s)) << outcome.err.toStdString();
+    EXPECT_TRUE(outcome.err.contains(m_folder.file(u"history.db"_s))) << outcome.err.toStdString();
+    EXPECT_TRUE(outcome.out.isEmpty());
+}
+
 TEST_F(CommandLineTest, WrongOptionsExitTwo)
 {
     storeRuns(1);

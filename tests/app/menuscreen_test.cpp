@@ -128,6 +128,50 @@ TEST_F(MenuTest, FirstRunWelcomesAndShowsTheSettingsDialog)
     }
 }
 
+// The start-up reads the settings into the globals without keeping a settings dialog:
+// none is left once start-up is over, on a first run or not, nor after SETTING has
+// closed its own.
+TEST_F(MenuTest, SettingsAreReadWithoutADialogLeftAlive)
+{
+    const auto settingsDialogs = [] {
+        int count = 0;
+        for (const QWidget *widget : QApplication::allWidgets())
+            count += widget->objectName() == QLatin1String("SettingFrm") ? 1 : 0;
+        return count;
+    };
+    for (const bool firstRun : {false, true}) {
+        SCOPED_TRACE(firstRun ? "first run" : "settings file");
+        g = Globals();
+        QFile::remove(folder.file(QStringLiteral("setting.ini")));
+        if (!firstRun)
+            folder.writeSettings(QStringLiteral("[Setting]\r\nzi=1\r\ntya=2\r\nNetRanking=0\r\n"
+                                                "NormalHiScore=1234\r\nusername=そら\r\nInputView=0\r\n"));
+        int shown = 0;
+        ModalDriver driver;
+        driver.onModal = [&](QWidget *modal) {
+            if (modal->objectName() != QLatin1String("SettingFrm"))
+                return false;
+            ++shown;
+            modal->findChild<QPushButton *>(QStringLiteral("Command2"))->click();
+            return true;
+        };
+        open();
+        EXPECT_EQ(shown, firstRun ? 1 : 0);
+        EXPECT_EQ(settingsDialogs(), 0);
+        EXPECT_EQ(g.intZi, firstRun ? 0 : 1);
+        EXPECT_EQ(g.intTya, firstRun ? 0 : 2);
+        EXPECT_EQ(g.intNetRanking, firstRun ? 1 : 0);
+        EXPECT_EQ(g.lngNormalHiScore, firstRun ? 0 : 1234);
+        EXPECT_EQ(g.strUserName, firstRun ? QStringLiteral("guest") : QStringLiteral("そら"));
+        EXPECT_EQ(g.intInputView, firstRun ? 1 : 0);
+
+        QTest::mouseClick(button(QStringLiteral("SettingBtn")), Qt::LeftButton);
+        EXPECT_EQ(shown, firstRun ? 2 : 1);
+        EXPECT_EQ(settingsDialogs(), 0);
+        menu.reset();
+    }
+}
+
 // A notice of the start-up (the missing Japanese font) comes once, when the splash is
 // gone and before the welcome of a first run.
 TEST_F(MenuTest, StartUpNoticeComesAfterTheSplashAndBeforeTheWelcome)
@@ -335,11 +379,6 @@ struct ArrowCase
     const char *to;
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
 };
-
-void PrintTo(const ArrowCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class ArrowKeys : public MenuTest, public testing::WithParamInterface<ArrowCase>
 {

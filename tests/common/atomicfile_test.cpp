@@ -86,11 +86,6 @@ struct FolderCase
     bool replaced; // a new file took the old one's place (its inode differs)
 };
 
-void PrintTo(const FolderCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 constexpr QFileDevice::Permissions kReadWrite = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                                                | QFileDevice::ReadOther;
 constexpr QFileDevice::Permissions kReadOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
@@ -189,11 +184,6 @@ struct OwnerCase
     uid_t expectedUid;
     gid_t expectedGid;
 };
-
-void PrintTo(const OwnerCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNoGroup = 65534;

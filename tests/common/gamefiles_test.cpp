@@ -41,11 +41,6 @@ const LocateCase kLocateCases[] = {
     {"PortableSettingsWithoutAUserFolder", Layout::PortableSettings, false, false, AnswerFile::None, kProgram, kProgram},
 };
 
-void PrintTo(const LocateCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class LocateTest : public testing::TestWithParam<LocateCase>
 {
 protected:

@@ -61,11 +61,6 @@ struct UnitCase
     const char *spellings;
 };
 
-void PrintTo(const UnitCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class KanaUnitSpellings : public testing::TestWithParam<UnitCase>
 {
 };

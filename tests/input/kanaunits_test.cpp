@@ -49,11 +49,6 @@ struct SplitCase
     const char *units; // as describe() writes them
 };
 
-void PrintTo(const SplitCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class KanaSplit : public testing::TestWithParam<SplitCase>
 {
 };
@@ -144,11 +139,6 @@ struct SentenceCase
     const char16_t *reading;
 };
 
-void PrintTo(const SentenceCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class KanaSplitWithSentence : public testing::TestWithParam<SentenceCase>
 {
 };
@@ -228,11 +218,6 @@ struct ReadingCase
     const char16_t *romaji;
     const char16_t *reading;
 };
-
-void PrintTo(const ReadingCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class KanaReading : public testing::TestWithParam<ReadingCase>
 {

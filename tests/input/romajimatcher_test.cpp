@@ -47,11 +47,6 @@ struct SpellingCase
     const char *finalGuide;
 };
 
-void PrintTo(const SpellingCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class AlternativeSpelling : public testing::TestWithParam<SpellingCase>
 {
 };
@@ -115,11 +110,6 @@ struct RejectCase
     char key;
     Verdict verdict;
 };
-
-void PrintTo(const RejectCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class RejectedKey : public testing::TestWithParam<RejectCase>
 {

@@ -1,6 +1,7 @@
 #include "platform/audiodevice.h"
 #include "platform/effectplayer.h"
 
+#include "casename.h"
 #include "diskoutput.h"
 #include "mediafiles.h"
 
@@ -54,11 +55,6 @@ struct CutCase
     const char *name;
     bool playSoft; // otherwise stop
 };
-
-void PrintTo(const CutCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class EffectCutTest : public EffectPlayerTest, public testing::WithParamInterface<CutCase>
 {

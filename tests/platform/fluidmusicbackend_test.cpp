@@ -1,6 +1,7 @@
 #include "platform/audiodevice.h"
 #include "platform/fluidmusicbackend.h"
 
+#include "casename.h"
 #include "diskoutput.h"
 #include "mediafiles.h"
 
@@ -110,11 +111,6 @@ struct StopAndGoCase
     std::optional<qint64> seekTo;
     bool noteAgain;
 };
-
-void PrintTo(const StopAndGoCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class StopAndGoTest : public FluidMusicBackendTest, public testing::WithParamInterface<StopAndGoCase>
 {

@@ -16,8 +16,6 @@ struct FontCase
     QStringList drawing;               // those of them that have the glyphs
     bool warns;
     QStringList asked;                 // the families looked at, in order
-
-    friend void PrintTo(const FontCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class JapaneseFont : public testing::TestWithParam<FontCase>
@@ -35,8 +33,9 @@ TEST_P(JapaneseFont, WarnsOnlyWhenNoFamilyDrawsIt)
         return c.drawing.contains(family);
     });
     EXPECT_EQ(warning.has_value(), c.warns);
-    if (warning)
+    if (warning) {
         EXPECT_EQ(*warning, Fonts::kMissingJapaneseFontNotice);
+    }
     EXPECT_EQ(asked, c.asked);
 }
 

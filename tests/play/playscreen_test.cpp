@@ -1,6 +1,7 @@
 #include "common/shiftjis.h"
 #include "play/playscreen.h"
 #include "platform/textfit.h"
+#include "platform/twips.h"
 #include "results/evaluation.h"
 #include "results/rankingrequest.h"
 #include "results/resultscreen.h"
@@ -92,7 +93,7 @@ TEST_F(PlayScreenTest, WholeCourseIsEvaluatedStoredAndRegistered)
     useSettings(true, server.address());
     ModalDriver driver(QStringLiteral("よろしく #1&2"));
     qint64 nowMs = 0;
-    PlayScreen &play = open({[&] { return nowMs; }, {}, {}});
+    PlayScreen &play = open({[&] { return nowMs; }, {}, {}, {}});
     EXPECT_EQ(play.windowTitle(), QStringLiteral("Sorakey"));
     EXPECT_FALSE(child<QLabel>("Label1")->isVisible());
 
@@ -201,7 +202,7 @@ TEST_F(PlayScreenTest, NoServerGivesTheFailureAndKeepsTheNewBest)
     useSettings(true, QStringLiteral("http://127.0.0.1:%1").arg(port));
     ModalDriver driver;
     qint64 nowMs = 0;
-    PlayScreen &play = open({[&] { return nowMs; }, {}, {}});
+    PlayScreen &play = open({[&] { return nowMs; }, {}, {}, {}});
     start();
     ASSERT_TRUE(waitForPlay());
     nowMs += 2000;
@@ -245,6 +246,61 @@ TEST_F(PlayScreenTest, EscapeLeavesWithoutEvaluation)
         EXPECT_TRUE(g.strResult.isEmpty());
         EXPECT_EQ(folder.read(QStringLiteral("setting.ini")), settingsBefore);
     }
+}
+
+// The record of a course goes to the keeper once: a finished one before the result
+// screen opens, a course left with Escape as the screen closes, and nothing of a
+// course left before a key was typed.
+TEST_F(PlayScreenTest, RecordIsHandedOverOnceWhenTheCourseEnds)
+{
+    folder.writeCourse(QStringLiteral("normal"), QStringLiteral("詩,si\r\n蚊,ka\r\n終わり\r\n"));
+    useSettings(false, QStringLiteral("http://127.0.0.1:1"));
+    std::vector<History::RunRecord> kept;
+    std::vector<bool> resultOpenWhenKept;
+    const auto keeper = [&](History::RunRecord run) {
+        bool resultOpen = false;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            resultOpen = resultOpen || (widget->objectName() == QLatin1String("Result") && widget->isVisible());
+        resultOpenWhenKept.push_back(resultOpen);
+        kept.push_back(std::move(run));
+    };
+    ModalDriver driver;
+    bool keptBeforeResult = false;
+    driver.onResult = [&](QWidget *) { keptBeforeResult = kept.size() == 1; };
+
+    PlayScreen &play = open({{}, {}, {}, keeper});
+    start();
+    ASSERT_TRUE(waitForPlay());
+    QTest::keyClicks(&play, QStringLiteral("shiqka"));
+    ASSERT_TRUE(waitForClose());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(keptBeforeResult);
+    EXPECT_FALSE(resultOpenWhenKept[0]);
+    EXPECT_TRUE(kept[0].completed);
+    EXPECT_EQ(kept[0].course, QStringLiteral("normal"));
+    EXPECT_EQ(kept[0].keys.size(), 6u);
+    EXPECT_EQ(kept[0].keys[1].outcome, History::KeyOutcome::Alternative);
+    EXPECT_EQ(kept[0].keys[3].outcome, History::KeyOutcome::Miss);
+    EXPECT_EQ(kept[0].keys[3].unit, QStringLiteral("か"));
+    EXPECT_EQ(kept[0].rank, g.strRank);
+
+    PlayScreen &left = open({{}, {}, {}, keeper});
+    start();
+    ASSERT_TRUE(waitForPlay());
+    QTest::keyClicks(&left, QStringLiteral("sh"));
+    QTest::keyClick(&left, Qt::Key_Escape);
+    EXPECT_FALSE(left.isVisible());
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_FALSE(kept[1].completed);
+    EXPECT_EQ(kept[1].guides, std::vector<QString>{QStringLiteral("shi")});
+    EXPECT_EQ(kept[1].keys.size(), 2u);
+
+    PlayScreen &untouched = open({{}, {}, {}, keeper});
+    start();
+    ASSERT_TRUE(waitForPlay());
+    QTest::keyClick(&untouched, Qt::Key_Escape);
+    screen.reset();
+    EXPECT_EQ(kept.size(), 2u);
 }
 
 TEST_F(PlayScreenTest, EnterOrSpaceOnTheStartButtonStarts)
@@ -291,7 +347,7 @@ TEST_F(PlayScreenTest, ClockKeepsTimeWhileTheEventLoopIsBlocked)
     folder.writeCourse(QStringLiteral("normal"), kCourse);
     useSettings(false, QStringLiteral("http://127.0.0.1:1"));
     qint64 nowMs = 5000;
-    open({[&] { return nowMs; }, {}, {}});
+    open({[&] { return nowMs; }, {}, {}, {}});
     start();
     ASSERT_TRUE(waitForPlay());
 
@@ -462,6 +518,28 @@ TEST(TextFitting, TakesTheLargestStepThatFits)
     EXPECT_EQ(TextFit::fittingFont(font, cases[0].text, width).pointSizeF(), 18);
     EXPECT_LT(TextFit::fittingFont(font, cases[1].text, width).pointSizeF(), 18);
     EXPECT_EQ(TextFit::fittingFont(font, cases[2].text, width).pointSizeF(), 6);
+}
+
+// The sentence, the guide and the typed text stand on the screen where its layout puts
+// them (in twips), the start button over them.
+TEST_F(PlayScreenTest, TextsStandWhereTheLayoutPutsThem)
+{
+    PlayScreen &play = open();
+    const struct
+    {
+        const char *name;
+        int top;
+    } lines[] = {{"Label1", 120}, {"Label2", 720}, {"Label4", 720}};
+    for (const auto &line : lines) {
+        SCOPED_TRACE(line.name);
+        const auto *label = child<QLabel>(line.name);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(QRect(label->mapTo(&play, QPoint(0, 0)), label->size()), Twips::rect(120, line.top, 8175, 495, &play));
+        EXPECT_FALSE(label->isVisible());
+    }
+    auto *start = child<QPushButton>("StartBtn");
+    EXPECT_EQ(play.childAt(start->geometry().center()), start);
+    QTest::keyClick(&play, Qt::Key_Escape);
 }
 
 // A wrong key shows the next expected character in red for a moment.

@@ -68,11 +68,6 @@ struct EndCase
     int endRow; // the row that holds the end marker after an accepted load
 };
 
-void PrintTo(const EndCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class EndMarker : public QuestionFileTest, public testing::WithParamInterface<EndCase>
 {
 };
@@ -183,11 +178,6 @@ struct BadLineCase
     LineProblem problem;
     QString shown = {}; // for an untypable romaji: how the message shows its first bad character
 };
-
-void PrintTo(const BadLineCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class BadLine : public QuestionFileTest, public testing::WithParamInterface<BadLineCase>
 {
@@ -324,11 +314,6 @@ struct UndecodableCase
     QByteArray bytes;
     int line;
 };
-
-void PrintTo(const UndecodableCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class Undecodable : public QuestionFileTest, public testing::WithParamInterface<UndecodableCase>
 {

@@ -19,11 +19,6 @@ struct RespellCase
     const char *expected;
 };
 
-void PrintTo(const RespellCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class Respelling : public testing::TestWithParam<RespellCase>
 {
 };

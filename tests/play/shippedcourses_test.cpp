@@ -19,11 +19,6 @@ struct Course
     const char *name;
 };
 
-void PrintTo(const Course &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class ShippedCourse : public testing::TestWithParam<Course>
 {
 protected:

@@ -56,11 +56,6 @@ struct RankCase
     const char *comment;
 };
 
-void PrintTo(const RankCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class Rank : public testing::TestWithParam<RankCase>
 {
 };

@@ -18,11 +18,6 @@ struct BestCase
     qint32 stored; // the best afterwards
 };
 
-void PrintTo(const BestCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class PersonalBest : public testing::TestWithParam<BestCase>
 {
 protected:

@@ -55,11 +55,6 @@ struct RefusedCase
     const char *named; // what the message names
 };
 
-void PrintTo(const RefusedCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class CommandLineRefusalTest : public testing::TestWithParam<RefusedCase>
 {
 };

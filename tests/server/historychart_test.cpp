@@ -22,11 +22,6 @@ struct ChartCase
     std::vector<Result> results;
 };
 
-void PrintTo(const ChartCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class HistoryChartTest : public testing::TestWithParam<ChartCase>
 {
 };

@@ -126,11 +126,6 @@ struct RefusedCase
     QByteArray target;
 };
 
-void PrintTo(const RefusedCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 QByteArray replaced(QByteArray target, const QByteArray &from, const QByteArray &to)
 {
     return target.replace(from, to);
@@ -185,11 +180,6 @@ struct EscapingCase
     QString escaped;    // as the pages must show it
     QString urlEncoded; // as the links to the player's page carry it
 };
-
-void PrintTo(const EscapingCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class EscapingTest : public HttpTest, public testing::WithParamInterface<EscapingCase>
 {
@@ -366,11 +356,6 @@ struct FormRefusalCase
     std::string contentType;
     const char *named; // what the answer names; nullptr: nothing in particular
 };
-
-void PrintTo(const FormRefusalCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class FormRefusalTest : public HttpTest, public testing::WithParamInterface<FormRefusalCase>
 {

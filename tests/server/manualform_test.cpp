@@ -42,11 +42,6 @@ struct ReadCase
     const char *comment;
 };
 
-void PrintTo(const ReadCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class ManualFormReadTest : public testing::TestWithParam<ReadCase>
 {
 };
@@ -88,11 +83,6 @@ struct ProblemCase
     std::vector<std::pair<const char *, const char *>> changes;
     const char *field; // the label the problem names
 };
-
-void PrintTo(const ProblemCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class ManualFormProblemTest : public testing::TestWithParam<ProblemCase>
 {

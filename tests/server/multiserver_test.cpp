@@ -193,11 +193,6 @@ struct ListedCase
     QString playerLink; // the player's page, as the ranking links it
 };
 
-void PrintTo(const ListedCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class ListedOnTheOtherServerTest : public MultiServerTest, public testing::WithParamInterface<ListedCase>
 {
 };

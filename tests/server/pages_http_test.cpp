@@ -77,11 +77,6 @@ struct StatusCase
     int status;
 };
 
-void PrintTo(const StatusCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class StatusTest : public HttpTest, public testing::WithParamInterface<StatusCase>
 {
 };

@@ -15,11 +15,6 @@ struct RankCase
     const char *rank;
 };
 
-void PrintTo(const RankCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class RankTest : public testing::TestWithParam<RankCase>
 {
 };

@@ -21,11 +21,6 @@ struct RateCase
     std::vector<Attempt> attempts;
 };
 
-void PrintTo(const RateCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class RateLimiterTest : public testing::TestWithParam<RateCase>
 {
 };

@@ -47,11 +47,6 @@ struct SignalCase
     int signal;
 };
 
-void PrintTo(const SignalCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class ServerProgramSignalTest : public testing::TestWithParam<SignalCase>
 {
 };
@@ -152,11 +147,6 @@ struct ReadOnlyCase
     const char *name;
     mode_t folderMode;
 };
-
-void PrintTo(const ReadOnlyCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class ServerProgramReadOnlyTest : public testing::TestWithParam<ReadOnlyCase>
 {

@@ -60,8 +60,6 @@ struct PlaceCase
     std::vector<Add> adds;
     std::vector<int> places;         // what each add answers
     std::vector<std::string> ranking; // the ranking of "normal" afterwards: "place. name points @received"
-
-    friend void PrintTo(const PlaceCase &c, std::ostream *os) { *os << c.name; }
 };
 
 const PlaceCase kPlaceCases[] = {
@@ -451,8 +449,6 @@ struct OpenFailureCase
 {
     const char *name;
     QString (*url)(const TempFolder &folder);
-
-    friend void PrintTo(const OpenFailureCase &c, std::ostream *os) { *os << c.name; }
 };
 
 const OpenFailureCase kOpenFailures[] = {

@@ -31,11 +31,6 @@ struct WriteCase
     const char *after;
 };
 
-void PrintTo(const WriteCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class WriteIniCase : public SettingsFileTest, public testing::WithParamInterface<WriteCase>
 {
 };
@@ -121,11 +116,6 @@ struct ReadCase
     std::optional<const char *> expected; // std::nullopt: unreadable
 };
 
-void PrintTo(const ReadCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class ReadIniCase : public SettingsFileTest, public testing::WithParamInterface<ReadCase>
 {
 };
@@ -198,11 +188,6 @@ struct LineBreakCase
     const char *written;
 };
 
-void PrintTo(const LineBreakCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class ValueWithALineBreak : public SettingsFileTest, public testing::WithParamInterface<LineBreakCase>
 {
 protected:
@@ -248,11 +233,6 @@ struct ComingBackCase
     std::u16string_view value;
     const char *written; // nullptr: refused
 };
-
-void PrintTo(const ComingBackCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class ValueThatComesBack : public SettingsFileTest, public testing::WithParamInterface<ComingBackCase>
 {

@@ -26,11 +26,6 @@ struct ProfileReadCase
     std::optional<const char *> expected; // std::nullopt: unreadable
 };
 
-void PrintTo(const ProfileReadCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class ProfileRead : public SettingsFileTest, public testing::WithParamInterface<ProfileReadCase>
 {
 };
@@ -109,11 +104,6 @@ struct ProfileWriteCase
     const char *before; // raw bytes; nullptr: no file
     const char *after;  // raw bytes
 };
-
-void PrintTo(const ProfileWriteCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class ProfileWrite : public SettingsFileTest, public testing::WithParamInterface<ProfileWriteCase>
 {

@@ -19,11 +19,6 @@ struct SavedTextCase
     std::u16string_view replaced; // pairs of typed and saved characters, in order
 };
 
-void PrintTo(const SavedTextCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class SavedTextCheck : public testing::TestWithParam<SavedTextCase>
 {
 };

@@ -129,11 +129,6 @@ struct NicknameCase
     const char *after;
 };
 
-void PrintTo(const NicknameCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class UnreadableNickname : public SettingsTest, public testing::WithParamInterface<NicknameCase>
 {
 };
@@ -159,11 +154,6 @@ struct LoadedNicknameCase
     const char *before;
     const char *after;
 };
-
-void PrintTo(const LoadedNicknameCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class LoadedNickname : public SettingsTest, public testing::WithParamInterface<LoadedNicknameCase>
 {
@@ -241,11 +231,6 @@ struct PersonalBestCase
     const char *text;
     qint32 expected; // kKept: the best before the load stays
 };
-
-void PrintTo(const PersonalBestCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 constexpr qint32 kKept = 900;
 
@@ -357,11 +342,6 @@ struct RankingServerSaveCase
     const char *readBack;    // the address the game then uses
 };
 
-void PrintTo(const RankingServerSaveCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
 class RankingServerSave : public SettingsTest, public testing::WithParamInterface<RankingServerSaveCase>
 {
 };
@@ -422,11 +402,6 @@ struct AddressCase
     const char *text;
     bool accepted;
 };
-
-void PrintTo(const AddressCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class RankingServerAddress : public testing::TestWithParam<AddressCase>
 {

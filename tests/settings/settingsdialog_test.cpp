@@ -79,8 +79,10 @@ class SettingsDialogTest : public testing::Test
 protected:
     void SetUp() override { g.strIniPath = folder.file(kIni); }
 
+    // As the menu does: the settings are read, then the dialog shows them.
     void open()
     {
+        Settings::load(g);
         dialog = std::make_unique<SettingsDialog>(g);
         dialog->show();
     }
@@ -181,8 +183,6 @@ struct ControlCase
     const char *line;    // the line of kDefaultFile that changes, as OK writes it
     qint16 Globals::*setting;
     qint16 value;
-
-    friend void PrintTo(const ControlCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class SettingsDialogControl : public SettingsDialogTest, public testing::WithParamInterface<ControlCase>
@@ -231,8 +231,6 @@ struct OddValueCase
     const char *control; // the option selected, or the check box
     bool checked;
     const char *written; // the line as OK writes it back
-
-    friend void PrintTo(const OddValueCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class SettingsDialogOddValue : public SettingsDialogTest, public testing::WithParamInterface<OddValueCase>
@@ -268,8 +266,6 @@ struct CancelCase
 {
     const char *name;
     void (*cancel)(SettingsDialog &dialog, QWidget *focus);
-
-    friend void PrintTo(const CancelCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class SettingsDialogCancel : public SettingsDialogTest, public testing::WithParamInterface<CancelCase>
@@ -324,8 +320,6 @@ struct NicknameCase
     // one, and the player is told so.
     const char *saved = nullptr;  // the nickname of this run when it is not the one typed
     const char *notice = nullptr; // part of the message that tells of it
-
-    friend void PrintTo(const NicknameCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class SettingsDialogNickname : public SettingsDialogTest, public testing::WithParamInterface<NicknameCase>
@@ -354,6 +348,7 @@ TEST_P(SettingsDialogNickname, IsWrittenAsTyped)
 
     Globals nextStart;
     nextStart.strIniPath = g.strIniPath;
+    Settings::load(nextStart);
     SettingsDialog reloaded(nextStart);
     EXPECT_EQ(nextStart.strUserName, QString::fromUtf8(c.reloaded));
     EXPECT_EQ(reloaded.findChild<QLineEdit *>(QStringLiteral("Text1"))->text(), QString::fromUtf8(c.reloaded));
@@ -377,8 +372,6 @@ struct RefusedNicknameCase
     const char *name;
     std::u16string_view typed;
     const char *named; // how the message names the characters that cannot be saved
-
-    friend void PrintTo(const RefusedNicknameCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class SettingsDialogRefusedNickname : public SettingsDialogTest,
@@ -436,8 +429,6 @@ struct RankingServerCase
     const char *typed;  // what the player leaves in the box
     const char *line;   // the file's line after OK, if any
     const char *used;   // the address the game then reports to
-
-    friend void PrintTo(const RankingServerCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class SettingsDialogRankingServer : public SettingsDialogTest, public testing::WithParamInterface<RankingServerCase>
@@ -576,8 +567,6 @@ struct PasteCase
     int cursor;
     const char *pasted;
     const char *after;
-
-    friend void PrintTo(const PasteCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class SettingsDialogPaste : public SettingsDialogTest, public testing::WithParamInterface<PasteCase>
