@@ -23,8 +23,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPointer>
-#include <QPushButton>
 #include <QScreen>
 #include <QSvgWidget>
 
@@ -93,6 +93,46 @@ private:
     std::function<void()> m_onClick;
 };
 
+// The small text button of the statistics window, painted here rather than by the style:
+// a style's button keeps pictures of its bevels, and the menu starts without them.
+class TextButton : public QAbstractButton
+{
+public:
+    TextButton(const QString &text, QWidget *parent)
+        : QAbstractButton(parent)
+    {
+        setText(text);
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal pen = hasFocus() ? 2.0 : 1.0;
+        const QRectF area = QRectF(rect()).adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2);
+        const QColor face = isDown() ? QColor(225, 225, 225) : underMouse() ? QColor(255, 255, 255) : QColor(245, 245, 245);
+        painter.setBrush(face);
+        painter.setPen(QPen(hasFocus() ? QColor(255, 120, 0) : QColor(120, 120, 120), pen));
+        painter.drawRoundedRect(area, 3, 3);
+        painter.setPen(palette().color(QPalette::ButtonText));
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        // Enter presses it, as Space does, like the menu's other buttons.
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
+            animateClick();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
+    }
+};
+
 } // namespace
 
 MenuScreen::MenuScreen(Globals &g, const GameFiles &files, Audio &audio, PlayScreen::Services playServices,
@@ -134,14 +174,13 @@ MenuScreen::MenuScreen(Globals &g, const GameFiles &files, Audio &audio, PlayScr
     m_infoLabel->setWordWrap(true);
 
     // Made after the info line, so that it stands over the empty end of that label.
-    m_statisticsButton = new QPushButton(QStringLiteral("記録"), this);
+    m_statisticsButton = new TextButton(QStringLiteral("記録"), this);
     m_statisticsButton->setObjectName(QStringLiteral("StatsBtn"));
     m_statisticsButton->setGeometry(
         Twips::rect(kStatisticsLeft, kStatisticsTop, kStatisticsWidth, kStatisticsHeight, this));
     m_statisticsButton->setToolTip(kStatisticsDescription);
-    m_statisticsButton->setAutoDefault(false);
     m_statisticsButton->installEventFilter(this);
-    connect(m_statisticsButton, &QPushButton::clicked, this, &MenuScreen::showStatistics);
+    connect(m_statisticsButton, &QAbstractButton::clicked, this, &MenuScreen::showStatistics);
 
     const auto course = [this](const char *name) {
         return [this, name] { playBuiltInCourse(QString::fromLatin1(name)); };

@@ -12,7 +12,7 @@
 class Audio;
 class PictureButton;
 class QLabel;
-class QPushButton;
+class QAbstractButton;
 
 // The menu: the start-up screen and the hub of the game. Its start-up shows the splash,
 // opens the music and reads the settings; its nine buttons start the four built-in
@@ -76,7 +76,7 @@ private:
     QWidget *m_logo;
     QLabel *m_versionLabel;
     QLabel *m_infoLabel;
-    QPushButton *m_statisticsButton;
+    QAbstractButton *m_statisticsButton;
     PictureButton *m_normalButton = nullptr;
     // The nine buttons where they stand on the screen, by row and column.
     std::array<std::array<PictureButton *, 3>, 3> m_grid{};
