@@ -230,6 +230,9 @@ int main(int argc, char *argv[])
     const QHash<QString, int> played = unitCounts(kPlayedCourses, &playedTotal);
     int builtInTotal = 0;
     const QHash<QString, int> builtIn = unitCounts(kBuiltInCourses, &builtInTotal);
+    // What the game measures the practice course against, as it does.
+    const QHash<QString, double> usual =
+        History::kanaShares(History::builtInCourseFiles(QStringLiteral(SORAKEY_SOURCE_DATA_DIR)));
 
     double precisionSum = 0;
     int allFound = 0;
@@ -262,7 +265,8 @@ int main(int argc, char *argv[])
         allFound += found == kWeakUnits ? 1 : 0;
 
         const History::PracticeCourse course =
-            History::composePracticeCourse(*bank, History::practiceFocus(analysis), quint32(seed));
+            History::composePracticeCourse(*bank, History::practiceFocus(analysis, History::kPracticeUnits, usual),
+                                           quint32(seed));
         QHash<QString, int> practice;
         int practiceTotal = 0;
         for (const History::WordRecord &record : course.records)

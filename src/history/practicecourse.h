@@ -3,7 +3,9 @@
 #include "analysis.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <QtGlobal>
 
@@ -35,16 +37,29 @@ struct PracticeFocus
 {
     QString unit;
     double weight = 0;
+    // The unit's share of the kana of the built-in courses, what the course should hold
+    // it several times as often as; 0 when not known, and then its share of the word
+    // bank stands in.
+    double usualShare = 0;
 };
 
 inline constexpr int kPracticeRecords = 25;
-// The weakest units a course is built around.
-inline constexpr int kPracticeUnits = 6;
+// The weakest units a course is built around: the analysis finds a player's few weak
+// kana among its first seven, not always in the first places.
+inline constexpr int kPracticeUnits = 7;
+
+// The share of each kana unit among the kana of the guides of the question files that
+// load; files that do not load are left out.
+QHash<QString, double> kanaShares(const QStringList &questionFiles);
+// The question files of the four built-in courses in dataFolder.
+QStringList builtInCourseFiles(const QString &dataFolder);
 
 // The weakest kana units of the analysis, at most count, with the weights count,
 // count - 1, ..., 1 in that order: the ranked units first, then, for a history too short
-// to rank enough of them, the uncertain units typed at least once, weakest first.
-std::vector<PracticeFocus> practiceFocus(const Analysis &analysis, int count = kPracticeUnits);
+// to rank enough of them, the uncertain units typed at least once, weakest first. Each
+// takes its usual share from usualShares.
+std::vector<PracticeFocus> practiceFocus(const Analysis &analysis, int count = kPracticeUnits,
+                                         const QHash<QString, double> &usualShares = {});
 
 struct PracticeCourse
 {
@@ -54,13 +69,16 @@ struct PracticeCourse
 
 // Picks kPracticeRecords records of bank (fewer when it holds fewer), no record twice,
 // in turn a short one (up to 6 letters), a medium one (7 to 11) and a long one (12 or
-// more). Each time it takes the record of that length that raises most
-//   sum over focus units f of  weight_f * log(1 + occurrences of f so far)
-//   - (sum of weights) * log(units of the course so far)
-// that is, the weighted mean of the logarithms of the focus units' shares of the course:
-// a record counts by how densely it holds the focus units, and a unit the course
-// already holds often counts less than one it lacks. The same bank, focus and seed
-// give the same course; the seed varies the choice among records of about equal worth.
+// more), any length when none of that length is left. A focus unit's ratio is its share
+// of the course's kana over its usual share, and the course aims to hold the focus units
+// at least 3 times as often as usual, in the order given (weakest first): it aims all of
+// them at that and, when the bank cannot give all of them 3 times, the most of the first
+// ones that it can give it, the others at half of it. For an aim, each record taken is
+// the one that makes the smallest ratio largest, in the smooth form of a power mean of
+// the ratios; then records are swapped for others of the same length while that raises
+// the smallest ratio. When not even the first unit reaches 3 times, the course is the
+// most even one for all of them. The same bank, focus and seed give the same course; the
+// seed varies the choice among records of about equal worth.
 PracticeCourse composePracticeCourse(std::span<const WordRecord> bank, std::span<const PracticeFocus> focus,
                                      quint32 seed);
 
@@ -83,7 +101,8 @@ struct PracticeResult
 };
 
 // The whole step: reads the word bank, composes the course around the analysis's
-// weakest kana units and writes it to path.
+// weakest kana units, measured against the built-in courses beside the word bank, and
+// writes it to path.
 PracticeResult makePracticeCourse(const Analysis &analysis, const QString &wordBank, const QString &path,
                                   quint32 seed);
 

@@ -4,9 +4,11 @@
 #include "input/romajimatcher.h"
 #include "play/questionfile.h"
 #include "play/respelling.h"
+#include "casename.h"
 #include "runbuilder.h"
 #include "tempfolder.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -125,6 +127,75 @@ TEST_F(PracticeCourseTest, WrittenFileLoadsAndEveryGuideTypesThrough)
     }
 }
 
+// Weak units that the built-in courses hold often: the course holds the first of them
+// at least three times as often as the courses do, as many of them as the word bank
+// allows, and the others at least half as often as that. How many the bank allows is
+// given per case, as measured on data/words.txt: all seven of the kana at 1-3 % of the
+// courses; of seven at 3-4 %, four (together a seventh of the courses' kana, so tripled
+// almost half of the practice course); of the commonest, い and う (over a tenth).
+struct CommonUnitsCase
+{
+    const char *name;
+    std::vector<QString> units; // weakest first
+    std::size_t tripled;        // how many of the first reach 3x
+};
+
+class PracticeCourseCommonUnits : public PracticeCourseTest, public testing::WithParamInterface<CommonUnitsCase>
+{
+};
+
+TEST_P(PracticeCourseCommonUnits, HoldsTheWeakestAtLeastThreeTimesAsOftenAsTheBuiltInCourses)
+{
+    const QHash<QString, double> usual = kanaShares(builtInCourseFiles(QStringLiteral(SORAKEY_SOURCE_DATA_DIR)));
+    std::vector<PracticeFocus> focus;
+    for (const QString &unit : GetParam().units) {
+        ASSERT_GT(usual.value(unit), 0.01) << unit.toStdString();
+        focus.push_back(PracticeFocus{unit, double(GetParam().units.size() - focus.size()), usual.value(unit)});
+    }
+    for (const quint32 seed : {1u, 2u, 3u}) {
+        const PracticeCourse course = composePracticeCourse(m_bank, focus, seed);
+        ASSERT_EQ(course.records.size(), std::size_t(kPracticeRecords));
+        // Kana shares, as the built-in courses' shares are.
+        std::vector<double> held(focus.size(), 0);
+        double kana = 0;
+        for (const WordRecord &record : course.records)
+            for (const KanaUnit &unit : splitKanaUnits(record.romaji, record.written)) {
+                if (!unit.isKana())
+                    continue;
+                ++kana;
+                for (std::size_t f = 0; f < focus.size(); ++f)
+                    held[f] += unit.name == focus[f].unit ? 1 : 0;
+            }
+        for (std::size_t f = 0; f < focus.size(); ++f) {
+            const double ratio = held[f] / kana / focus[f].usualShare;
+            EXPECT_GE(ratio, f < GetParam().tripled ? 3.0 : 1.5)
+                << "seed " << seed << " " << focus[f].unit.toStdString();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sets, PracticeCourseCommonUnits,
+    testing::Values(
+        CommonUnitsCase{"OneToThreePercent", {u"ら"_s, u"え"_s, u"も"_s, u"な"_s, u"お"_s, u"く"_s, u"り"_s}, 7},
+        CommonUnitsCase{"ThreeToFourPercent", {u"で"_s, u"た"_s, u"る"_s, u"に"_s, u"は"_s, u"か"_s, u"し"_s}, 4},
+        CommonUnitsCase{"TheCommonestFiveFirst", {u"い"_s, u"う"_s, u"ん"_s, u"の"_s, u"は"_s, u"か"_s, u"し"_s}, 2}),
+    caseName);
+
+TEST(KanaShares, ShareOfEachKanaAmongTheKanaOfFilesThatLoad)
+{
+    TempFolder folder;
+    const QString course = folder.write(u"data/one.txt"_s, "\xE3\x81\x97\xE3\x81\x97\xE3\x81\x8B!,shishika!\r\n"
+                                                           "\xE7\xB5\x82\xE3\x82\x8F\xE3\x82\x8A\r\n");
+    const QString broken = folder.write(u"data/broken.txt"_s, "\xE3\x81\x8B,ka\r\n");
+    const QHash<QString, double> shares = kanaShares({course, broken, folder.file(u"data/none.txt"_s)});
+    EXPECT_EQ(shares.size(), 2);
+    EXPECT_DOUBLE_EQ(shares.value(u"し"_s), 2.0 / 3);
+    EXPECT_DOUBLE_EQ(shares.value(u"か"_s), 1.0 / 3);
+    EXPECT_EQ(builtInCourseFiles(u"/d"_s),
+              (QStringList{u"/d/normal.txt"_s, u"/d/special.txt"_s, u"/d/apply.txt"_s, u"/d/mania.txt"_s}));
+}
+
 TEST(PracticeFocusTest, RankedKanaFirstThenUncertainWithFallingWeights)
 {
     RunBuilder builder;
@@ -135,13 +206,15 @@ TEST(PracticeFocusTest, RankedKanaFirstThenUncertainWithFallingWeights)
         .repeat(3, u"ぬ"_s, u"nu"_s, 100, {{0, u'm'}});
     const std::vector runs{builder.build()};
     const Analysis analysis = analyse(runs);
-    const std::vector<PracticeFocus> focus = practiceFocus(analysis, 3);
+    const std::vector<PracticeFocus> focus = practiceFocus(analysis, 3, {{u"つ"_s, 0.02}});
     ASSERT_EQ(focus.size(), 3u);
     EXPECT_EQ(focus[0].unit, u"つ"_s);
     EXPECT_EQ(focus[1].unit, u"か"_s);
     EXPECT_EQ(focus[2].unit, u"ぬ"_s); // uncertain, after the ranked ones; "1" is no kana
     EXPECT_EQ(focus[0].weight, 3);
     EXPECT_EQ(focus[2].weight, 1);
+    EXPECT_EQ(focus[0].usualShare, 0.02);
+    EXPECT_EQ(focus[1].usualShare, 0); // not known
 }
 
 TEST(WordBank, ReadsRecordsAndSkipsCommentsAndBadLines)
