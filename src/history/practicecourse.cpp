@@ -23,7 +23,8 @@ enum class Length { Short, Medium, Long };
 // usual share: the first records are measured against a course of ratio 1, not against
 // nothing.
 constexpr double kKanaBefore = 10;
-// The power of the mean of the ratios that stands for their smallest one.
+// The power of the mean of the ratios that stands for their smallest one: -kPower, 6
+// (multiplied out in Ratios::of).
 constexpr double kPower = 6;
 // How many times as often as usual the course aims to hold its weakest units.
 constexpr double kAim = 3;
@@ -68,7 +69,8 @@ public:
                 continue;
             const double ratio = kana > 0 ? held[f] / (kana * m_usual[f]) : 0;
             smallest = std::min(smallest, ratio);
-            sum += ratio > 0 ? std::pow(ratio, -kPower) : std::numeric_limits<double>::infinity();
+            const double square = ratio * ratio;
+            sum += ratio > 0 ? 1 / (square * square * square) : std::numeric_limits<double>::infinity();
             ++counted;
         }
         if (counted == 0)
