@@ -73,8 +73,8 @@ public:
             sum += ratio > 0 ? 1 / (square * square * square) : std::numeric_limits<double>::infinity();
             ++counted;
         }
-        if (counted == 0)
-            return {0, 0};
+        if (counted == 0) // nothing to aim at: every record alike, the seed chooses
+            return {0, 1};
         return {smallest, std::isinf(sum) ? 0 : std::pow(sum / counted, -1 / kPower)};
     }
 

@@ -88,10 +88,11 @@ TEST_F(PracticeCourseTest, SameSeedSameCourseOtherSeedAnother)
     EXPECT_NE(practiceCourseText(composePracticeCourse(m_bank, m_focus, 12)), first);
 }
 
-TEST_F(PracticeCourseTest, WithoutFocusStillAFullCourse)
+TEST_F(PracticeCourseTest, WithoutFocusStillAFullCourseThatTheSeedVaries)
 {
     const PracticeCourse course = composePracticeCourse(m_bank, {}, 3);
     EXPECT_EQ(course.records.size(), std::size_t(kPracticeRecords));
+    EXPECT_NE(practiceCourseText(composePracticeCourse(m_bank, {}, 4)), practiceCourseText(course));
 }
 
 // The file written where the game keeps the practice course loads as a course, and every
