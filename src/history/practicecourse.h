@@ -32,11 +32,11 @@ std::vector<WordRecord> parseWordBank(QStringView text);
 // The records of the word bank file at path (UTF-8), or std::nullopt when it cannot be read.
 std::optional<std::vector<WordRecord>> readWordBank(const QString &path);
 
-// A unit the course should hold often, and how much.
+// A unit the course should hold often.
 struct PracticeFocus
 {
     QString unit;
-    double weight = 0;
+    double weight = 0; // how weak, for the report; the course goes by the units' order
     // The unit's share of the kana of the built-in courses, what the course should hold
     // it several times as often as; 0 when not known, and then its share of the word
     // bank stands in.
