@@ -3,6 +3,7 @@
 #include "input/kanatable.h"
 #include "weaknessscale.h"
 
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -141,14 +142,14 @@ int KanaTableWidget::cellSize() const
     // window's font to twice that; the legend under them grows along.
     const int smallest = smallestCell();
     const double across = width() / (m_columns + 0.25);
-    const double down = height() / (kChartRows + kContractedRows + kBlockGap + 1.2);
+    const double down = height() / (kChartRows + kContractedRows + kBlockGap + 1.0);
     return std::clamp(int(std::min(across, down)), smallest, smallest * 2);
 }
 
 QFont KanaTableWidget::legendFont() const
 {
     QFont legend = font();
-    legend.setPixelSize(std::max(fontMetrics().height() * 3 / 4, cellSize() * 3 / 10));
+    legend.setPixelSize(std::max(QFontInfo(font()).pixelSize(), cellSize() * 3 / 10));
     return legend;
 }
 

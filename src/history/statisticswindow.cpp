@@ -198,7 +198,7 @@ QWidget *StatisticsWindow::makeSummary()
     m_weakestLabel->setFont(listFont);
     m_weakestLabel->setText(m_weakestLines.isEmpty() ? kNoWeakKana : m_weakestLines.join(QLatin1Char('\n')));
     weakLayout->addWidget(m_weakestLabel);
-    boxes->addWidget(weakBox, 1);
+    boxes->addWidget(weakBox);
 
     auto *slipBox = new QGroupBox(QStringLiteral("よくある打ち間違い"), page);
     auto *slipLayout = new QVBoxLayout(slipBox);
@@ -208,7 +208,18 @@ QWidget *StatisticsWindow::makeSummary()
     m_confusionLabel->setText(m_confusionLines.isEmpty() ? QStringLiteral("目立つ打ち間違いはありません。")
                                                          : m_confusionLines.join(QLatin1Char('\n')));
     slipLayout->addWidget(m_confusionLabel);
-    boxes->addWidget(slipBox, 1);
+    boxes->addWidget(slipBox);
+    // Each frame as wide as its longest line wants, in proportion, so that neither wraps
+    // while the page has room for both.
+    const QFontMetrics listMetrics(listFont);
+    const auto widest = [&](const QLabel *label) {
+        int width = 1;
+        for (const QString &line : label->text().split(QLatin1Char('\n')))
+            width = std::max(width, listMetrics.horizontalAdvance(line));
+        return width;
+    };
+    boxes->setStretch(0, widest(m_weakestLabel));
+    boxes->setStretch(1, widest(m_confusionLabel));
     layout->addLayout(boxes);
     layout->addStretch();
     return scrolling(page);
@@ -401,7 +412,7 @@ void StatisticsWindow::fitSize()
     // As large as its contents want, within the screen: the pages scroll when it is
     // smaller. Sized before it is shown, so that it opens centred over its parent.
     const int line = fontMetrics().height();
-    const QSize least = m_analysis ? QSize(line * 62, line * 34) : QSize(line * 36, line * 16);
+    const QSize least = m_analysis ? QSize(line * 72, line * 40) : QSize(line * 36, line * 16);
     resize(WindowFit::fittingSize(sizeHint().expandedTo(least), WindowFit::frameMargins(this),
                                   WindowFit::availableGeometry(this)));
 }
