@@ -3,6 +3,7 @@
 #include "input/kanatable.h"
 #include "weaknessscale.h"
 
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -33,6 +34,7 @@ KanaTableWidget::KanaTableWidget(QWidget *parent)
     : QWidget(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setAccessibleName(QStringLiteral("かなの表"));
     const auto add = [this](const QString &kana, int column, int row) {
         const KanaSyllable *syllable = findKana(kana);
@@ -129,9 +131,26 @@ void KanaTableWidget::selectKana(const QString &kana)
         Q_EMIT kanaSelected(kana);
 }
 
-int KanaTableWidget::cellSize() const
+int KanaTableWidget::smallestCell() const
 {
     return fontMetrics().height() * 2;
+}
+
+int KanaTableWidget::cellSize() const
+{
+    // The cells grow with the widget, keeping square, from the size that suits the
+    // window's font to twice that; the legend under them grows along.
+    const int smallest = smallestCell();
+    const double across = width() / (m_columns + 0.25);
+    const double down = height() / (kChartRows + kContractedRows + kBlockGap + 1.0);
+    return std::clamp(int(std::min(across, down)), smallest, smallest * 2);
+}
+
+QFont KanaTableWidget::legendFont() const
+{
+    QFont legend = font();
+    legend.setPixelSize(std::max(QFontInfo(font()).pixelSize(), cellSize() * 3 / 10));
+    return legend;
 }
 
 QRect KanaTableWidget::cellRectAt(int column, int row) const
@@ -150,8 +169,10 @@ int KanaTableWidget::legendTop() const
 
 QSize KanaTableWidget::sizeHint() const
 {
-    const int size = cellSize();
-    return QSize(m_columns * size + size / 4, legendTop() + fontMetrics().height() * 2 + size / 8);
+    // At the smallest cells; a larger widget draws larger cells.
+    const int size = smallestCell();
+    const int legendTop = int((kChartRows + kContractedRows + kBlockGap + 0.3) * size) + size / 8;
+    return QSize(m_columns * size + size / 4, legendTop + fontMetrics().height() * 2 + size / 8);
 }
 
 QSize KanaTableWidget::minimumSizeHint() const
@@ -161,7 +182,8 @@ QSize KanaTableWidget::minimumSizeHint() const
 
 void KanaTableWidget::drawLegend(QPainter &painter) const
 {
-    const QFontMetrics metrics = fontMetrics();
+    painter.setFont(legendFont());
+    const QFontMetrics metrics = painter.fontMetrics();
     const int swatch = metrics.height();
     int x = cellSize() / 8;
     const int y = legendTop();
@@ -218,7 +240,6 @@ void KanaTableWidget::paintEvent(QPaintEvent *)
         painter.setPen(pen);
         painter.drawRect(cellRectAt(cell.column, cell.row).adjusted(1, 1, -1, -1));
     }
-    painter.setFont(font());
     drawLegend(painter);
 }
 

@@ -11,7 +11,7 @@
 // The kana chart of the statistics window: the あ to わ rows with the voiced and
 // half-voiced rows beside them, the ゃ ゅ ょ rows under them, and ん and っ, each cell
 // coloured by how weak the player is at that kana. A cell is chosen by a click or with
-// the arrow keys; the window shows its figures.
+// the arrow keys; the window shows its figures. The cells grow with the widget.
 class KanaTableWidget : public QWidget
 {
     Q_OBJECT
@@ -58,7 +58,9 @@ private:
         int row; // 0 to 4 the chart, 5 to 7 the contracted rows
     };
 
+    int smallestCell() const;
     int cellSize() const;
+    QFont legendFont() const;
     QRect cellRectAt(int column, int row) const;
     int legendTop() const;
     void drawLegend(QPainter &painter) const;

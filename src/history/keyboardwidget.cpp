@@ -2,6 +2,7 @@
 
 #include "weaknessscale.h"
 
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -44,6 +45,9 @@ KeyboardWidget::KeyboardWidget(QWidget *parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     setAccessibleName(QStringLiteral("キーボード"));
     buildLayout();
 }
@@ -170,9 +174,24 @@ QColor KeyboardWidget::keyColour(QChar key) const
     return WeaknessScale::colour(WeaknessScale::level(value, m_lowest, m_highest));
 }
 
-int KeyboardWidget::keySize() const
+int KeyboardWidget::smallestKey() const
 {
     return fontMetrics().height() * 2;
+}
+
+int KeyboardWidget::keySizeFor(int width) const
+{
+    // The keys grow with the widget's width, from the size that suits the window's font
+    // to twice that.
+    const int smallest = smallestKey();
+    return std::clamp(int(width / (kWidth + 0.25)), smallest, smallest * 2);
+}
+
+int KeyboardWidget::keySize() const
+{
+    // Square keys that fit the height too, should the layout give less than asked.
+    const int smallest = smallestKey();
+    return std::max(smallest, std::min(keySizeFor(width()), int(height() / (kRows + 0.25))));
 }
 
 QRect KeyboardWidget::rectOf(const Key &key) const
@@ -191,8 +210,20 @@ QRect KeyboardWidget::keyRect(QChar key) const
 
 QSize KeyboardWidget::sizeHint() const
 {
-    const int size = keySize();
+    // At the smallest keys; a wider widget draws larger keys.
+    const int size = smallestKey();
     return QSize(int(kWidth * size) + size / 4, kRows * size + size / 4);
+}
+
+bool KeyboardWidget::hasHeightForWidth() const
+{
+    return true;
+}
+
+int KeyboardWidget::heightForWidth(int width) const
+{
+    const int size = keySizeFor(width);
+    return kRows * size + size / 4;
 }
 
 QSize KeyboardWidget::minimumSizeHint() const
@@ -213,8 +244,11 @@ void KeyboardWidget::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const QColor text = palette().color(QPalette::WindowText);
+    const int size = keySize();
+    QFont label = font();
+    label.setPixelSize(std::max(QFontInfo(font()).pixelSize(), size * 2 / 5));
     QFont small = font();
-    small.setPixelSize(std::max(7, keySize() / 4));
+    small.setPixelSize(std::max(7, size / 4));
     for (const Key &key : m_keys) {
         const QRect r = rectOf(key);
         painter.fillRect(r, keyColour(key.plain));
@@ -223,11 +257,11 @@ void KeyboardWidget::paintEvent(QPaintEvent *)
         painter.setPen(QColor(150, 150, 150));
         painter.drawRect(r);
         painter.setPen(text);
-        painter.setFont(font());
-        const QString label = key.plain == kSpace ? QStringLiteral("スペース")
+        painter.setFont(label);
+        const QString caption = key.plain == kSpace ? QStringLiteral("スペース")
                               : key.plain.isLetter() ? QString(key.plain.toUpper())
                                                      : QString(key.plain);
-        painter.drawText(r, Qt::AlignCenter, label);
+        painter.drawText(r, Qt::AlignCenter, caption);
         if (!key.shifted.isNull() && !key.plain.isLetter() && key.shifted != key.plain) {
             painter.setFont(small);
             painter.drawText(r.adjusted(r.width() / 10, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, QString(key.shifted));
@@ -235,7 +269,7 @@ void KeyboardWidget::paintEvent(QPaintEvent *)
     }
     if (!m_selected.isNull()) {
         QPen pen(hasFocus() ? palette().color(QPalette::Highlight) : text);
-        pen.setWidth(std::max(2, keySize() / 12));
+        pen.setWidth(std::max(2, size / 12));
         painter.setPen(pen);
         painter.drawRect(keyRect(m_selected).adjusted(1, 1, -1, -1));
     }

@@ -11,6 +11,7 @@
 // The keyboard of the statistics window: every key coloured by how often the player
 // misses it or by how slowly they type it, on the Japanese (JIS) layout or the US one.
 // A key is chosen by hovering, a click or the arrow keys; the window shows its figures.
+// The keys grow with the widget's width.
 class KeyboardWidget : public QWidget
 {
     Q_OBJECT
@@ -52,6 +53,8 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
 
 Q_SIGNALS:
     void keySelected(QChar key);
@@ -73,6 +76,8 @@ private:
 
     void buildLayout();
     void computeTotals();
+    int smallestKey() const;
+    int keySizeFor(int width) const;
     int keySize() const;
     QRect rectOf(const Key &key) const;
     int indexAt(const QPoint &point) const;

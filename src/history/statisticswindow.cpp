@@ -8,6 +8,8 @@
 #include "weaknessscale.h"
 
 #include <QComboBox>
+#include <QEvent>
+#include <QResizeEvent>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -133,7 +135,10 @@ StatisticsWindow::StatisticsWindow(Sources sources, QWidget *parent)
     m_tabs = new QTabWidget(this);
     m_tabs->addTab(makeSummary(), QStringLiteral("苦手な文字"));
     m_tabs->addTab(makeProgress(), QStringLiteral("成績の推移"));
-    m_tabs->addTab(scrolling(makeKana()), QStringLiteral("かなの表"));
+    QScrollArea *kanaArea = scrolling(makeKana());
+    m_kanaViewport = kanaArea->viewport();
+    m_kanaViewport->installEventFilter(this);
+    m_tabs->addTab(kanaArea, QStringLiteral("かなの表"));
     m_tabs->addTab(scrolling(makeKeyboard()), QStringLiteral("キーボード"));
     m_pages->addWidget(m_tabs);
     m_pages->setCurrentWidget(m_tabs);
@@ -166,7 +171,7 @@ QStringList StatisticsWindow::confusionLines() const
 QWidget *StatisticsWindow::makeSummary()
 {
     auto *page = new QWidget;
-    auto *layout = new QHBoxLayout(page);
+    auto *layout = new QVBoxLayout(page);
 
     int place = 0;
     for (const History::UnitFigures *unit : m_analysis->weakest(kWeakestShown)) {
@@ -183,24 +188,40 @@ QWidget *StatisticsWindow::makeSummary()
         m_confusionLines.append(QStringLiteral("%1（%2 回）").arg(History::describe(confusion)).arg(confusion.count));
     }
 
+    // The lists in a larger type, in frames as tall as the longer of them.
+    const QFont listFont = detailsFont();
+    auto *boxes = new QHBoxLayout;
     auto *weakBox = new QGroupBox(QStringLiteral("苦手な文字 ワースト%1").arg(kWeakestShown), page);
     auto *weakLayout = new QVBoxLayout(weakBox);
     m_weakestLabel = makeTextLabel(weakBox);
     m_weakestLabel->setObjectName(QStringLiteral("WeakestLbl"));
+    m_weakestLabel->setFont(listFont);
     m_weakestLabel->setText(m_weakestLines.isEmpty() ? kNoWeakKana : m_weakestLines.join(QLatin1Char('\n')));
     weakLayout->addWidget(m_weakestLabel);
-    weakLayout->addStretch();
-    layout->addWidget(weakBox, 1);
+    boxes->addWidget(weakBox);
 
     auto *slipBox = new QGroupBox(QStringLiteral("よくある打ち間違い"), page);
     auto *slipLayout = new QVBoxLayout(slipBox);
     m_confusionLabel = makeTextLabel(slipBox);
     m_confusionLabel->setObjectName(QStringLiteral("ConfusionLbl"));
+    m_confusionLabel->setFont(listFont);
     m_confusionLabel->setText(m_confusionLines.isEmpty() ? QStringLiteral("目立つ打ち間違いはありません。")
                                                          : m_confusionLines.join(QLatin1Char('\n')));
     slipLayout->addWidget(m_confusionLabel);
-    slipLayout->addStretch();
-    layout->addWidget(slipBox, 1);
+    boxes->addWidget(slipBox);
+    // Each frame as wide as its longest line wants, in proportion, so that neither wraps
+    // while the page has room for both.
+    const QFontMetrics listMetrics(listFont);
+    const auto widest = [&](const QLabel *label) {
+        int width = 1;
+        for (const QString &line : label->text().split(QLatin1Char('\n')))
+            width = std::max(width, listMetrics.horizontalAdvance(line));
+        return width;
+    };
+    boxes->setStretch(0, widest(m_weakestLabel));
+    boxes->setStretch(1, widest(m_confusionLabel));
+    layout->addLayout(boxes);
+    layout->addStretch();
     return scrolling(page);
 }
 
@@ -263,17 +284,20 @@ void StatisticsWindow::showCourse(int index)
 
 QWidget *StatisticsWindow::makeKana()
 {
+    // The chart takes the page's room; the chosen kana's figures stand beside it, or
+    // under it when the page is too narrow for both (see arrangeKana).
     auto *page = new QWidget;
-    auto *layout = new QVBoxLayout(page);
+    auto *layout = new QBoxLayout(QBoxLayout::LeftToRight, page);
+    m_kanaLayout = layout;
     m_kanaTable = new KanaTableWidget(page);
     m_kanaTable->setObjectName(QStringLiteral("KanaTable"));
     m_kanaTable->setUnits(m_analysis->units);
-    layout->addWidget(m_kanaTable, 0, Qt::AlignLeft);
+    layout->addWidget(m_kanaTable, 1);
     m_kanaDetails = makeTextLabel(page);
     m_kanaDetails->setObjectName(QStringLiteral("KanaLbl"));
+    m_kanaDetails->setFont(detailsFont());
     m_kanaDetails->setText(QStringLiteral("かなをクリックするか、矢印キーで選ぶと、その記録が出ます。"));
     layout->addWidget(m_kanaDetails);
-    layout->addStretch();
     connect(m_kanaTable, &KanaTableWidget::kanaSelected, this,
             [this](const QString &kana) { m_kanaDetails->setText(kanaDetails(kana)); });
     return page;
@@ -307,9 +331,10 @@ QWidget *StatisticsWindow::makeKeyboard()
     m_keyboard = new KeyboardWidget(page);
     m_keyboard->setObjectName(QStringLiteral("Keyboard"));
     m_keyboard->setKeys(m_analysis->keyFigures);
-    layout->addWidget(m_keyboard, 0, Qt::AlignLeft);
+    layout->addWidget(m_keyboard);
     m_keyDetails = makeTextLabel(page);
     m_keyDetails->setObjectName(QStringLiteral("KeyLbl"));
+    m_keyDetails->setFont(detailsFont());
     m_keyDetails->setText(QStringLiteral("キーにマウスを重ねるか、矢印キーで選ぶと、その記録が出ます。"));
     layout->addWidget(m_keyDetails);
     layout->addStretch();
@@ -323,6 +348,13 @@ QWidget *StatisticsWindow::makeKeyboard()
     connect(m_keyboard, &KeyboardWidget::keySelected, this,
             [this](QChar key) { m_keyDetails->setText(keyDetails(key)); });
     return page;
+}
+
+QFont StatisticsWindow::detailsFont() const
+{
+    QFont details = font();
+    details.setPointSizeF(font().pointSizeF() * 1.2);
+    return details;
 }
 
 QString StatisticsWindow::kanaDetails(const QString &kana) const
@@ -380,9 +412,34 @@ void StatisticsWindow::fitSize()
     // As large as its contents want, within the screen: the pages scroll when it is
     // smaller. Sized before it is shown, so that it opens centred over its parent.
     const int line = fontMetrics().height();
-    const QSize least = m_analysis ? QSize(line * 62, line * 34) : QSize(line * 36, line * 16);
+    const QSize least = m_analysis ? QSize(line * 72, line * 40) : QSize(line * 36, line * 16);
     resize(WindowFit::fittingSize(sizeHint().expandedTo(least), WindowFit::frameMargins(this),
                                   WindowFit::availableGeometry(this)));
+}
+
+bool StatisticsWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_kanaViewport && event->type() == QEvent::Resize)
+        arrangeKana(static_cast<QResizeEvent *>(event)->size().width());
+    return QDialog::eventFilter(watched, event);
+}
+
+void StatisticsWindow::arrangeKana(int width)
+{
+    // Beside the chart at its smallest the figures want a column of their own; where the
+    // page has no room for both, they go under it, so that the page scrolls only downwards.
+    const int column = fontMetrics().height() * 14;
+    const QMargins margins = m_kanaLayout->contentsMargins();
+    const int besideWidth = m_kanaTable->minimumSizeHint().width() + m_kanaLayout->spacing() + column +
+                            margins.left() + margins.right();
+    if (width >= besideWidth) {
+        m_kanaLayout->setDirection(QBoxLayout::LeftToRight);
+        m_kanaDetails->setFixedWidth(column);
+    } else {
+        m_kanaLayout->setDirection(QBoxLayout::TopToBottom);
+        m_kanaDetails->setMinimumWidth(0);
+        m_kanaDetails->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
 }
 
 void StatisticsWindow::showEvent(QShowEvent *event)

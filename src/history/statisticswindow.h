@@ -10,6 +10,7 @@
 
 class KanaTableWidget;
 class KeyboardWidget;
+class QBoxLayout;
 class ProgressChart;
 class QComboBox;
 class QLabel;
@@ -74,6 +75,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *makeSummary();
@@ -83,6 +85,9 @@ private:
     void showCourse(int index);
     void composePractice();
     void fitSize();
+    void arrangeKana(int width);
+    // The larger type of the lists and of the chosen kana's or key's figures.
+    QFont detailsFont() const;
 
     Sources m_sources;
     std::optional<History::Analysis> m_analysis;
@@ -99,6 +104,8 @@ private:
     QLabel *m_courseSummary = nullptr;
     KanaTableWidget *m_kanaTable = nullptr;
     QLabel *m_kanaDetails = nullptr;
+    QBoxLayout *m_kanaLayout = nullptr;
+    QWidget *m_kanaViewport = nullptr;
     KeyboardWidget *m_keyboard = nullptr;
     QComboBox *m_layoutChooser = nullptr;
     QComboBox *m_measureChooser = nullptr;

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -64,6 +65,67 @@ INSTANTIATE_TEST_SUITE_P(
                   {std::nullopt, QStringLiteral("/home/p/history.db: database is locked")},
                   StatisticsWindow::kUnreadableHistory.arg(QStringLiteral("/home/p/history.db: database is locked"))}),
     caseName);
+
+// The kana chart and the keyboard draw their cells from the room they are given.
+struct GrowingCase
+{
+    const char *name;
+    std::function<std::unique_ptr<QWidget>()> make;
+    std::function<QRect(const QWidget &)> cell; // one cell or key, in the widget
+};
+
+class GrowsWithTheWidget : public testing::TestWithParam<GrowingCase>
+{
+};
+
+// At their least size the cells are as the window's font wants them; given more room
+// they grow, square and inside the widget, up to twice that and no further.
+TEST_P(GrowsWithTheWidget, CellsScaleWithTheRoom)
+{
+    const auto widget = GetParam().make();
+    const QSize least = widget->sizeHint();
+    widget->resize(least);
+    const QRect smallest = GetParam().cell(*widget);
+    ASSERT_GT(smallest.width(), 0);
+
+    widget->resize(least * 3 / 2);
+    const QRect larger = GetParam().cell(*widget);
+    EXPECT_GE(larger.width(), smallest.width() * 13 / 10);
+    EXPECT_EQ(larger.width(), larger.height());
+    EXPECT_TRUE(widget->rect().contains(larger));
+
+    widget->resize(least * 4);
+    const QRect largest = GetParam().cell(*widget);
+    EXPECT_GE(largest.width(), larger.width());
+    EXPECT_LE(largest.width(), smallest.width() * 2 + 2);
+    EXPECT_EQ(largest.width(), largest.height());
+
+    // Squeezed in one direction the cells fit that one.
+    widget->resize(least.width() * 4, least.height());
+    EXPECT_LE(GetParam().cell(*widget).height(), smallest.height() + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Charts, GrowsWithTheWidget,
+    testing::Values(
+        GrowingCase{"KanaTable", [] { return std::unique_ptr<QWidget>(new KanaTableWidget); },
+                    [](const QWidget &w) { return static_cast<const KanaTableWidget &>(w).cellRect(QStringLiteral("ぽ")); }},
+        GrowingCase{"Keyboard", [] { return std::unique_ptr<QWidget>(new KeyboardWidget); },
+                    [](const QWidget &w) { return static_cast<const KeyboardWidget &>(w).keyRect(QLatin1Char('/')); }}),
+    caseName);
+
+// The keyboard asks for the height its keys need at a width, so that its figures stand
+// right under it.
+TEST(KeyboardWidgetHeight, FollowsTheWidth)
+{
+    KeyboardWidget keyboard;
+    const QSize least = keyboard.sizeHint();
+    EXPECT_TRUE(keyboard.hasHeightForWidth());
+    EXPECT_EQ(keyboard.heightForWidth(least.width()), least.height());
+    EXPECT_GE(keyboard.heightForWidth(least.width() * 3 / 2), least.height() * 13 / 10);
+    keyboard.resize(least.width() * 3 / 2, keyboard.heightForWidth(least.width() * 3 / 2));
+    EXPECT_LE(keyboard.keyRect(QLatin1Char(' ')).bottom(), keyboard.height());
+}
 
 class StatisticsWindowTest : public testing::Test
 {
@@ -288,6 +350,37 @@ TEST_F(StatisticsWindowTest, FitsTheScreen)
         const QWidget *button = child<QWidget>(window.get(), name);
         EXPECT_TRUE(window->rect().contains(QRect(button->mapTo(window.get(), QPoint()), button->size()))) << name;
     }
+}
+
+// The kana chart and the keyboard take the width of their pages, the figures of the
+// chosen kana standing beside the chart or, on a narrow page, under it; the lists and
+// the figures are in a larger type than the window's.
+TEST_F(StatisticsWindowTest, ChartsFillTheirPages)
+{
+    const auto window = open();
+    auto *tabs = window->findChild<QTabWidget *>();
+    tabs->setCurrentIndex(2);
+    QApplication::processEvents();
+    auto *table = window->findChild<KanaTableWidget *>();
+    auto *kanaDetails = child<QLabel>(window.get(), "KanaLbl");
+    const QWidget *kanaPage = table->parentWidget();
+    const QRect tableArea(table->mapTo(kanaPage, QPoint()), table->size());
+    const QRect detailsArea(kanaDetails->mapTo(kanaPage, QPoint()), kanaDetails->size());
+    EXPECT_GE(tableArea.united(detailsArea).width(), kanaPage->width() * 9 / 10);
+    EXPECT_FALSE(tableArea.intersects(detailsArea));
+    if (table->width() >= table->sizeHint().width() * 5 / 4 && table->height() >= table->sizeHint().height() * 5 / 4)
+        EXPECT_GT(table->cellRect(QStringLiteral("あ")).width(), table->fontMetrics().height() * 2);
+
+    tabs->setCurrentIndex(3);
+    QApplication::processEvents();
+    auto *keyboard = window->findChild<KeyboardWidget *>();
+    const QWidget *keyboardPage = keyboard->parentWidget();
+    EXPECT_GE(keyboard->width(), keyboardPage->width() * 9 / 10);
+    EXPECT_GE(keyboard->height(), keyboard->heightForWidth(keyboard->width()));
+
+    const qreal base = window->font().pointSizeF();
+    for (const char *name : {"WeakestLbl", "ConfusionLbl", "KanaLbl", "KeyLbl"})
+        EXPECT_GT(child<QLabel>(window.get(), name)->font().pointSizeF(), base) << name;
 }
 
 TEST_F(StatisticsWindowTest, EscapeCloses)
