@@ -368,8 +368,9 @@ TEST_F(StatisticsWindowTest, ChartsFillTheirPages)
     const QRect detailsArea(kanaDetails->mapTo(kanaPage, QPoint()), kanaDetails->size());
     EXPECT_GE(tableArea.united(detailsArea).width(), kanaPage->width() * 9 / 10);
     EXPECT_FALSE(tableArea.intersects(detailsArea));
-    if (table->width() >= table->sizeHint().width() * 5 / 4 && table->height() >= table->sizeHint().height() * 5 / 4)
+    if (table->width() >= table->sizeHint().width() * 5 / 4 && table->height() >= table->sizeHint().height() * 5 / 4) {
         EXPECT_GT(table->cellRect(QStringLiteral("あ")).width(), table->fontMetrics().height() * 2);
+    }
 
     tabs->setCurrentIndex(3);
     QApplication::processEvents();
