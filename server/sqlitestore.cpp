@@ -4,6 +4,8 @@
 #include "groupcommit.h"
 #include "storerules.h"
 
+#include "common/sqlitehandles.h"
+
 #include <QtGlobal>
 
 #include <sqlite3.h>
@@ -116,42 +118,12 @@ constexpr const char *kCount = "SELECT COUNT(*) FROM registrations";
 #undef SORAKEY_REGISTRATION_COLUMNS
 #undef SORAKEY_REGISTRATION_COLUMNS_OF_R
 
-struct CloseDatabase
-{
-    void operator()(sqlite3 *db) const { sqlite3_close_v2(db); }
-};
-using Database = std::unique_ptr<sqlite3, CloseDatabase>;
-
-struct FinalizeStatement
-{
-    void operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
-
-QString lastError(sqlite3 *db)
-{
-    return QString::fromUtf8(sqlite3_errmsg(db));
-}
-
-// Resets a statement and its bindings when the scope ends, so that it holds no lock
-// and no copy of a text between uses.
-class Run
-{
-public:
-    explicit Run(const Statement &statement) : m_statement(statement.get()) {}
-    ~Run()
-    {
-        sqlite3_reset(m_statement);
-        sqlite3_clear_bindings(m_statement);
-    }
-    Run(const Run &) = delete;
-    Run &operator=(const Run &) = delete;
-
-    sqlite3_stmt *operator*() const { return m_statement; }
-
-private:
-    sqlite3_stmt *m_statement;
-};
+using Sqlite::Database;
+using Sqlite::execute;
+using Sqlite::lastError;
+using Sqlite::prepare;
+using Sqlite::Statement;
+using Run = Sqlite::Use;
 
 Database openConnection(const QString &path, int flags, QString *error)
 {
@@ -165,26 +137,6 @@ Database openConnection(const QString &path, int flags, QString *error)
     sqlite3_extended_result_codes(db.get(), 1);
     sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
     return db;
-}
-
-bool execute(sqlite3 *db, const char *sql, QString *error)
-{
-    char *message = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK)
-        return true;
-    *error = message ? QString::fromUtf8(message) : lastError(db);
-    sqlite3_free(message);
-    return false;
-}
-
-Statement prepare(sqlite3 *db, const char *sql, QString *error)
-{
-    sqlite3_stmt *raw = nullptr;
-    if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr) != SQLITE_OK) {
-        *error = lastError(db);
-        return nullptr;
-    }
-    return Statement(raw);
 }
 
 void bindText(sqlite3_stmt *statement, int index, const QString &text)

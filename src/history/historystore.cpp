@@ -2,6 +2,8 @@
 
 #include "keylog.h"
 
+#include "common/sqlitehandles.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -82,62 +84,12 @@ constexpr const char *kSelectRuns =
 constexpr const char *kSelectGuides = "SELECT run_id, sentence, guide FROM run_guides ORDER BY run_id, sentence";
 constexpr const char *kCountRuns = "SELECT COUNT(*) FROM runs";
 
-struct CloseDatabase
-{
-    void operator()(sqlite3 *db) const { sqlite3_close_v2(db); }
-};
-using Database = std::unique_ptr<sqlite3, CloseDatabase>;
-
-struct FinalizeStatement
-{
-    void operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
-
-// Resets a statement and its bindings when the scope ends, so that it holds no lock
-// between uses.
-class Use
-{
-public:
-    explicit Use(const Statement &statement) : m_statement(statement.get()) {}
-    ~Use()
-    {
-        sqlite3_reset(m_statement);
-        sqlite3_clear_bindings(m_statement);
-    }
-    Use(const Use &) = delete;
-    Use &operator=(const Use &) = delete;
-
-    sqlite3_stmt *operator*() const { return m_statement; }
-
-private:
-    sqlite3_stmt *m_statement;
-};
-
-QString lastError(sqlite3 *db)
-{
-    return QString::fromUtf8(sqlite3_errmsg(db));
-}
-
-bool execute(sqlite3 *db, const char *sql, QString *error)
-{
-    char *message = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK)
-        return true;
-    *error = message ? QString::fromUtf8(message) : lastError(db);
-    sqlite3_free(message);
-    return false;
-}
-
-Statement prepare(sqlite3 *db, const char *sql, QString *error)
-{
-    sqlite3_stmt *raw = nullptr;
-    if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr) != SQLITE_OK) {
-        *error = lastError(db);
-        return nullptr;
-    }
-    return Statement(raw);
-}
+using Sqlite::Database;
+using Sqlite::Statement;
+using Sqlite::Use;
+using Sqlite::execute;
+using Sqlite::lastError;
+using Sqlite::prepare;
 
 std::optional<qint64> queryInteger(sqlite3 *db, const char *sql, QString *error)
 {
