@@ -6,7 +6,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QHash>
+#include <QThread>
 
 #include <sqlite3.h>
 
@@ -83,6 +85,10 @@ constexpr const char *kSelectRuns =
     " FROM runs AS r LEFT JOIN run_keys AS k ON k.run_id = r.id ORDER BY r.started_at_ms, r.id";
 constexpr const char *kSelectGuides = "SELECT run_id, sentence, guide FROM run_guides ORDER BY run_id, sentence";
 constexpr const char *kCountRuns = "SELECT COUNT(*) FROM runs";
+
+// How long a copy of the game that was told "busy" while setting up a new file waits
+// before it asks again.
+constexpr unsigned long kJournalModeRetryMs = 5;
 
 using Sqlite::Database;
 using Sqlite::Statement;
@@ -214,7 +220,19 @@ bool HistoryStore::open()
             m_error = error;
             return false;
         }
-        if (sqlite3_step(journalMode.get()) != SQLITE_ROW) {
+        // Two copies of the game opening a new file at once both ask for WAL, which
+        // needs the file to themselves: SQLite answers one of them "busy" at once,
+        // without waiting, to keep them from waiting for each other. That one asks
+        // again until the other is through, within the same time as any lock.
+        QElapsedTimer waited;
+        waited.start();
+        int status = sqlite3_step(journalMode.get());
+        while ((status & 0xff) == SQLITE_BUSY && waited.elapsed() < m_busyTimeoutMs) {
+            sqlite3_reset(journalMode.get());
+            QThread::msleep(kJournalModeRetryMs);
+            status = sqlite3_step(journalMode.get());
+        }
+        if (status != SQLITE_ROW) {
             m_error = lastError(db);
             return false;
         }
