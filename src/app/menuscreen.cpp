@@ -38,7 +38,6 @@ const QString MenuScreen::kWelcome =
 // Every file: the player's question files need not carry any particular extension.
 const QString MenuScreen::kFileFilter = QStringLiteral("すべてのファイル (*)");
 const QString MenuScreen::kTextFileFilter = QStringLiteral("テキストファイル (*.txt)");
-const QString MenuScreen::kStatisticsDescription = QStringLiteral("これまでの記録と、苦手なかなやキーを見る");
 
 struct MenuScreen::MenuButton
 {
@@ -178,7 +177,7 @@ MenuScreen::MenuScreen(Globals &g, const GameFiles &files, Audio &audio, PlayScr
     m_statisticsButton->setObjectName(QStringLiteral("StatsBtn"));
     m_statisticsButton->setGeometry(
         Twips::rect(kStatisticsLeft, kStatisticsTop, kStatisticsWidth, kStatisticsHeight, this));
-    m_statisticsButton->setToolTip(kStatisticsDescription);
+    m_statisticsButton->setToolTip(StatisticsWindow::kDescription);
     m_statisticsButton->installEventFilter(this);
     connect(m_statisticsButton, &QAbstractButton::clicked, this, &MenuScreen::showStatistics);
 
@@ -402,7 +401,7 @@ bool MenuScreen::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_statisticsButton) {
         if (event->type() == QEvent::FocusIn)
-            m_infoLabel->setText(kStatisticsDescription);
+            m_infoLabel->setText(StatisticsWindow::kDescription);
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(event)->key();
             if (key == Qt::Key_Escape) {

@@ -26,7 +26,6 @@ public:
     static const QString kWelcome;
     static const QString kFileFilter;     // the file chooser's first filter, chosen at first
     static const QString kTextFileFilter; // the one offered beside it
-    static const QString kStatisticsDescription;
 
     // playServices are handed to every play screen (tests give their own clocks).
     MenuScreen(Globals &g, const GameFiles &files, Audio &audio, PlayScreen::Services playServices = {},

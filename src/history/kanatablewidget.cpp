@@ -1,5 +1,6 @@
 #include "kanatablewidget.h"
 
+#include "arrowkeys.h"
 #include "input/kanatable.h"
 #include "weaknessscale.h"
 
@@ -265,15 +266,13 @@ void KanaTableWidget::mousePressEvent(QMouseEvent *event)
 
 void KanaTableWidget::keyPressEvent(QKeyEvent *event)
 {
-    int dx = 0;
-    int dy = 0;
-    switch (event->key()) {
-    case Qt::Key_Left: dx = -1; break;
-    case Qt::Key_Right: dx = 1; break;
-    case Qt::Key_Up: dy = -1; break;
-    case Qt::Key_Down: dy = 1; break;
-    default: QWidget::keyPressEvent(event); return;
+    const std::optional<QPoint> step = arrowStep(event->key());
+    if (!step) {
+        QWidget::keyPressEvent(event);
+        return;
     }
+    const int dx = step->x();
+    const int dy = step->y();
     if (m_cells.empty())
         return;
     if (m_selected < 0) {

@@ -1,5 +1,6 @@
 #include "keyboardwidget.h"
 
+#include "arrowkeys.h"
 #include "weaknessscale.h"
 
 #include <QFontInfo>
@@ -301,15 +302,13 @@ void KeyboardWidget::mouseMoveEvent(QMouseEvent *event)
 
 void KeyboardWidget::keyPressEvent(QKeyEvent *event)
 {
-    int dx = 0;
-    int dy = 0;
-    switch (event->key()) {
-    case Qt::Key_Left: dx = -1; break;
-    case Qt::Key_Right: dx = 1; break;
-    case Qt::Key_Up: dy = -1; break;
-    case Qt::Key_Down: dy = 1; break;
-    default: QWidget::keyPressEvent(event); return;
+    const std::optional<QPoint> step = arrowStep(event->key());
+    if (!step) {
+        QWidget::keyPressEvent(event);
+        return;
     }
+    const int dx = step->x();
+    const int dy = step->y();
     event->accept();
     const int current = indexOf(m_selected);
     if (current < 0) {

@@ -23,6 +23,7 @@
 #include <algorithm>
 
 const QString StatisticsWindow::kTitle = QStringLiteral("記録");
+const QString StatisticsWindow::kDescription = QStringLiteral("これまでの記録と、苦手なかなやキーを見る");
 const QString StatisticsWindow::kEmptyHistory =
     QStringLiteral("まだ記録がありません。\n\n"
                    "コースを遊ぶと、一打ごとの記録がここにたまっていきます。\n"

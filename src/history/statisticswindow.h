@@ -50,6 +50,8 @@ public:
     };
 
     static const QString kTitle;
+    // What the window shows, in the words of the buttons that open it.
+    static const QString kDescription;
     static const QString kEmptyHistory;
     static const QString kUnreadableHistory; // %1: the reason
     static const QString kPracticeCaption;

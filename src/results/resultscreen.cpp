@@ -225,7 +225,7 @@ ResultScreen::ResultScreen(Globals &g, const GameFiles &files, QWidget *parent, 
     // Opens with OK, once the registration is over.
     m_statisticsButton = makeButton(this, "StatsBtn", StatisticsWindow::kTitle, QRect());
     m_statisticsButton->setEnabled(false);
-    m_statisticsButton->setToolTip(QStringLiteral("これまでの記録と、苦手なかなやキーを見る"));
+    m_statisticsButton->setToolTip(StatisticsWindow::kDescription);
     connect(m_statisticsButton, &QPushButton::clicked, this, &ResultScreen::showStatistics);
 
     WindowFit::fixSize(this, QSize(Twips::toPixels(kClientWidth, this), Twips::toPixels(kClientHeight, this)));

@@ -1,6 +1,7 @@
 #include "app/aboutscreen.h"
 #include "app/menuscreen.h"
 #include "app/splashscreen.h"
+#include "history/statisticswindow.h"
 #include "screens/recordingaudio.h"
 #include "screens/screentesting.h"
 #include "play/questionfile.h"
@@ -221,7 +222,7 @@ TEST_F(MenuTest, TabRunsRowByRowAndTheInfoLineFollows)
     }
     // Then the small button under the info line, and round again.
     EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("StatsBtn"));
-    EXPECT_EQ(info(), MenuScreen::kStatisticsDescription);
+    EXPECT_EQ(info(), StatisticsWindow::kDescription);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget()->objectName(), kTabOrder.first());
 

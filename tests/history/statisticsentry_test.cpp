@@ -131,7 +131,7 @@ TEST_F(MenuStatisticsTest, OpensByMouseAndKeyboard)
     widget("ExitBtn")->setFocus();
     QTest::keyClick(widget("ExitBtn"), Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), widget("StatsBtn"));
-    EXPECT_EQ(menu->findChild<QLabel *>(QStringLiteral("InfoLbl"))->text(), MenuScreen::kStatisticsDescription);
+    EXPECT_EQ(menu->findChild<QLabel *>(QStringLiteral("InfoLbl"))->text(), StatisticsWindow::kDescription);
     QTest::keyClick(widget("StatsBtn"), Qt::Key_Space);
     EXPECT_EQ(windowsSeen.size(), 2);
     EXPECT_EQ(fake.loads, 2);
