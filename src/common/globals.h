@@ -27,6 +27,8 @@ struct Globals
     qint16 intLa = 0;
     qint16 intInputView = 0;  // 1: respell the guide to the choices above
     qint16 intNetRanking = 0; // 1: personal bests and ranking registration on
+    qint16 imeSpellings = 0;  // 1: the matcher also accepts every spelling an input
+                              // method accepts for the kana at hand ("ImeSpellings")
     QString strUserName;      // net-ranking nickname
 
     // Personal bests of the built-in courses.
