@@ -126,6 +126,28 @@ constexpr KanaSyllable kSyllables[] = {
     {u"りゃ", {u"rya"}, G::Contracted},
     {u"りゅ", {u"ryu"}, G::Contracted},
     {u"りょ", {u"ryo"}, G::Contracted},
+    // the い and え columns of the same heads: rare in writing, but input methods take them
+    {u"きぃ", {u"kyi"}, G::Contracted, true},
+    {u"きぇ", {u"kye"}, G::Contracted, true},
+    {u"ぎぃ", {u"gyi"}, G::Contracted, true},
+    {u"ぎぇ", {u"gye"}, G::Contracted, true},
+    {u"しぃ", {u"syi"}, G::Contracted, true},
+    {u"じぃ", {u"zyi", u"jyi"}, G::Contracted, true},
+    {u"ちぃ", {u"tyi", u"cyi"}, G::Contracted, true},
+    {u"ぢぃ", {u"dyi"}, G::Contracted, true},
+    {u"ぢぇ", {u"dye"}, G::Contracted, true},
+    {u"にぃ", {u"nyi"}, G::Contracted, true},
+    {u"にぇ", {u"nye"}, G::Contracted, true},
+    {u"ひぃ", {u"hyi"}, G::Contracted, true},
+    {u"ひぇ", {u"hye"}, G::Contracted, true},
+    {u"びぃ", {u"byi"}, G::Contracted, true},
+    {u"びぇ", {u"bye"}, G::Contracted, true},
+    {u"ぴぃ", {u"pyi"}, G::Contracted, true},
+    {u"ぴぇ", {u"pye"}, G::Contracted, true},
+    {u"みぃ", {u"myi"}, G::Contracted, true},
+    {u"みぇ", {u"mye"}, G::Contracted, true},
+    {u"りぃ", {u"ryi"}, G::Contracted, true},
+    {u"りぇ", {u"rye"}, G::Contracted, true},
 
     // foreign sounds
     {u"しぇ", {u"sye", u"she"}, G::Foreign},
@@ -135,15 +157,24 @@ constexpr KanaSyllable kSyllables[] = {
     {u"ふぃ", {u"fi", u"fwi", u"fyi"}, G::Foreign},
     {u"ふぇ", {u"fe", u"fwe", u"fye"}, G::Foreign},
     {u"ふぉ", {u"fo", u"fwo"}, G::Foreign},
+    {u"ふゃ", {u"fya"}, G::Foreign, true},
     {u"ふゅ", {u"fyu"}, G::Foreign, true},
+    {u"ふょ", {u"fyo"}, G::Foreign, true},
     {u"てぃ", {u"thi"}, G::Foreign},
+    {u"てゃ", {u"tha"}, G::Foreign, true},
     {u"てゅ", {u"thu"}, G::Foreign, true},
+    {u"てぇ", {u"the"}, G::Foreign, true},
+    {u"てょ", {u"tho"}, G::Foreign, true},
     {u"でぃ", {u"dhi"}, G::Foreign},
+    {u"でゃ", {u"dha"}, G::Foreign, true},
     {u"でゅ", {u"dhu"}, G::Foreign},
+    {u"でぇ", {u"dhe"}, G::Foreign, true},
+    {u"でょ", {u"dho"}, G::Foreign, true},
     {u"とぅ", {u"twu"}, G::Foreign, true},
     {u"どぅ", {u"dwu"}, G::Foreign, true},
     {u"うぃ", {u"wi", u"whi"}, G::Foreign},
     {u"うぇ", {u"we", u"whe"}, G::Foreign},
+    {u"うぁ", {u"wha"}, G::Foreign, true},
     {u"うぉ", {u"who"}, G::Foreign},
     {u"いぇ", {u"ye"}, G::Foreign, true},
     {u"ゔぁ", {u"va"}, G::Foreign, true},
@@ -159,6 +190,13 @@ constexpr KanaSyllable kSyllables[] = {
     {u"くぇ", {u"qe", u"qwe"}, G::Foreign, true},
     {u"くぉ", {u"qo", u"qwo"}, G::Foreign, true},
     {u"ぐぁ", {u"gwa"}, G::Foreign, true},
+    {u"ぐぃ", {u"gwi"}, G::Foreign, true},
+    {u"ぐぇ", {u"gwe"}, G::Foreign, true},
+    {u"ぐぉ", {u"gwo"}, G::Foreign, true},
+    {u"すぁ", {u"swa"}, G::Foreign, true},
+    {u"すぃ", {u"swi"}, G::Foreign, true},
+    {u"すぇ", {u"swe"}, G::Foreign, true},
+    {u"すぉ", {u"swo"}, G::Foreign, true},
 
     // small kana typed on their own
     {u"ぁ", {u"la", u"xa"}, G::Small},
@@ -260,6 +298,27 @@ const KanaSyllable *findKanaBySpelling(QStringView spelling)
     const auto it = std::lower_bound(index.begin(), index.end(), *key,
                                      [](const auto &entry, SpellingKey k) { return entry.first < k; });
     return it != index.end() && it->first == *key ? it->second : nullptr;
+}
+
+KanaParts kanaParts(const KanaSyllable &unit)
+{
+    static const std::vector<KanaParts> parts = [] {
+        std::vector<KanaParts> built;
+        built.reserve(std::size(kSyllables));
+        for (const KanaSyllable &syllable : kSyllables) {
+            KanaParts p;
+            if (syllable.kana.size() == 2) {
+                p.main = findKana(syllable.kana.first(1));
+                p.small = findKana(syllable.kana.sliced(1));
+                Q_ASSERT(p.main && p.small);
+            }
+            built.push_back(p);
+        }
+        return built;
+    }();
+    const std::ptrdiff_t index = &unit - kSyllables;
+    Q_ASSERT(index >= 0 && index < std::ptrdiff_t(parts.size()));
+    return parts[std::size_t(index)];
 }
 
 const KanaSyllable &kanaN()

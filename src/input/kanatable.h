@@ -69,6 +69,15 @@ const KanaSyllable *findKana(QStringView kana);
 // and "n" and "-" are found as ん and ー.
 const KanaSyllable *findKanaBySpelling(QStringView spelling);
 
+// A unit of two kana can also be typed kana by kana: しゃ as "si" + "xya", てぃ as
+// "te" + "li". These are the units of its two kana; both nullptr for a unit of one kana.
+struct KanaParts
+{
+    const KanaSyllable *main = nullptr;  // し, て
+    const KanaSyllable *small = nullptr; // ゃ, ぃ
+};
+KanaParts kanaParts(const KanaSyllable &unit);
+
 // The units that ん, っ and ー are, for the context rules.
 const KanaSyllable &kanaN();
 const KanaSyllable &kanaSmallTu();

@@ -4,6 +4,7 @@
 
 #include <QStringView>
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <span>
@@ -110,16 +111,26 @@ RomajiMatcher::Outcome RomajiMatcher::judgeKey(qint16 intKeyAscii)
     if (intKeyAscii == kEscape)
         return {Verdict::Escape, Sound::None};
 
+    m_rewritten = false;
     const Verdict verdict = judge(intKeyAscii);
     addToCounter(m_allType, 1);
     addToCounter(m_typeCount, 1);
-    return {verdict, verdict == Verdict::Accepted ? Sound::Accept : Sound::Miss};
+    return {verdict, verdict == Verdict::Accepted ? Sound::Accept : Sound::Miss, m_rewritten};
 }
 
-void RomajiMatcher::loadSentence(const QString &romaji)
+void RomajiMatcher::loadSentence(const QString &romaji, QStringView sentence)
 {
     m_guide = romaji;
     m_pos = 1;
+    m_imeLoaded = m_imeOn;
+    if (m_imeLoaded) {
+        m_ime.load(m_guide, sentence, kMaxGuideLength);
+    } else {
+        // A rewrite lengthens the guide by at most a character a syllable: with this
+        // room (and the guide no longer shared with its file's row) no key allocates.
+        m_guide.reserve(std::min(m_guide.size() * 2 + 16, kMaxGuideLength + 1));
+    }
+    m_typed.reserve(m_guide.capacity());
 }
 
 RomajiMatcher::Verdict RomajiMatcher::judge(qint16 intKeyAscii)
@@ -134,7 +145,24 @@ RomajiMatcher::Verdict RomajiMatcher::judge(qint16 intKeyAscii)
     if (next < m_guide.size() && m_guide.at(next) == key) {
         m_typed.append(key);
         ++m_pos;
+        if (m_imeLoaded)
+            m_ime.advance(next);
         return Verdict::Accepted;
+    }
+
+    if (m_imeLoaded) {
+        switch (m_ime.tryKey(m_guide, next, key)) {
+        case ImeSpellings::Result::Accepted:
+            m_typed.append(key);
+            ++m_pos;
+            m_ime.advance(next);
+            m_rewritten = true;
+            return Verdict::Accepted;
+        case ImeSpellings::Result::Refused:
+            return Verdict::Refused;
+        case ImeSpellings::Result::Miss:
+            return Verdict::Miss;
+        }
     }
 
     for (const AlternativeGroup &group : kGroups) {
@@ -191,5 +219,6 @@ bool RomajiMatcher::applyRewrite(qint16 intKeyAscii, QStringView trigger,
     m_guide.replace(headLength, replacedLength, replacement.data(), replacement.size());
     m_typed.append(trigger.front());
     ++m_pos;
+    m_rewritten = true;
     return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "imespellings.h"
+
 #include <QChar>
 #include <QString>
 #include <QStringView>
@@ -32,6 +34,7 @@ public:
     {
         Verdict verdict;
         Sound sound;
+        bool rewritten = false; // accepted by another spelling: the guide was rewritten
     };
 
     // The longest guide that can be typed to its end: the position stops at 32767, the
@@ -44,10 +47,18 @@ public:
     // Judges one key, given as the character code the keyboard produced.
     Outcome judgeKey(qint16 intKeyAscii);
 
+    // With on, every spelling that a Japanese input method accepts for the kana at hand
+    // is accepted too (nn/xn for ん, xtu for っ, thi, che ...), in place of the game's
+    // own table of alternatives; the guide is read as kana units to that end. Takes
+    // effect with the next sentence loaded.
+    void setImeSpellings(bool on) { m_imeOn = on; }
+    bool imeSpellings() const { return m_imeOn; }
+
     // Makes romaji the guide of a new sentence and expects its first character.
-    // The typed text is left alone; clearTyped() empties it.
-    void loadSentence(const QString &romaji);
-    void clearTyped() { m_typed.clear(); }
+    // sentence, the Japanese text that romaji spells, tells which ASCII words of the
+    // guide are no kana. The typed text is left alone; clearTyped() empties it.
+    void loadSentence(const QString &romaji, QStringView sentence = {});
+    void clearTyped() { m_typed.truncate(0); }
     void resetTypeCount() { m_typeCount = 0; }
 
     const QString &guide() const { return m_guide; }
@@ -72,9 +83,13 @@ private:
                       qsizetype headLength, qsizetype replacedLength);
     bool followsShOrCh() const;
 
+    bool m_imeOn = false;
+    bool m_imeLoaded = false; // the guide was loaded as kana units
+    ImeSpellings m_ime;
     QString m_guide;
     QString m_typed;
     qint16 m_pos = 0;
     qint16 m_typeCount = 0;
+    bool m_rewritten = false; // the key being judged rewrote the guide
     qint16 &m_allType;
 };

@@ -26,6 +26,7 @@ void CourseRun::start()
     if (m_stage != Stage::Waiting)
         return;
     m_stage = Stage::CountDown;
+    m_matcher.setImeSpellings(m_g.imeSpellings == 1);
     m_recorder.start(m_g, QDateTime::currentDateTimeUtc(), m_clock());
 }
 
@@ -70,13 +71,11 @@ CourseRun::KeyStep CourseRun::key(qint16 intKeyAscii)
     step.beforeGo = m_stage != Stage::Playing && m_stage != Stage::Finished;
     step.sentence = step.beforeGo ? qint16(-1) : m_questions.intQuestion;
     step.position = m_matcher.intPos();
-    const QString guideBefore = m_matcher.guide();
-    if (step.position >= 1 && step.position <= guideBefore.size())
-        step.expected = guideBefore.at(step.position - 1);
+    if (step.position >= 1 && step.position <= m_matcher.guide().size())
+        step.expected = m_matcher.guide().at(step.position - 1);
 
     step.outcome = m_matcher.judgeKey(intKeyAscii);
-    if (step.outcome.verdict == RomajiMatcher::Verdict::Accepted)
-        step.guideRewritten = m_matcher.guide() != guideBefore;
+    step.guideRewritten = step.outcome.rewritten;
     recordKey(step, intKeyAscii);
     if (step.outcome.verdict != RomajiMatcher::Verdict::Accepted)
         return step;

@@ -140,6 +140,6 @@ std::optional<QString> DataLoad(QuestionList &list, const std::optional<Spelling
         if (respelled.size() <= RomajiMatcher::kMaxGuideLength)
             row[1] = std::move(respelled);
     }
-    matcher.loadSentence(row[1]);
+    matcher.loadSentence(row[1], row[0]);
     return row[0];
 }
