@@ -83,6 +83,7 @@ RESPELLING = [
     [[("cha", "tya"), ("cya", "tya"), ("chu", "tyu"), ("cyu", "tyu"), ("cho", "tyo"), ("cyo", "tyo")],
      [("tya", "cha"), ("cya", "cha"), ("tyu", "chu"), ("cyu", "chu"), ("tyo", "cho"), ("cyo", "cho")],
      [("tya", "cya"), ("cha", "cya"), ("tyu", "cyu"), ("chu", "cyu"), ("tyo", "cyo"), ("cho", "cyo")]],
+    [[("sha", "sya"), ("shu", "syu"), ("sho", "syo")], [("sya", "sha"), ("syu", "shu"), ("syo", "sho")]],
 ]
 ALL_SETTINGS = list(itertools.product(*[range(len(step)) for step in RESPELLING]))
 

@@ -72,7 +72,8 @@ HEADER = [
     "#   written  the word as written, kanji and kana (no commas, no ASCII)",
     "#   reading  its reading in hiragana, ー where the word has it",
     "#   romaji   the keys to type, spelled as the built-in courses spell them:",
-    "#            si ti tu zi fu sya zya tya, small kana la li lu le lo, ん as n or nn",
+    "#            si ti tu zi fu sya zya tya, thi dhi wi we she che je,",
+    "#            other small kana la li lu le lo, ん as n or nn",
     "# Lines starting with # are comments.",
 ]
 

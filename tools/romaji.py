@@ -2,9 +2,11 @@
 
 The courses spell every kana in the form the player's spelling settings name
 (si, ti, tu, zi, fu, sya, zya, tya, la), so the guide can be respelled to the
-player's choice by plain substring replacement. Small vowel kana are typed on
-their own (ティー = teli-), except after フ, where fa/fi/fe/fo are the usual
-keys, and in シェ/チェ/ジェ (sye/tye/zye). ッ doubles the next consonant.
+player's choice by plain substring replacement. A small vowel kana that makes
+one sound with the kana before it is typed with it, as an input method spells
+it: fa fi fe fo, thi (ティ), dhi (ディ), wi (ウィ), we (ウェ), she (シェ),
+che (チェ), je (ジェ). Any other small vowel kana is typed on its own with l
+(なぁ = nala, ヴィ = vuli). ッ doubles the next consonant.
 
 ン is "n" when the next kana starts with a consonant other than n or y, and
 "nn" everywhere else: before a vowel, y or n, before anything that is not
@@ -35,11 +37,12 @@ BASIC = {
 
 # Two kana typed as one syllable.
 PAIRS = {
-    "シャ": "sya", "シュ": "syu", "ショ": "syo", "シェ": "sye",
-    "チャ": "tya", "チュ": "tyu", "チョ": "tyo", "チェ": "tye",
-    "ジャ": "zya", "ジュ": "zyu", "ジョ": "zyo", "ジェ": "zye",
+    "シャ": "sya", "シュ": "syu", "ショ": "syo", "シェ": "she",
+    "チャ": "tya", "チュ": "tyu", "チョ": "tyo", "チェ": "che",
+    "ジャ": "zya", "ジュ": "zyu", "ジョ": "zyo", "ジェ": "je",
     "ヂャ": "dya", "ヂュ": "dyu", "ヂョ": "dyo",
     "ファ": "fa", "フィ": "fi", "フェ": "fe", "フォ": "fo",
+    "ティ": "thi", "ディ": "dhi", "ウィ": "wi", "ウェ": "we",
 }
 for _kana, _consonant in [("キ", "ky"), ("ギ", "gy"), ("ニ", "ny"), ("ヒ", "hy"),
                           ("ビ", "by"), ("ピ", "py"), ("ミ", "my"), ("リ", "ry")]:

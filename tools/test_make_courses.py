@@ -21,9 +21,13 @@ class SpellingTest(unittest.TestCase):
             # pairs and the spelling-setting forms
             ("シャシン", "syasinn"), ("ジュウ", "zyuu"), ("チョウ", "tyou"),
             ("ツヅク", "tuduku"), ("フジ", "fuzi"),
-            # small vowels typed on their own, except after フ and in シェ チェ ジェ
-            ("ティー", "teli-"), ("ウィンドウ", "ulindou"), ("ファイル", "fairu"),
-            ("シェフ", "syefu"), ("オブジェクト", "obuzyekuto"),
+            # a small vowel typed with its kana as an input method spells it
+            ("ティー", "thi-"), ("ディナー", "dhina-"), ("ウィンドウ", "windou"),
+            ("ウェブ", "webu"), ("ファイル", "fairu"), ("シェフ", "shefu"),
+            ("チェックイン", "chekkuinn"), ("オブジェクト", "obujekuto"),
+            ("スパゲッティ", "supagetthi"), ("マッチェ", "macche"),
+            # other small vowels typed on their own
+            ("ナァ", "nala"), ("ネェ", "nele"), ("フゥ", "fulu"), ("ヴィラ", "vulira"),
         ]
         for reading, want in cases:
             with self.subTest(reading=reading):
@@ -53,9 +57,15 @@ class RespellingTest(unittest.TestCase):
         self.assertTrue(self.check("info@example.testまで。", "info@example.testmade", segments))
 
     def test_kana_spelled_by_the_rules_survive_every_setting(self):
-        units = romaji.romaji_units("チャジャシュツフィティー")
+        units = romaji.romaji_units("チャジャシュツフィティーディウィウェシェチェジェッティナァネェフゥ")
         segments = [("kana", u) for u in units]
         self.assertEqual(self.check("x。", "".join(units), segments), [])
+
+
+    def test_the_sya_setting_is_the_last_step(self):
+        # Every setting at its second value: "syufu" becomes "syuhu", then "shuhu".
+        self.assertEqual(mc.respell("syufu syo", tuple(1 for _ in mc.RESPELLING)), "shuhu sho")
+        self.assertEqual(mc.respell("shoka sha", tuple(0 for _ in mc.RESPELLING)), "syoka sya")
 
 
 class SafeDataTest(unittest.TestCase):

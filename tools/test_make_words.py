@@ -16,11 +16,12 @@ def tokens(*pairs):
 
 class CoverageTest(unittest.TestCase):
     def test_units_are_counted_on_the_katakana_reading(self):
-        counts = mw.count_units(["キャッチャー", "しぇふ", "ティー", "ちぢみ", "シンブン"])
+        counts = mw.count_units(["キャッチャー", "しぇふ", "ティー", "ヴィラ", "ちぢみ", "シンブン"])
         expected = {
             "キャ": 1, "ッ": 1, "チャ": 1, "ー": 2,  # a pair with its small kana is one unit
             "シェ": 1, "フ": 1,                       # hiragana readings count as katakana
-            "テ": 1, "ィ": 1,                         # ィ after テ forms no pair: a unit alone
+            "ティ": 1,
+            "ヴ": 1, "ィ": 1, "ラ": 1,                # ィ after ヴ forms no pair: a unit alone
             "チ": 1, "ヂ": 1, "ミ": 1,
             "シ": 1, "ン": 2, "ブ": 1,
         }

@@ -48,6 +48,10 @@ constexpr std::array kTyaToCha{Replacement{u"tya", u"cha"}, Replacement{u"cya", 
 constexpr std::array kTyaToCya{Replacement{u"tya", u"cya"}, Replacement{u"cha", u"cya"},
                                Replacement{u"tyu", u"cyu"}, Replacement{u"chu", u"cyu"},
                                Replacement{u"tyo", u"cyo"}, Replacement{u"cho", u"cyo"}};
+constexpr std::array kSyaToSya{Replacement{u"sha", u"sya"}, Replacement{u"shu", u"syu"},
+                               Replacement{u"sho", u"syo"}};
+constexpr std::array kSyaToSha{Replacement{u"sya", u"sha"}, Replacement{u"syu", u"shu"},
+                               Replacement{u"syo", u"sho"}};
 
 // Replaces every occurrence of from, left to right and without overlaps, as
 // QString::replace does, but builds the result in one pass: replacing in place moves
@@ -107,7 +111,7 @@ std::optional<SpellingChoices> respellingFor(const Globals &g)
 {
     if (g.strCourse == QLatin1String("mania") || g.intInputView != 1)
         return std::nullopt;
-    return SpellingChoices{g.intZi, g.intTi, g.intTu, g.intSi, g.intFu, g.intLa, g.intZya, g.intTya};
+    return SpellingChoices{g.intZi, g.intTi, g.intTu, g.intSi, g.intFu, g.intLa, g.intZya, g.intTya, g.intSya};
 }
 
 QString respellGuide(const QString &romaji, const SpellingChoices &c)
@@ -124,6 +128,7 @@ QString respellGuide(const QString &romaji, const SpellingChoices &c)
     replaceAll(text, choose(c.intLa, kLaToLa, kLaToXa));
     replaceAll(text, choose(c.intZya, kZyaToZya, kZyaToJya, kZyaToJa));
     replaceAll(text, choose(c.intTya, kTyaToTya, kTyaToCha, kTyaToCya));
+    replaceAll(text, choose(c.intSya, kSyaToSya, kSyaToSha));
     return text;
 }
 

@@ -9,7 +9,8 @@
 #include <optional>
 
 // The spellings the player chose for the guide: 0 the first choice of a group, 1 the
-// second, 2 the third where a group has three (zya/jya/ja, tya/cha/cya).
+// second, 2 the third where a group has three (zya/jya/ja, tya/cha/cya). The members
+// stand in the order of the rewrite's steps.
 struct SpellingChoices
 {
     qint16 intZi = 0;
@@ -20,6 +21,7 @@ struct SpellingChoices
     qint16 intLa = 0;
     qint16 intZya = 0;
     qint16 intTya = 0;
+    qint16 intSya = 0;
 };
 
 // The choices to respell the guide with for the course and settings in g, or
@@ -28,8 +30,8 @@ struct SpellingChoices
 std::optional<SpellingChoices> respellingFor(const Globals &g);
 
 // Rewrites romaji to the chosen spellings: zi/ji, ti/chi, tu/tsu, si/shi, fu/hu, la/xa,
-// zya/jya/ja and tya/cha/cya, in that order, each step on the result of the one before.
-// The replacements are plain substring replacements.
+// zya/jya/ja, tya/cha/cya and sya/sha, in that order, each step on the result of the one
+// before. The replacements are plain substring replacements.
 QString respellGuide(const QString &romaji, const SpellingChoices &choices);
 
 // Makes row list.intQuestion the current sentence: respells its romaji in place when

@@ -32,8 +32,8 @@ std::vector<SpellingChoices> choicesFor(const QByteArray &bytes)
 {
     std::vector<SpellingChoices> choices{
         SpellingChoices{},
-        SpellingChoices{1, 1, 1, 1, 1, 1, 1, 1},
-        SpellingChoices{1, 1, 1, 1, 1, 1, 2, 2},
+        SpellingChoices{1, 1, 1, 1, 1, 1, 1, 1, 1},
+        SpellingChoices{1, 1, 1, 1, 1, 1, 2, 2, 1},
     };
     size_t hash = qHash(bytes);
     const auto pick = [&hash](int count) {
@@ -50,6 +50,7 @@ std::vector<SpellingChoices> choicesFor(const QByteArray &bytes)
     mixed.intLa = pick(2);
     mixed.intZya = pick(3);
     mixed.intTya = pick(3);
+    mixed.intSya = pick(2);
     choices.push_back(mixed);
     return choices;
 }

@@ -113,7 +113,7 @@ TEST_F(PracticeCourseTest, WrittenFileLoadsAndEveryGuideTypesThrough)
     EXPECT_TRUE(checkQuestionFile(files.practiceCourse()).ok());
 
     for (const qint16 choice : {0, 1, 2}) {
-        ::SpellingChoices choices{choice, choice, choice, choice, choice, choice, choice, choice};
+        ::SpellingChoices choices{choice, choice, choice, choice, choice, choice, choice, choice, choice};
         for (int row = 0; row < kPracticeRecords; ++row) {
             EXPECT_EQ(list.strQuestion[row][0], course.records[std::size_t(row)].written);
             const QString guide = respellGuide(list.strQuestion[row][1], choices);

@@ -35,16 +35,16 @@ void firstChoices(SpellingChoices &) {}
 
 void secondChoices(SpellingChoices &c)
 {
-    c.intZi = c.intTi = c.intTu = c.intSi = c.intFu = c.intLa = c.intZya = c.intTya = 1;
+    c.intZi = c.intTi = c.intTu = c.intSi = c.intFu = c.intLa = c.intZya = c.intTya = c.intSya = 1;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, Respelling,
     testing::Values(
-        RespellCase{"FirstChoices", firstChoices, "jitichitsushihuxaxixuxexojajujochachucho",
-                    "zitititusifulalilulelozyazyuzyotyatyutyo"},
-        RespellCase{"SecondChoices", secondChoices, "zititusifulalilulelozyazyuzyotyatyutyo",
-                    "jichitsushihuxaxixuxexojyajyujyochachucho"},
+        RespellCase{"FirstChoices", firstChoices, "jitichitsushihuxaxixuxexojajujochachuchoshashusho",
+                    "zitititusifulalilulelozyazyuzyotyatyutyosyasyusyo"},
+        RespellCase{"SecondChoices", secondChoices, "zititusifulalilulelozyazyuzyotyatyutyosyasyusyo",
+                    "jichitsushihuxaxixuxexojyajyujyochachuchoshashusho"},
         RespellCase{"ZyaThirdChoice", [](SpellingChoices &g) { g.intZya = 2; }, "jyuu zyo zya jya", "juu jo ja ja"},
         RespellCase{"ZyaSecondChoiceFromJa", [](SpellingChoices &g) { g.intZya = 1; }, "jama", "jyama"},
         RespellCase{"TyaFirstChoice", [](SpellingChoices &) {}, "chotto cyokinn", "tyotto tyokinn"},
@@ -55,10 +55,17 @@ INSTANTIATE_TEST_SUITE_P(
         RespellCase{"StepsRunInTableOrder", [](SpellingChoices &g) { g.intZi = 1; }, "zija", "jizya"},
         RespellCase{"CaseIsNotFolded", [](SpellingChoices &) {}, "JI Hu CHA", "JI Hu CHA"},
         // "hu" becomes "fu", but not the tail of "shu" or "chu".
-        RespellCase{"HuOfShuAndChuStays", [](SpellingChoices &) {}, "shuukan chuui hune syufu",
-                    "shuukan tyuui fune syufu"},
-        RespellCase{"ShuFollowedByHu", [](SpellingChoices &) {}, "shuhu", "shufu"},
-        RespellCase{"SyaIsNeverRespelled", secondChoices, "sya sha", "sya sha"}),
+        RespellCase{"HuOfShuAndChuStays", [](SpellingChoices &g) { g.intSya = 1; }, "shuukan chuui hune syufu",
+                    "shuukan tyuui fune shufu"},
+        RespellCase{"ShuFollowedByHu", [](SpellingChoices &) {}, "shuhu", "syufu"},
+        RespellCase{"SyaFirstChoice", [](SpellingChoices &) {}, "shashinn shukudai shousetsu syu",
+                    "syasinn syukudai syousetu syu"},
+        RespellCase{"SyaSecondChoice", [](SpellingChoices &g) { g.intSya = 1; }, "syasinn syukudai syousetu sha",
+                    "shasinn shukudai shousetu sha"},
+        // The sya step runs after the fu step: "syufu" becomes "syuhu", then "shuhu".
+        RespellCase{"SyaStepRunsLast", [](SpellingChoices &g) { g.intFu = 1; g.intSya = 1; }, "syufu",
+                    "shuhu"},
+        RespellCase{"SyaOnlyBeforeAUO", secondChoices, "sye she syi", "sye she syi"}),
     caseName);
 
 // Each step replaces every occurrence left to right, on the result of the step before,
@@ -92,6 +99,8 @@ TEST(Respelling, AgreesWithPlainSubstringReplacement)
         apply(c.intTya == 0   ? Pairs{{"cha", "tya"}, {"cya", "tya"}, {"chu", "tyu"}, {"cyu", "tyu"}, {"cho", "tyo"}, {"cyo", "tyo"}}
               : c.intTya == 1 ? Pairs{{"tya", "cha"}, {"cya", "cha"}, {"tyu", "chu"}, {"cyu", "chu"}, {"tyo", "cho"}, {"cyo", "cho"}}
                               : Pairs{{"tya", "cya"}, {"cha", "cya"}, {"tyu", "cyu"}, {"chu", "cyu"}, {"tyo", "cyo"}, {"cho", "cyo"}});
+        apply(c.intSya == 0 ? Pairs{{"sha", "sya"}, {"shu", "syu"}, {"sho", "syo"}}
+                            : Pairs{{"sya", "sha"}, {"syu", "shu"}, {"syo", "sho"}});
         return text;
     };
 
@@ -111,6 +120,7 @@ TEST(Respelling, AgreesWithPlainSubstringReplacement)
         c.intLa = qint16(random() % 2);
         c.intZya = qint16(random() % 3);
         c.intTya = qint16(random() % 3);
+        c.intSya = qint16(random() % 2);
         ASSERT_EQ(respellGuide(guide, c), reference(guide, c)) << guide.toStdString();
     }
 }
@@ -124,14 +134,14 @@ TEST(RespellingFor, TakesTheChoicesOfTheSettings)
     g.intTu = 3;
     g.intSi = 4;
     g.intFu = 5;
-    g.intSya = 9; // has no step of its own
+    g.intSya = 9;
     g.intLa = 6;
     g.intZya = 7;
     g.intTya = 8;
     const std::optional<SpellingChoices> c = respellingFor(g);
     ASSERT_TRUE(c.has_value());
-    EXPECT_EQ((std::array{c->intZi, c->intTi, c->intTu, c->intSi, c->intFu, c->intLa, c->intZya, c->intTya}),
-              (std::array<qint16, 8>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ((std::array{c->intZi, c->intTi, c->intTu, c->intSi, c->intFu, c->intLa, c->intZya, c->intTya, c->intSya}),
+              (std::array<qint16, 9>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
 TEST(RespellingFor, OnlyWhenTurnedOnAndNotForMania)

@@ -1,3 +1,4 @@
+#include "input/kanaunits.h"
 #include "input/romajimatcher.h"
 #include "integrity/filecheck.h"
 #include "play/questionfile.h"
@@ -8,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -99,7 +102,7 @@ TEST_P(ShippedCourse, FileSpellingIsAcceptedUnderEveryRespelling)
     const std::function<void(Globals &)> choices[] = {
         [](Globals &) {},
         [](Globals &x) {
-            x.intZi = x.intTi = x.intTu = x.intSi = x.intFu = x.intLa = 1;
+            x.intZi = x.intTi = x.intTu = x.intSi = x.intFu = x.intLa = x.intSya = 1;
             x.intZya = x.intTya = 2;
         },
         [](Globals &x) { x.intTi = x.intSi = 1; },
@@ -119,7 +122,7 @@ TEST_P(ShippedCourse, FileSpellingIsAcceptedUnderEveryRespelling)
 TEST_P(ShippedCourse, RespelledGuideIsTypeable)
 {
     g.intInputView = 1;
-    g.intZi = g.intTi = g.intTu = g.intSi = g.intFu = g.intLa = g.intZya = g.intTya = 1;
+    g.intZi = g.intTi = g.intTu = g.intSi = g.intFu = g.intLa = g.intZya = g.intTya = g.intSya = 1;
     EXPECT_EQ(playThrough([&](int row) {
                   const std::optional<SpellingChoices> choices = respellingFor(g);
                   return choices ? respellGuide(fileRomaji.at(row), *choices) : fileRomaji.at(row);
@@ -127,9 +130,90 @@ TEST_P(ShippedCourse, RespelledGuideIsTypeable)
               0);
 }
 
+// Every combination of the spelling choices, each choice over all its values.
+std::vector<SpellingChoices> everySpellingChoice()
+{
+    std::vector<SpellingChoices> all;
+    SpellingChoices c;
+    for (c.intZi = 0; c.intZi < 2; ++c.intZi)
+        for (c.intTi = 0; c.intTi < 2; ++c.intTi)
+            for (c.intTu = 0; c.intTu < 2; ++c.intTu)
+                for (c.intSi = 0; c.intSi < 2; ++c.intSi)
+                    for (c.intFu = 0; c.intFu < 2; ++c.intFu)
+                        for (c.intLa = 0; c.intLa < 2; ++c.intLa)
+                            for (c.intZya = 0; c.intZya < 3; ++c.intZya)
+                                for (c.intTya = 0; c.intTya < 3; ++c.intTya)
+                                    for (c.intSya = 0; c.intSya < 2; ++c.intSya)
+                                        all.push_back(c);
+    return all;
+}
+
+// The rewrite replaces letters without knowing where a kana begins. On the built-in
+// courses it must only ever trade one spelling of a kana for another: under every
+// combination of choices each guide still reads as the same kana, and the ASCII text of
+// its sentence is still typed as it stands.
+TEST_P(ShippedCourse, EveryRespellingKeepsTheKanaOfEveryGuide)
+{
+    g.intInputView = 1;
+    if (!respellingFor(g))
+        GTEST_SKIP() << "this course's guides are shown as the file spells them";
+    const std::vector<SpellingChoices> combinations = everySpellingChoice();
+    ASSERT_EQ(combinations.size(), 2u * 2 * 2 * 2 * 2 * 2 * 3 * 3 * 2);
+    for (int row = 0; row < sentences; ++row) {
+        const QString &sentence = list.strQuestion[row][0];
+        const QString reading = kanaReading(fileRomaji.at(row), sentence);
+        for (const SpellingChoices &c : combinations) {
+            const QString respelled = respellGuide(fileRomaji.at(row), c);
+            if (kanaReading(respelled, sentence) != reading) {
+                ADD_FAILURE() << "row " << row << ": " << fileRomaji.at(row).toStdString() << " reads "
+                              << reading.toStdString() << ", respelled " << respelled.toStdString() << " reads "
+                              << kanaReading(respelled, sentence).toStdString();
+                break;
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Data, ShippedCourse,
                          testing::Values(Course{"normal"}, Course{"special"}, Course{"apply"}, Course{"mania"}),
                          caseName);
+
+// Each spelling choice of the settings has guides to act on in the courses the game
+// respells: turning any one of them from its first value to another changes the guide of
+// at least three sentences.
+TEST(ShippedCourses, EverySpellingChoiceActsOnTheRespelledCourses)
+{
+    QStringList guides;
+    for (const char *course : {"normal", "special", "apply"}) {
+        QuestionList list;
+        ASSERT_TRUE(FileLoad(list, kFiles.builtInCourse(QString::fromLatin1(course))).ok());
+        for (int row = 0; row < list.intQuestionCount - 1; ++row)
+            guides.append(list.strQuestion[row][1]);
+    }
+    const struct
+    {
+        const char *name;
+        qint16 SpellingChoices::*choice;
+        qint16 values;
+    } choices[] = {
+        {"zi", &SpellingChoices::intZi, 2},   {"ti", &SpellingChoices::intTi, 2},
+        {"tu", &SpellingChoices::intTu, 2},   {"si", &SpellingChoices::intSi, 2},
+        {"fu", &SpellingChoices::intFu, 2},   {"la", &SpellingChoices::intLa, 2},
+        {"zya", &SpellingChoices::intZya, 3}, {"tya", &SpellingChoices::intTya, 3},
+        {"sya", &SpellingChoices::intSya, 2},
+    };
+    const SpellingChoices first;
+    for (const auto &choice : choices) {
+        for (qint16 value = 1; value < choice.values; ++value) {
+            SpellingChoices other;
+            other.*choice.choice = value;
+            int changed = 0;
+            for (const QString &guide : guides)
+                changed += respellGuide(guide, first) != respellGuide(guide, other) ? 1 : 0;
+            EXPECT_GE(changed, 3) << choice.name << " = " << value;
+        }
+    }
+}
 
 // The computer-terms course cannot be cleared without Shift and Space.
 TEST(ShippedCourses, ManiaNeedsShiftAndSpace)
