@@ -108,9 +108,6 @@ void ImeSpellings::advance(qsizetype next)
 
 ImeSpellings::Result ImeSpellings::tryKey(QString &guide, qsizetype next, QChar key)
 {
-    // Spellings are lower-case ASCII letters and the two marks: nothing else begins one.
-    if (key.unicode() >= 0x80)
-        return Result::Miss;
     advance(next - 1);
     const QStringView typed = QStringView(guide).sliced(m_currentStart, next - m_currentStart);
     if (m_current < qsizetype(m_units.size())) {

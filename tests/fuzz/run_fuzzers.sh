@@ -19,11 +19,11 @@ fuzzers=$1
 work=$2
 seconds=$3
 shift 3
-targets=${*:-questionfile settings matcher request query}
+targets=${*:-questionfile settings matcher imespellings request query}
 
 dictionary() {
     case $1 in
-        questionfile|matcher) echo "-dict=$here/dict/romaji.dict" ;;
+        questionfile|matcher|imespellings) echo "-dict=$here/dict/romaji.dict" ;;
         settings) echo "-dict=$here/dict/settings.dict" ;;
         query) echo "-dict=$here/dict/query.dict" ;;
     esac

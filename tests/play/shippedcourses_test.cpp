@@ -40,10 +40,12 @@ protected:
 
     // Plays every sentence with DataLoad as the course does and types the keys that
     // keysFor gives for it; returns the keys that were not accepted.
-    int playThrough(const std::function<QString(int row)> &keysFor)
+    int playThrough(const std::function<QString(int row)> &keysFor, bool imeSpellings = false,
+                    bool refusalsFail = true)
     {
         int notAccepted = 0;
         RomajiMatcher matcher(g.intAllType);
+        matcher.setImeSpellings(imeSpellings);
         for (list.intQuestion = 0; list.intQuestion < sentences; ++list.intQuestion) {
             list.strQuestion[list.intQuestion][1] = fileRomaji.at(list.intQuestion);
             matcher.clearTyped();
@@ -52,13 +54,18 @@ protected:
             const QString keys = keysFor(list.intQuestion);
             for (const QChar key : keys) {
                 if (matcher.judgeKey(qint16(key.unicode())).verdict != RomajiMatcher::Verdict::Accepted) {
+                    if (!refusalsFail) {
+                        ++notAccepted;
+                        break;
+                    }
                     ADD_FAILURE() << "row " << list.intQuestion << " key '" << key.toLatin1() << "' in "
                                   << keys.toStdString() << ", guide " << matcher.guide().toStdString();
                     ++notAccepted;
                     break;
                 }
             }
-            EXPECT_EQ(matcher.typed(), matcher.guide()) << "row " << list.intQuestion;
+            if (refusalsFail)
+                EXPECT_EQ(matcher.typed(), matcher.guide()) << "row " << list.intQuestion;
         }
         return notAccepted;
     }
@@ -115,6 +122,50 @@ TEST_P(ShippedCourse, FileSpellingIsAcceptedUnderEveryRespelling)
         g = fresh;
         EXPECT_EQ(playThrough([this](int row) { return fileRomaji.at(row); }), 0);
     }
+}
+
+// The file's romaji as a player used to an input method types it: nn for every ん,
+// xtu for every っ, thi and che.
+QString inputMethodKeys(const QString &romaji, const QString &sentence)
+{
+    QString keys;
+    for (const KanaUnit &unit : splitKanaUnits(romaji, sentence)) {
+        if (unit.name == u"ん")
+            keys += QStringLiteral("nn");
+        else if (unit.name == u"っ")
+            keys += QStringLiteral("xtu");
+        else if (unit.name == u"てぃ")
+            keys += QStringLiteral("thi");
+        else if (unit.name == u"ちぇ")
+            keys += QStringLiteral("che");
+        else
+            keys += unit.spelling;
+    }
+    return keys;
+}
+
+// With the input method's spellings on, the file's own spelling is typed as it stands,
+// and so are nn, xtu, thi and che wherever the kana stand; with them off, those keys
+// miss wherever the file spells the kana otherwise.
+TEST_P(ShippedCourse, InputMethodSpellingsTypeEveryGuide)
+{
+    for (const qint16 inputView : {0, 1}) {
+        g.intInputView = inputView;
+        EXPECT_EQ(playThrough([this](int row) { return fileRomaji.at(row); }, true), 0);
+        EXPECT_EQ(playThrough([this](int row) { return inputMethodKeys(fileRomaji.at(row), list.strQuestion[row][0]); },
+                              true),
+                  0);
+    }
+
+    g.intInputView = 0;
+    int differing = 0;
+    for (int row = 0; row < sentences; ++row)
+        if (inputMethodKeys(fileRomaji.at(row), list.strQuestion[row][0]) != fileRomaji.at(row))
+            ++differing;
+    EXPECT_GT(differing, 0);
+    const int refusedRows = playThrough(
+        [this](int row) { return inputMethodKeys(fileRomaji.at(row), list.strQuestion[row][0]); }, false, false);
+    EXPECT_EQ(refusedRows, differing);
 }
 
 // With "jya" and "cha" chosen, "zya" and "tya" cannot be typed over them; the player
