@@ -80,9 +80,9 @@ constexpr int kClientHeight = 8415;
 const QString kImeSpellingsCaption = QStringLiteral("IMEと同じつづりも受け付ける");
 // Broken into lines, so that the tip stays narrower than the dialog.
 const QString kImeSpellingsTip =
-    QStringLiteral("オンにすると、日本語入力(IME)で打てるローマ字のつづりもすべて受け付けます\n"
-                   "（「ん」の nn・xn、「っ」の xtu、thi・che・she など）。\n"
-                   "オフでは、ランキングの記録の基準であるゲーム本来のつづりだけを受け付けます。");
+    QStringLiteral("オンにすると、日本語入力(IME)で打てるつづりもすべて受け付けます。\n"
+                   "例：「ん」の nn・xn、「っ」の xtu、thi・che・she など。\n"
+                   "オフでは、ランキングの基準となるゲーム本来のつづりだけを受け付けます。");
 
 // The options stand one below the other in their frame.
 constexpr std::array kOptionTops{240, 600, 960};
