@@ -18,6 +18,7 @@ namespace Settings {
 namespace {
 
 const QString kRankingServerKey = QStringLiteral("RankingServer");
+const QString kImeSpellingsKey = QStringLiteral("ImeSpellings");
 
 struct NumberKey
 {
@@ -175,6 +176,7 @@ void load(Globals &g, const Warn &warn)
         g.strUserName = kDefaultUserName;
 
     readNumber(g, u"InputView", one, &Globals::intInputView, parseNumber);
+    readNumber(g, kImeSpellingsKey, zero, &Globals::imeSpellings, parseNumber);
 
     // No address, or an empty one, stands for the default.
     if (const std::optional<QString> server = ReadIni(g.strIniPath, kSection, kRankingServerKey, QString()))
@@ -191,6 +193,12 @@ bool save(const Globals &g)
         write(k.key, g.*k.field);
     write(u"InputView", g.intInputView);
     write(u"NetRanking", g.intNetRanking);
+    // The input-method spellings are written when the file does not already say the
+    // same: a file without the key reads as off, and while the switch stays off it keeps
+    // without it, as the file of a player who never saw the switch.
+    const QString imeSpellings = QString::number(g.imeSpellings);
+    if (ReadIni(g.strIniPath, kSection, kImeSpellingsKey, QStringLiteral("0")) != imeSpellings)
+        write(kImeSpellingsKey, g.imeSpellings);
     ok = Profile::writeString(g.strIniPath, kSection, QStringLiteral("username"), g.strUserName) && ok;
 
     // The address is written only when the player changed it: a file without the key,

@@ -39,9 +39,11 @@ void printWarning(const QString &line);
 void load(Globals &g, const Warn &warn = printWarning);
 
 // Writes the spelling choices, the two switches and the nickname of g into the file
-// at g.strIniPath, and the ranking server's address when it differs from the file's (an
-// empty address, the default, is then written empty; a file without the key keeps
-// without it). False when any of them could not be written.
+// at g.strIniPath; the input-method spellings switch when the file does not read as it
+// (a file without the key, which reads as off, keeps without it while it is off); and
+// the ranking server's address when it differs from the file's (an empty address, the
+// default, is then written empty; a file without the key keeps without it). False when
+// any of them could not be written.
 bool save(const Globals &g);
 
 // Whether text, without the blanks around it, can be the ranking server's base address:

@@ -70,10 +70,19 @@ constexpr std::array kSpellingFrames{
 };
 constexpr std::size_t kFramesBeforeInputView = 5;
 
-// The ranking server's field, under the spelling choices; the dialog is as much taller.
+// Under the spelling choices, the ranking server's field and below it the switch of the
+// input-method spellings, a row apart as the frames are; the dialog is as much taller.
 constexpr TwipsRect kRankingServerLabel{120, 7500, 1800, 300};
 constexpr TwipsRect kRankingServerEdit{1920, 7440, 3855, 375};
-constexpr int kClientHeight = 7935;
+constexpr TwipsRect kImeSpellingsCheck{120, 7920, 3855, 375};
+constexpr int kClientHeight = 8415;
+
+const QString kImeSpellingsCaption = QStringLiteral("IMEと同じつづりも受け付ける");
+// Broken into lines, so that the tip stays narrower than the dialog.
+const QString kImeSpellingsTip =
+    QStringLiteral("オンにすると、日本語入力(IME)で打てるつづりもすべて受け付けます。\n"
+                   "例：「ん」の nn・xn、「っ」の xtu、thi・che・she など。\n"
+                   "オフでは、ランキングの基準となるゲーム本来のつづりだけを受け付けます。");
 
 // The options stand one below the other in their frame.
 constexpr std::array kOptionTops{240, 600, 960};
@@ -183,6 +192,7 @@ SettingsDialog::SettingsDialog(Globals &g, QWidget *parent)
 
     createSpellingFrames();
     createRankingServerField();
+    createImeSpellingsCheck();
     WindowFit::fitToScreen(this);
 
     showSettings();
@@ -250,6 +260,13 @@ void SettingsDialog::createRankingServerField()
     label->setBuddy(m_rankingServerEdit);
 }
 
+void SettingsDialog::createImeSpellingsCheck()
+{
+    // Clear as designed, which is the default: a file value other than 0 or 1 leaves it so.
+    m_imeSpellingsCheck = makeControl<QCheckBox>(this, "ImeSpellingsChk", kImeSpellingsCaption, kImeSpellingsCheck);
+    m_imeSpellingsCheck->setToolTip(kImeSpellingsTip);
+}
+
 void SettingsDialog::showSettings()
 {
     for (const SpellingChoice &choice : m_spellingChoices) {
@@ -274,6 +291,7 @@ void SettingsDialog::showSettings()
     m_userNameEdit->setText(m_g.strUserName);
     showSwitch(m_netRankingCheck, m_g.intNetRanking);
     m_rankingServerEdit->setText(m_g.rankingServer);
+    showSwitch(m_imeSpellingsCheck, m_g.imeSpellings);
 }
 
 void SettingsDialog::takeSettings()
@@ -284,6 +302,7 @@ void SettingsDialog::takeSettings()
     m_g.intInputView = m_inputViewCheck->isChecked() ? 1 : 0;
     m_g.strUserName = m_userNameEdit->text();
     m_g.rankingServer = m_rankingServerEdit->text().trimmed();
+    m_g.imeSpellings = m_imeSpellingsCheck->isChecked() ? 1 : 0;
 }
 
 bool SettingsDialog::refuseBadRankingServer()

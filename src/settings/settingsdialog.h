@@ -20,7 +20,8 @@ class QPushButton;
 // refused with a message that names its characters, and the dialog stays open; one with
 // characters that the file gives back as look-alikes is saved with those, and the player
 // is told. Under the spelling choices, the ranking server's address: empty for the
-// default, otherwise an http:// or https:// address, or it is refused the same way.
+// default, otherwise an http:// or https:// address, or it is refused the same way; and
+// under that the switch that lets the game accept every spelling an input method does.
 class SettingsDialog : public QDialog
 {
     Q_OBJECT
@@ -40,6 +41,7 @@ private:
     void createNetRankingFrame();
     void createSpellingFrames();
     void createRankingServerField();
+    void createImeSpellingsCheck();
     bool refuseBadRankingServer();
     void showSettings();
     void takeSettings();
@@ -51,6 +53,7 @@ private:
     QLineEdit *m_userNameEdit = nullptr;
     QCheckBox *m_inputViewCheck = nullptr;
     QLineEdit *m_rankingServerEdit = nullptr;
+    QCheckBox *m_imeSpellingsCheck = nullptr;
     QPushButton *m_okButton = nullptr;
     QPushButton *m_cancelButton = nullptr;
 };

@@ -1,6 +1,6 @@
 // A setting.ini of any bytes: loaded, then the settings (with the ranking server's
-// address, kept, cleared or changed) and a personal best written into it, then loaded
-// again.
+// address, kept, cleared or changed, and the input-method spellings switch, kept, off, on
+// or any number) and a personal best written into it, then loaded again.
 //
 // The values read back are the values written; the keys that were not written read as
 // before; every line of the file that does not hold a written key keeps its bytes and
@@ -16,7 +16,6 @@
 
 #include <QByteArray>
 #include <QByteArrayList>
-#include <QHashFunctions>
 #include <QStringList>
 
 #include <algorithm>
@@ -52,10 +51,15 @@ const QStringList &nicknames()
 }
 
 // Draws the values to write from the file's hash, so that a saved input replays alike.
+// The hash is FNV-1a: qHash mixes in a seed of its own, drawn anew in every process.
 class Draw
 {
 public:
-    explicit Draw(const QByteArray &bytes) : m_state(qHash(bytes, 0x5EED)) {}
+    explicit Draw(const QByteArray &bytes)
+    {
+        for (const char c : bytes)
+            m_state = (m_state ^ quint8(c)) * 1099511628211ULL;
+    }
 
     quint64 next()
     {
@@ -67,7 +71,7 @@ public:
     qsizetype index(qsizetype count) { return qsizetype(next() % quint64(count)); }
 
 private:
-    quint64 m_state;
+    quint64 m_state = 14695981039346656037ULL;
 };
 
 // One line of the file: its bytes without the line feed, and whether a line feed ends it.
@@ -145,6 +149,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::optional<QString> fileAddress =
         ReadIni(path, Settings::kSection, QStringLiteral("RankingServer"), QString());
     const bool addressWritten = !fileAddress || fileAddress->trimmed() != written.rankingServer;
+    // The input-method spellings switch: written unless the file reads as it already.
+    const std::array<qint16, 4> switches{before.imeSpellings, 0, 1, draw.number16()};
+    written.imeSpellings = switches[size_t(draw.index(switches.size()))];
+    const QString imeSpellingsText = QString::number(written.imeSpellings);
+    const bool imeSpellingsWritten =
+        ReadIni(path, Settings::kSection, QStringLiteral("ImeSpellings"), QStringLiteral("0")) != imeSpellingsText;
     static const std::array<QString, 4> courses{QStringLiteral("normal"), QStringLiteral("special"),
                                                 QStringLiteral("apply"), QStringLiteral("mania")};
     const QString course = courses[size_t(draw.index(courses.size()))];
@@ -175,6 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(after.lngApplyHiScore == written.lngApplyHiScore);
     FUZZ_CHECK(after.lngManiaHiScore == written.lngManiaHiScore);
     FUZZ_CHECK(after.rankingServer == written.rankingServer);
+    FUZZ_CHECK(after.imeSpellings == written.imeSpellings);
 
     // The line each write puts in, by its key.
     const QString bestKey = *Settings::personalBestKey(course);
@@ -200,6 +211,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(addressBytes);
         writtenLines["RankingServer"] = "RankingServer=" + *addressBytes;
     }
+    if (imeSpellingsWritten)
+        writtenLines["ImeSpellings"] = "ImeSpellings=" + imeSpellingsText.toLatin1();
 
     // The written key a line holds, as the writers find it: "key=" at the start for the
     // numbers; the nickname's key in any case, with blanks around it. Empty for others.
@@ -260,25 +273,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (keyOf(l.text) == key)
                 newLines.append(l);
         }
-        const auto writtenAt = std::find_if(newLines.begin(), newLines.end(), [&line](const FileLine &l) {
-            return l.newline && l.text == line;
-        });
-        if (writtenAt == newLines.end())
-            report(key.constData());
-        FUZZ_CHECK(writtenAt != newLines.end());
-        newLines.erase(writtenAt);
-        qsizetype j = 0;
-        int dropped = 0;
-        for (qsizetype k = 0; k < oldLines.size(); ++k) {
-            const qsizetype i = oldLines[k];
-            if (j < newLines.size() && sameLine(old[i], newLines[j], i + 1 == old.size()))
+        // Whether the others, without the one at written, are the old lines but one at
+        // most. The written line may also stand unchanged among the old ones (outside the
+        // section, where the reader does not look), so every place it has is tried.
+        const auto keptTheOthers = [&](qsizetype written) {
+            qsizetype j = 0;
+            int dropped = 0;
+            for (const qsizetype i : oldLines) {
+                if (j == written)
+                    ++j;
+                if (j < newLines.size() && sameLine(old[i], newLines[j], i + 1 == old.size()))
+                    ++j;
+                else
+                    ++dropped;
+            }
+            if (j == written)
                 ++j;
-            else
-                ++dropped;
-        }
-        if (j != newLines.size() || dropped > 1)
+            return j == newLines.size() && dropped <= 1;
+        };
+        bool found = false;
+        for (qsizetype w = 0; w < newLines.size() && !found; ++w)
+            found = newLines[w].newline && newLines[w].text == line && keptTheOthers(w);
+        if (!found)
             report(key.constData());
-        FUZZ_CHECK(j == newLines.size() && dropped <= 1);
+        FUZZ_CHECK(found);
     }
 
     FUZZ_CHECK(Settings::save(written));

@@ -396,6 +396,135 @@ TEST_F(SettingsTest, PersonalBestKeepsTheRankingServer)
                                   "NormalHiScore=900\r\n"));
 }
 
+struct ImeSpellingsLoadCase
+{
+    const char *name;
+    const char *file; // the file's bytes; nullptr for no file
+    qint16 before;    // the switch before the load
+    qint16 after;
+};
+
+class ImeSpellingsLoad : public SettingsTest, public testing::WithParamInterface<ImeSpellingsLoadCase>
+{
+};
+
+// Read as the other switches are: a missing key is off, a value that is no 16-bit
+// number keeps what the switch was, and a line of another case is another key.
+TEST_P(ImeSpellingsLoad, ReadsLikeTheOtherSwitches)
+{
+    const ImeSpellingsLoadCase &c = GetParam();
+    if (c.file)
+        put(c.file);
+    g.imeSpellings = c.before;
+    Settings::load(g, [](const QString &) {});
+    EXPECT_EQ(g.imeSpellings, c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, ImeSpellingsLoad,
+    testing::Values(ImeSpellingsLoadCase{"NoFileIsOff", nullptr, 1, 0},
+                    ImeSpellingsLoadCase{"MissingKeyIsOff", "[Setting]\r\nzi=1\r\nInputView=1\r\n", 1, 0},
+                    ImeSpellingsLoadCase{"On", "[Setting]\r\nImeSpellings=1\r\n", 0, 1},
+                    ImeSpellingsLoadCase{"Off", "[Setting]\r\nImeSpellings=0\r\n", 1, 0},
+                    ImeSpellingsLoadCase{"SpacesAround", "[Setting]\r\nImeSpellings= 1 \r\n", 0, 1},
+                    ImeSpellingsLoadCase{"HalfRoundsToEven", "[Setting]\r\nImeSpellings=0.5\r\n", 1, 0},
+                    ImeSpellingsLoadCase{"OtherNumberIsStored", "[Setting]\r\nImeSpellings=2\r\n", 0, 2},
+                    ImeSpellingsLoadCase{"NotANumberKeeps", "[Setting]\r\nImeSpellings=on\r\n", 1, 1},
+                    ImeSpellingsLoadCase{"EmptyKeeps", "[Setting]\r\nImeSpellings=\r\n", 1, 1},
+                    ImeSpellingsLoadCase{"TooWideKeeps", "[Setting]\r\nImeSpellings=32768\r\n", 1, 1},
+                    ImeSpellingsLoadCase{"NotShiftJisKeeps", "[Setting]\r\nImeSpellings=0\x82\r\n", 1, 1},
+                    ImeSpellingsLoadCase{"OtherCaseIsAnotherKey", "[Setting]\r\nimespellings=1\r\n", 1, 0},
+                    ImeSpellingsLoadCase{"BlankBeforeEqualsIsAnotherKey", "[Setting]\r\nImeSpellings =1\r\n", 1, 0},
+                    ImeSpellingsLoadCase{"FirstLineCounts", "[Setting]\r\nImeSpellings=1\r\nImeSpellings=0\r\n", 0, 1}),
+    caseName);
+
+struct ImeSpellingsSaveCase
+{
+    const char *name;
+    const char *before; // the [Setting] lines of the file before the load, after the dialog's keys
+    qint16 value;       // what the dialog puts in the switch
+    const char *after;  // the same lines after the save
+};
+
+class ImeSpellingsSave : public SettingsTest, public testing::WithParamInterface<ImeSpellingsSaveCase>
+{
+};
+
+// The save writes the switch unless the file reads as it already: the file of a player
+// who leaves it off stays without the key, and what the next load reads is what was saved.
+TEST_P(ImeSpellingsSave, WritesTheSwitchUnlessTheFileReadsAsIt)
+{
+    const ImeSpellingsSaveCase &c = GetParam();
+    const QByteArray keys = "[Setting]\r\nzi=0\r\nti=0\r\ntu=0\r\nsi=0\r\nfu=0\r\nsya=0\r\nzya=0\r\ntya=0\r\n"
+                            "la=0\r\nInputView=1\r\nNetRanking=1\r\nusername=guest\r\n";
+    put(keys + c.before);
+    Settings::load(g);
+    g.imeSpellings = c.value;
+    ASSERT_TRUE(Settings::save(g));
+    EXPECT_EQ(bytes(), keys + c.after);
+
+    Globals reloaded;
+    reloaded.strIniPath = path;
+    Settings::load(reloaded);
+    EXPECT_EQ(reloaded.imeSpellings, c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, ImeSpellingsSave,
+    testing::Values(ImeSpellingsSaveCase{"OffKeptWithoutTheKey", "", 0, ""},
+                    ImeSpellingsSaveCase{"OnAdded", "NormalHiScore=5\r\n", 1, "NormalHiScore=5\r\nImeSpellings=1\r\n"},
+                    ImeSpellingsSaveCase{"OffReplacesOn", "ImeSpellings=1\r\nNormalHiScore=5\r\n", 0,
+                                         "ImeSpellings=0\r\nNormalHiScore=5\r\n"},
+                    ImeSpellingsSaveCase{"OnReplacesOff", "ImeSpellings=0\r\n", 1, "ImeSpellings=1\r\n"},
+                    ImeSpellingsSaveCase{"UnchangedOnStays", "ImeSpellings=1\r\n", 1, "ImeSpellings=1\r\n"},
+                    ImeSpellingsSaveCase{"UnchangedOffStays", "ImeSpellings=0\r\n", 0, "ImeSpellings=0\r\n"},
+                    // The load kept the switch off; the save writes what is in force.
+                    ImeSpellingsSaveCase{"InvalidWrittenBack", "ImeSpellings=on\r\n", 0, "ImeSpellings=0\r\n"},
+                    ImeSpellingsSaveCase{"SpacedValueWrittenPlain", "ImeSpellings= 1 \r\n", 1, "ImeSpellings=1\r\n"},
+                    ImeSpellingsSaveCase{"OnlyTheFirstLineReplaced", "ImeSpellings=1\r\nImeSpellings=1\r\n", 0,
+                                         "ImeSpellings=0\r\nImeSpellings=1\r\n"}),
+    caseName);
+
+// A file the dialog creates with the switch on: the key stands with the other switches,
+// before the nickname.
+TEST_F(SettingsTest, NewFileWithImeSpellingsOn)
+{
+    g.intInputView = 1;
+    g.intNetRanking = 1;
+    g.imeSpellings = 1;
+    g.strUserName = QStringLiteral("guest");
+    ASSERT_TRUE(Settings::save(g));
+    EXPECT_EQ(bytes(), QByteArray("[Setting]\r\nzi=0\r\nti=0\r\ntu=0\r\nsi=0\r\nfu=0\r\nsya=0\r\nzya=0\r\ntya=0\r\n"
+                                  "la=0\r\nInputView=1\r\nNetRanking=1\r\nImeSpellings=1\r\nusername=guest\r\n"));
+}
+
+// The result screen's writer changes only its personal best, and the save of the other
+// settings, the nickname among them, keeps the switch as the run has it.
+TEST_F(SettingsTest, OtherWritesKeepImeSpellings)
+{
+    const QByteArray file = "[Setting]\r\nImeSpellings=1\r\n\r\n[Other]\r\nImeSpellings=0\r\n";
+    put(file);
+    for (const char *course : {"normal", "special", "apply", "mania"})
+        ASSERT_TRUE(Settings::writePersonalBest(path, QString::fromLatin1(course), 700));
+    EXPECT_EQ(bytes(), QByteArray("[Setting]\r\nImeSpellings=1\r\nNormalHiScore=700\r\nSpecialHiScore=700\r\n"
+                                  "ApplyHiScore=700\r\nManiaHiScore=700\r\n\r\n[Other]\r\nImeSpellings=0\r\n"));
+
+    Settings::load(g);
+    ASSERT_EQ(g.imeSpellings, 1);
+    g.intZi = 1;
+    g.strUserName = QStringLiteral("そら");
+    ASSERT_TRUE(Settings::save(g));
+    Globals reloaded;
+    reloaded.strIniPath = path;
+    Settings::load(reloaded);
+    EXPECT_EQ(reloaded.imeSpellings, 1);
+    EXPECT_EQ(reloaded.intZi, 1);
+    EXPECT_EQ(reloaded.strUserName, QStringLiteral("そら"));
+    EXPECT_EQ(reloaded.lngManiaHiScore, 700);
+    EXPECT_TRUE(bytes().startsWith("[Setting]\r\nImeSpellings=1\r\n")) << bytes().toStdString();
+    EXPECT_TRUE(bytes().endsWith("\r\n\r\n[Other]\r\nImeSpellings=0\r\n")) << bytes().toStdString();
+}
+
 struct AddressCase
 {
     const char *name;

@@ -41,7 +41,7 @@ const QByteArray kDefaultFile = "[Setting]\r\nzi=0\r\nti=0\r\ntu=0\r\nsi=0\r\nfu
 auto dialogSettings(const Globals &g)
 {
     return std::tuple(g.intZi, g.intTi, g.intTu, g.intSi, g.intFu, g.intSya, g.intZya, g.intTya, g.intLa,
-                      g.intInputView, g.intNetRanking, g.strUserName);
+                      g.intInputView, g.intNetRanking, g.strUserName, g.imeSpellings);
 }
 
 struct MessageSeen
@@ -151,6 +151,7 @@ TEST_F(SettingsDialogTest, FirstStartShowsTheDefaultsAndOkWritesThem)
         EXPECT_EQ(selected(group), QString::fromUtf8(caption)) << group;
     EXPECT_TRUE(button("NetRankingChk")->isChecked());
     EXPECT_TRUE(button("InputViewChk")->isChecked());
+    EXPECT_FALSE(button("ImeSpellingsChk")->isChecked());
     EXPECT_EQ(nickname()->text(), QStringLiteral("guest"));
     // The default address stands greyed in the empty box, and is not written.
     EXPECT_EQ(rankingServer()->text(), QString());
@@ -259,7 +260,9 @@ INSTANTIATE_TEST_SUITE_P(
                     OddValueCase{"NetRankingTwoStaysClear", "NetRanking=2", "NetRankingChk", false, "NetRanking=0"},
                     OddValueCase{"InputViewThreeStaysChecked", "InputView=3", "InputViewChk", true, "InputView=1"},
                     OddValueCase{"InputViewNegativeStaysChecked", "InputView=-1", "InputViewChk", true,
-                                 "InputView=1"}),
+                                 "InputView=1"},
+                    OddValueCase{"ImeSpellingsTwoStaysClear", "ImeSpellings=2", "ImeSpellingsChk", false,
+                                 "ImeSpellings=0"}),
     caseName);
 
 struct CancelCase
@@ -275,7 +278,7 @@ class SettingsDialogCancel : public SettingsDialogTest, public testing::WithPara
 TEST_P(SettingsDialogCancel, ChangesNeitherGlobalsNorFile)
 {
     folder.writeSettings(QStringLiteral("[Setting]\r\nzi=1\r\nzya=2\r\nInputView=0\r\nusername=そら\r\n"
-                                        "NormalHiScore=500\r\n"));
+                                        "NormalHiScore=500\r\nImeSpellings=1\r\n"));
     const QByteArray before = file();
     open();
     ASSERT_EQ(g.intZya, 2);
@@ -286,6 +289,7 @@ TEST_P(SettingsDialogCancel, ChangesNeitherGlobalsNorFile)
     button("TyaOpt_2")->click();
     button("InputViewChk")->click();
     button("NetRankingChk")->click();
+    button("ImeSpellingsChk")->click();
     typeNickname(QStringLiteral("ゆうた"));
     GetParam().cancel(*dialog, nickname());
 
@@ -532,6 +536,93 @@ TEST_F(SettingsDialogTest, RankingServerFieldStandsUnderTheSpellingChoices)
     EXPECT_TRUE(dialog->rect().contains(box->geometry()));
 }
 
+struct ImeSpellingsCase
+{
+    const char *name;
+    const char *line;  // the file's line before the dialog opens, if any
+    qint16 before;     // the switch before the load
+    bool shown;        // whether the box is checked
+    bool click;        // whether the player clicks it
+    const char *after; // the file's line after OK, if any
+    qint16 taken;      // the switch after OK
+};
+
+class SettingsDialogImeSpellings : public SettingsDialogTest, public testing::WithParamInterface<ImeSpellingsCase>
+{
+};
+
+// The box shows the switch and OK takes and writes it with the other settings; a file
+// that leaves it off stays without the key.
+TEST_P(SettingsDialogImeSpellings, ShowsTheSwitchAndOkWritesIt)
+{
+    const ImeSpellingsCase &c = GetParam();
+    folder.write(kIni, kDefaultFile + c.line);
+    g.imeSpellings = c.before;
+    MessageBoxAnswerer answerer;
+    open();
+    QAbstractButton *box = button("ImeSpellingsChk");
+    EXPECT_EQ(box->isChecked(), c.shown);
+    if (c.click)
+        box->click();
+    clickOk();
+    EXPECT_TRUE(answerer.seen.isEmpty());
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(g.imeSpellings, c.taken);
+    EXPECT_EQ(file(), kDefaultFile + c.after);
+
+    // The next showing reads it back.
+    Globals nextStart;
+    nextStart.strIniPath = g.strIniPath;
+    Settings::load(nextStart);
+    SettingsDialog reloaded(nextStart);
+    EXPECT_EQ(nextStart.imeSpellings, c.taken);
+    EXPECT_EQ(reloaded.findChild<QAbstractButton *>(QStringLiteral("ImeSpellingsChk"))->isChecked(), c.taken == 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, SettingsDialogImeSpellings,
+    testing::Values(ImeSpellingsCase{"MissingIsClearAndStaysUnwritten", "", 1, false, false, "", 0},
+                    ImeSpellingsCase{"MissingCheckedIsWritten", "", 0, false, true, "ImeSpellings=1\r\n", 1},
+                    ImeSpellingsCase{"OnIsChecked", "ImeSpellings=1\r\n", 0, true, false, "ImeSpellings=1\r\n", 1},
+                    ImeSpellingsCase{"OnClearedIsWrittenOff", "ImeSpellings=1\r\n", 0, true, true,
+                                     "ImeSpellings=0\r\n", 0},
+                    // A value the load cannot read keeps the run's switch, which OK writes.
+                    ImeSpellingsCase{"UnreadableKeepsTheRunsSwitch", "ImeSpellings=yes\r\n", 1, true, false,
+                                     "ImeSpellings=1\r\n", 1}),
+    caseName);
+
+// The box says what it does, and stands under the ranking server's field at the left
+// margin of the frames, inside the dialog, which is only taller; the controls above it
+// keep their places.
+TEST_F(SettingsDialogTest, ImeSpellingsBoxStandsUnderTheRankingServerField)
+{
+    open();
+    const QAbstractButton *box = button("ImeSpellingsChk");
+    EXPECT_EQ(box->text(), QStringLiteral("IMEと同じつづりも受け付ける"));
+    EXPECT_FALSE(box->toolTip().isEmpty());
+    EXPECT_EQ(box->parentWidget(), dialog.get());
+
+    const QWidget *field = rankingServer();
+    const QWidget *label = child<QWidget>(QStringLiteral("RankingServerLabel"));
+    EXPECT_LE(field->geometry().bottom(), box->y());
+    EXPECT_LE(label->geometry().bottom(), box->y());
+    EXPECT_EQ(box->x(), child<QWidget>(QStringLiteral("Frame9"))->x());
+    EXPECT_TRUE(dialog->rect().contains(box->geometry()));
+    EXPECT_EQ(dialog->width(), Twips::toPixels(7500, dialog.get()));
+
+    const std::pair<const char *, QRect> places[] = {
+        {"Frame10", Twips::rect(120, 120, 5655, 1935, dialog.get())},
+        {"Command1", Twips::rect(5880, 480, 1455, 495, dialog.get())},
+        {"Command2", Twips::rect(5880, 1080, 1455, 495, dialog.get())},
+        {"Frame1", Twips::rect(120, 2160, 1335, 1215, dialog.get())},
+        {"InputViewChk", Twips::rect(3000, 3480, 3855, 495, dialog.get())},
+        {"Frame9", Twips::rect(120, 6120, 2775, 1215, dialog.get())},
+        {"Frame8", Twips::rect(3000, 5760, 2775, 1575, dialog.get())},
+    };
+    for (const auto &[name, place] : places)
+        EXPECT_EQ(child<QWidget>(QLatin1String(name))->geometry(), place) << name;
+}
+
 // Saving into a folder that cannot be made (its name is taken by a file): the player is
 // told, and the new settings hold for this run.
 TEST_F(SettingsDialogTest, UnwritableFileIsReportedAndTheSettingsStayInForce)
@@ -602,7 +693,7 @@ TEST_F(SettingsDialogTest, TabGoesInReadingOrder)
     open();
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
     QStringList visited;
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < 17; ++i) {
         QWidget *focus = QApplication::focusWidget();
         ASSERT_NE(focus, nullptr);
         visited.append(focus->objectName());
@@ -613,7 +704,8 @@ TEST_F(SettingsDialogTest, TabGoesInReadingOrder)
                                     QStringLiteral("TuOpt_0"), QStringLiteral("SiOpt_0"), QStringLiteral("FuOpt_0"),
                                     QStringLiteral("InputViewChk"), QStringLiteral("SyaOpt_0"), QStringLiteral("ZyaOpt_2"),
                                     QStringLiteral("LaOpt_0"), QStringLiteral("TyaOpt_0"),
-                                    QStringLiteral("RankingServerEdit"), QStringLiteral("NetRankingChk")}));
+                                    QStringLiteral("RankingServerEdit"), QStringLiteral("ImeSpellingsChk"),
+                                    QStringLiteral("NetRankingChk")}));
 }
 
 // Every caption is seen whole: each control is as large as its text needs, lies inside
@@ -634,8 +726,8 @@ TEST_F(SettingsDialogTest, CaptionsAreSeenWhole)
         }
         EXPECT_TRUE(control->parentWidget()->rect().contains(control->geometry())) << name;
     }
-    // 4 labels, 2 check boxes, 2 buttons, 10 frames and their 20 options.
-    EXPECT_EQ(captions, 38);
+    // 4 labels, 3 check boxes, 2 buttons, 10 frames and their 20 options.
+    EXPECT_EQ(captions, 39);
 
     const QLabel *label = child<QLabel>(QStringLiteral("Label1"));
     const QWidget *box = nickname();
