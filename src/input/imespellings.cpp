@@ -219,10 +219,12 @@ bool ImeSpellings::continueSmallTu(QString &guide, QChar key)
 }
 
 // What is typed of the unit at hand is already a whole spelling of it, and the key
-// starts the next unit: "n" of "nn" before "m".
+// starts the next unit: "n" of "nn" before "m", or before the "c" of "cchi". The unit
+// is cut to what was typed and the key judged at the next one; if no spelling there
+// takes it, the unit gets its letters back.
 bool ImeSpellings::startNextUnit(QString &guide, QStringView typed, QChar key)
 {
-    const Unit &unit = m_units[std::size_t(m_current)];
+    const Unit unit = m_units[std::size_t(m_current)];
     const qsizetype nextUnit = m_current + 1;
     if (typed.isEmpty() || !unit.syllable || nextUnit >= qsizetype(m_units.size()))
         return false;
@@ -231,21 +233,30 @@ bool ImeSpellings::startNextUnit(QString &guide, QStringView typed, QChar key)
     if (!whole)
         return false;
 
-    const Spelling asTyped{typed, {}};
-    const Unit &following = m_units[std::size_t(nextUnit)];
+    const qsizetype unitIndex = m_current;
+    const qsizetype unitStart = m_currentStart;
+    const qsizetype cutAt = unitStart + typed.size();
+    std::array<QChar, 32> rest;
+    const qsizetype restLength = unit.length - typed.size();
+    Q_ASSERT(restLength <= qsizetype(rest.size()));
+    std::copy_n(guide.constData() + cutAt, restLength, rest.begin());
+
+    guide.remove(cutAt, restLength);
+    m_units[std::size_t(unitIndex)].length = typed.size();
+    m_current = nextUnit;
+    m_currentStart = cutAt;
+
     const Spelling current{spellingOf(guide, nextUnit), {}};
-    if (current.startsWith({}, key) && canPrecede(unit, typed, current))
-        return rewrite(guide, m_current, asTyped);
-    if (!following.syllable)
-        return false;
-    const Spelling afterFollowing = spellingAfter(guide, nextUnit);
-    return forEachSpelling<Spelling>(*following.syllable, [&](Spelling spelling) {
-        if (!spelling.startsWith({}, key) || !canPrecede(unit, typed, spelling))
-            return false;
-        if (spelling.tail.isEmpty() && !canPrecede(following, spelling.head, afterFollowing))
-            return false;
-        return rewrite(guide, m_current, asTyped, &spelling);
-    });
+    const bool taken = (current.startsWith({}, key) && fitsAfterPrevious(guide, nextUnit, current)) ||
+                       continueUnit(guide, {}, key);
+    if (taken)
+        return true;
+
+    guide.insert(cutAt, rest.data(), restLength);
+    m_units[std::size_t(unitIndex)].length = unit.length;
+    m_current = unitIndex;
+    m_currentStart = unitStart;
+    return false;
 }
 
 // Nothing of the unit at hand is typed, and the key lengthens the unit before it, typed

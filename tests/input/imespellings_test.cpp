@@ -192,6 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
         ContextCase{"NBeforeASymbol", u"hon!", u"honn!", -1, u"honn!"},
         ContextCase{"NnBeforeASymbolTypedN", u"honn!", u"hon!", -1, u"hon!"},
         ContextCase{"NBeforeASpace", u"hon to", u"honn to", -1, u"honn to"},
+        ContextCase{"NBeforeASmallTuByDoubling", u"sanntti", u"sancchi", -1, u"sancchi"},
         // っ: doubled next consonant, t before ch, typed alone
         ContextCase{"TtiAsCchi", u"kotti", u"kocchi", -1, u"kocchi"},
         ContextCase{"TtiAsTchi", u"kotti", u"kotchi", -1, u"kotchi"},

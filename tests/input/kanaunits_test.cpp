@@ -106,8 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         SplitCase{"SmallVowelsByLAndX", u"laxilixuleloxo", "la=ぁ|xi=ぃ|li=ぃ|xu=ぅ|le=ぇ|lo=ぉ|xo=ぉ"},
         SplitCase{"SmallYaYuYo", u"lyaxyulyo", "lya=ゃ|xyu=ゅ|lyo=ょ"},
-        SplitCase{"CoursesTeliForTi", u"pa-teli-", "pa=ぱ|-=ー|te=て|li=ぃ|-=ー"},
-        SplitCase{"CoursesUliForWi", u"ulindou", "u=う|li=ぃ|n=ん|do=ど|u=う"},
+        SplitCase{"SmallKanaTypedAloneAfterTe", u"pa-teli-", "pa=ぱ|-=ー|te=て|li=ぃ|-=ー"},
+        SplitCase{"SmallKanaTypedAloneAfterU", u"ulindou", "u=う|li=ぃ|n=ん|do=ど|u=う"},
         SplitCase{"ForeignSounds", u"thidhidhuwiweshechejefavu",
                   "thi=てぃ|dhi=でぃ|dhu=でゅ|wi=うぃ|we=うぇ|she=しぇ|che=ちぇ|je=じぇ|fa=ふぁ|vu=ゔ"},
         SplitCase{"AlternativeSpellings", u"cacucicetsuhujiwodidu",
