@@ -1,6 +1,6 @@
 #pragma once
 
-#include "serveroptions.h"
+#include "http/serveroptions.h"
 
 #include <QString>
 #include <QStringList>

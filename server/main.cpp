@@ -3,8 +3,8 @@
 
 #include "commandline.h"
 #include "common/filesizelimit.h"
-#include "rankingserver.h"
-#include "store.h"
+#include "http/rankingserver.h"
+#include "store/store.h"
 
 #include <QCoreApplication>
 #include <QUrl>

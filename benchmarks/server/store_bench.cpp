@@ -13,7 +13,7 @@
 // cluster that the benchmark starts in a temporary folder, with the server's default
 // durability (fsync and synchronous_commit on).
 
-#include "store.h"
+#include "store/store.h"
 #include "throwawaycluster.h"
 
 #include <benchmark/benchmark.h>

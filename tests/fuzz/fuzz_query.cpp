@@ -7,7 +7,7 @@
 #include "fuzzcheck.h"
 
 #include "common/shiftjis.h"
-#include "query.h"
+#include "registration/query.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -13,10 +13,10 @@
 #include "common/globals.h"
 #include "common/shiftjis.h"
 #include "common/version.h"
-#include "query.h"
+#include "registration/query.h"
 #include "results/evaluation.h"
 #include "results/rankingrequest.h"
-#include "verification.h"
+#include "registration/verification.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -1,4 +1,4 @@
-#include "groupcommit.h"
+#include "store/groupcommit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "casename.h"
-#include "historychart.h"
+#include "pages/historychart.h"
 
 #include <QRegularExpression>
 

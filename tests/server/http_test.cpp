@@ -1,11 +1,11 @@
 #include "casename.h"
-#include "query.h"
+#include "registration/query.h"
 #include "servertesting.h"
-#include "store.h"
+#include "store/store.h"
 #include "tempfolder.h"
-#include "verification.h"
-#include "html.h"
-#include "manualform.h"
+#include "registration/verification.h"
+#include "pages/html.h"
+#include "registration/manualform.h"
 #include "results/rankinganswer.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "casename.h"
-#include "manualform.h"
-#include "query.h"
-#include "verification.h"
+#include "registration/manualform.h"
+#include "registration/query.h"
+#include "registration/verification.h"
 
 #include "results/evaluation.h"
 #include "results/rankingrequest.h"

@@ -1,4 +1,4 @@
-#include "query.h"
+#include "registration/query.h"
 
 #include "casename.h"
 #include "gamerequest.h"

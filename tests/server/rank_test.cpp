@@ -1,5 +1,5 @@
 #include "casename.h"
-#include "rank.h"
+#include "pages/rank.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "casename.h"
-#include "ratelimiter.h"
+#include "http/ratelimiter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "casename.h"
 #include "servertesting.h"
-#include "store.h"
+#include "store/store.h"
 #include "tempfolder.h"
 
 #include <QFile>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "clock.h"
-#include "rankingserver.h"
-#include "serveroptions.h"
-#include "store.h"
+#include "http/clock.h"
+#include "http/rankingserver.h"
+#include "http/serveroptions.h"
+#include "store/store.h"
 #include "tempfolder.h"
 
 #include <QByteArray>

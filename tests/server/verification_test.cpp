@@ -1,8 +1,8 @@
-#include "verification.h"
+#include "registration/verification.h"
 
 #include "casename.h"
 #include "gamerequest.h"
-#include "query.h"
+#include "registration/query.h"
 
 #include "results/evaluation.h"
 #include "results/numbertext.h"

@@ -1,8 +1,0 @@
-#include "clock.h"
-
-#include <QDateTime>
-
-ServerClock ServerClock::system()
-{
-    return {[] { return std::chrono::steady_clock::now(); }, [] { return QDateTime::currentMSecsSinceEpoch(); }};
-}

@@ -1,0 +1,8 @@
+#include "http/clock.h"
+
+#include <QDateTime>
+
+ServerClock ServerClock::system()
+{
+    return {[] { return std::chrono::steady_clock::now(); }, [] { return QDateTime::currentMSecsSinceEpoch(); }};
+}

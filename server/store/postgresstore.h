@@ -1,0 +1,29 @@
+#pragma once
+
+#include "store/store.h"
+
+#include <memory>
+
+// The registrations in a PostgreSQL database that several servers may share. Each
+// server has its own writer thread and connection; a place is counted by a query in
+// the transaction that stores the registration, so it takes in what the other servers
+// have committed.
+class PostgresStore final : public RankingStore
+{
+public:
+    // Connects to url (a libpq connection URI) and creates the tables when missing;
+    // nullptr with *error set when it cannot.
+    static std::unique_ptr<PostgresStore> open(const QString &url, QString *error);
+    ~PostgresStore() override;
+
+    std::optional<int> add(const ReceivedResult &registration) override;
+    std::optional<QList<RankingRow>> ranking(const QString &course, int limit) override;
+    std::optional<QList<ReceivedResult>> history(const QString &name) override;
+    std::optional<qint64> count() override;
+
+private:
+    struct Private;
+    explicit PostgresStore(std::unique_ptr<Private> d);
+
+    std::unique_ptr<Private> d;
+};

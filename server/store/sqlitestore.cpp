@@ -1,0 +1,495 @@
+#include "store/sqlitestore.h"
+
+#include "store/bestpoints.h"
+#include "store/groupcommit.h"
+#include "store/storerules.h"
+
+#include "common/sqlitehandles.h"
+
+#include <QtGlobal>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <functional>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+// The file holds two tables. registrations keeps every registration as it came, with
+// the indexes of the ranking (course, name, point) and of a player's history (name,
+// received_at_ms). best_results keeps each nickname's best result per course, with the
+// registration that set it; the writer updates it in the same transaction as it
+// inserts, so that a ranking page reads one row per nickname instead of every
+// registration.
+//
+// Places come from the writer's BestPoints. BEGIN IMMEDIATE makes the writer the only
+// one in the file, and registration ids grow with every insert, so the best_results
+// rows whose registration_id is above the highest one the writer has seen are exactly
+// what other processes changed since: it reads those first in each transaction, and
+// the places are right even with several servers on one file.
+//
+// Durability: synchronous=FULL. The writer's COMMIT returns only after the log is on
+// the disk, so an answered registration survives not only a kill of the server but a
+// power cut too; grouping the registrations makes that one flush per batch. (With WAL,
+// NORMAL would already survive a kill of the process, since the log is written before
+// COMMIT returns and the kernel keeps it, but not the loss of the machine.)
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 10000;       // another process holding the write lock
+constexpr std::size_t kMaxBatch = 1024;     // registrations in one transaction
+constexpr std::size_t kMaxIdleReaders = 8; // reader connections kept open between calls
+
+constexpr const char *kSchema = R"sql(
+BEGIN IMMEDIATE;
+CREATE TABLE IF NOT EXISTS registrations (
+    id INTEGER PRIMARY KEY,
+    received_at_ms INTEGER NOT NULL,
+    client_address TEXT NOT NULL,
+    name TEXT NOT NULL,
+    course TEXT NOT NULL,
+    all_type INTEGER NOT NULL,
+    true_type INTEGER NOT NULL,
+    diff_type INTEGER NOT NULL,
+    parcent REAL NOT NULL,
+    speed REAL NOT NULL,
+    time REAL NOT NULL,
+    point REAL NOT NULL,
+    password TEXT NOT NULL,
+    comment TEXT NOT NULL,
+    hi_score INTEGER NOT NULL,
+    time_chk INTEGER NOT NULL,
+    version TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS registrations_by_course_name_point ON registrations (course, name, point);
+CREATE INDEX IF NOT EXISTS registrations_by_name_time ON registrations (name, received_at_ms);
+CREATE TABLE IF NOT EXISTS best_results (
+    course TEXT NOT NULL,
+    name TEXT NOT NULL,
+    point REAL NOT NULL,
+    received_at_ms INTEGER NOT NULL,
+    registration_id INTEGER NOT NULL,
+    PRIMARY KEY (course, name)
+) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS best_results_by_course_point
+    ON best_results (course, point DESC, received_at_ms, registration_id);
+CREATE INDEX IF NOT EXISTS best_results_by_registration ON best_results (registration_id);
+COMMIT;
+)sql";
+
+// The columns of a registration, in the order that bindRegistration and
+// readRegistration use.
+#define SORAKEY_REGISTRATION_COLUMNS                                                            \
+    "received_at_ms, client_address, name, course, all_type, true_type, diff_type, parcent, " \
+    "speed, time, point, password, comment, hi_score, time_chk, version"
+#define SORAKEY_REGISTRATION_COLUMNS_OF_R                                                                     \
+    "r.received_at_ms, r.client_address, r.name, r.course, r.all_type, r.true_type, r.diff_type, r.parcent, " \
+    "r.speed, r.time, r.point, r.password, r.comment, r.hi_score, r.time_chk, r.version"
+
+constexpr const char *kInsert =
+    "INSERT INTO registrations (" SORAKEY_REGISTRATION_COLUMNS ")"
+    " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)";
+
+// A nickname's best: higher points win, equal points keep the earlier result.
+constexpr const char *kUpsertBest =
+    "INSERT INTO best_results (course, name, point, received_at_ms, registration_id)"
+    " VALUES (?1, ?2, ?3, ?4, ?5)"
+    " ON CONFLICT (course, name) DO UPDATE SET point = excluded.point,"
+    " received_at_ms = excluded.received_at_ms, registration_id = excluded.registration_id"
+    " WHERE excluded.point > best_results.point"
+    " OR (excluded.point = best_results.point AND excluded.received_at_ms < best_results.received_at_ms)";
+
+// The bests changed since the registration id ?1.
+constexpr const char *kChangedBests =
+    "SELECT course, name, point, registration_id FROM best_results WHERE registration_id > ?1";
+
+constexpr const char *kRanking =
+    "SELECT " SORAKEY_REGISTRATION_COLUMNS_OF_R
+    " FROM best_results AS b JOIN registrations AS r ON r.id = b.registration_id"
+    " WHERE b.course = ?1 ORDER BY b.point DESC, b.received_at_ms, b.registration_id LIMIT ?2";
+
+constexpr const char *kHistory =
+    "SELECT " SORAKEY_REGISTRATION_COLUMNS
+    " FROM registrations WHERE name = ?1 ORDER BY received_at_ms, id";
+
+constexpr const char *kCount = "SELECT COUNT(*) FROM registrations";
+
+#undef SORAKEY_REGISTRATION_COLUMNS
+#undef SORAKEY_REGISTRATION_COLUMNS_OF_R
+
+using Sqlite::Database;
+using Sqlite::execute;
+using Sqlite::lastError;
+using Sqlite::prepare;
+using Sqlite::Statement;
+using Run = Sqlite::Use;
+
+Database openConnection(const QString &path, int flags, QString *error)
+{
+    sqlite3 *raw = nullptr;
+    const int status = sqlite3_open_v2(path.toUtf8().constData(), &raw, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    Database db(raw);
+    if (status != SQLITE_OK) {
+        *error = raw ? lastError(raw) : QString::fromUtf8(sqlite3_errstr(status));
+        return nullptr;
+    }
+    sqlite3_extended_result_codes(db.get(), 1);
+    sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+    return db;
+}
+
+void bindText(sqlite3_stmt *statement, int index, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_bind_text64(statement, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+QString columnText(sqlite3_stmt *statement, int column)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+    return QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
+}
+
+void bindRegistration(sqlite3_stmt *statement, const ReceivedResult &registration)
+{
+    const Submission &s = registration.submission;
+    sqlite3_bind_int64(statement, 1, registration.receivedAtMs);
+    bindText(statement, 2, registration.clientAddress);
+    bindText(statement, 3, s.name);
+    bindText(statement, 4, s.course);
+    sqlite3_bind_int(statement, 5, s.allType);
+    sqlite3_bind_int(statement, 6, s.trueType);
+    sqlite3_bind_int(statement, 7, s.diffType);
+    sqlite3_bind_double(statement, 8, s.parcent);
+    sqlite3_bind_double(statement, 9, s.speed);
+    sqlite3_bind_double(statement, 10, s.time);
+    sqlite3_bind_double(statement, 11, s.point);
+    bindText(statement, 12, s.password);
+    bindText(statement, 13, s.comment);
+    sqlite3_bind_int(statement, 14, s.hiScore ? 1 : 0);
+    sqlite3_bind_int(statement, 15, s.timeChk);
+    bindText(statement, 16, s.version);
+}
+
+ReceivedResult readRegistration(sqlite3_stmt *statement)
+{
+    ReceivedResult registration;
+    Submission &s = registration.submission;
+    registration.receivedAtMs = sqlite3_column_int64(statement, 0);
+    registration.clientAddress = columnText(statement, 1);
+    s.name = columnText(statement, 2);
+    s.course = columnText(statement, 3);
+    s.allType = sqlite3_column_int(statement, 4);
+    s.trueType = sqlite3_column_int(statement, 5);
+    s.diffType = sqlite3_column_int(statement, 6);
+    s.parcent = sqlite3_column_double(statement, 7);
+    s.speed = sqlite3_column_double(statement, 8);
+    s.time = sqlite3_column_double(statement, 9);
+    s.point = sqlite3_column_double(statement, 10);
+    s.password = columnText(statement, 11);
+    s.comment = columnText(statement, 12);
+    s.hiScore = sqlite3_column_int(statement, 13) != 0;
+    s.timeChk = sqlite3_column_int(statement, 14);
+    s.version = columnText(statement, 15);
+    return registration;
+}
+
+// A connection of the readers, with its statements prepared once.
+struct Reader
+{
+    Database db;
+    Statement ranking;
+    Statement history;
+    Statement count;
+};
+
+// The writer's connection: only the writer thread uses it once the store is open.
+struct Writer
+{
+    Database db;
+    Statement begin;
+    Statement commit;
+    Statement rollback;
+    Statement insert;
+    Statement upsertBest;
+    Statement changedBests;
+};
+
+} // namespace
+
+struct SqliteStore::Private
+{
+    QString path;
+    Writer writer;
+    BestPoints bests;
+    sqlite3_int64 lastSeenId = 0; // the highest registration id whose best is in bests
+    std::mutex readersMutex;
+    std::vector<std::unique_ptr<Reader>> idleReaders;
+    // Declared last: its thread stops before the connections above are closed.
+    std::unique_ptr<GroupCommit> groupCommit;
+
+    GroupCommit::Outcome commitBatch(std::span<const ReceivedResult *const> batch);
+    bool step(const Statement &statement);
+    bool readChangedBests();
+    std::optional<sqlite3_int64> storeOne(const ReceivedResult &registration);
+
+    // A reader connection; nullptr, with *error set, when none can be opened.
+    std::unique_ptr<Reader> takeReader(QString *error);
+    void giveBack(std::unique_ptr<Reader> reader);
+
+    // Runs query with a reader connection lent for the length of the call, and fills
+    // the results from its rows; false when no connection could be had or the query
+    // failed.
+    template<typename ReadRow>
+    bool read(Statement Reader::*query, const std::function<void(sqlite3_stmt *)> &bind, ReadRow readRow);
+};
+
+template<typename ReadRow>
+bool SqliteStore::Private::read(Statement Reader::*query, const std::function<void(sqlite3_stmt *)> &bind, ReadRow readRow)
+{
+    QString error;
+    std::unique_ptr<Reader> reader = takeReader(&error);
+    if (!reader) {
+        qWarning("SQLite store %s: %s", qUtf8Printable(path), qUtf8Printable(error));
+        return false;
+    }
+    int status = SQLITE_ROW;
+    {
+        const Run run((*reader).*query);
+        bind(*run);
+        while ((status = sqlite3_step(*run)) == SQLITE_ROW)
+            readRow(*run);
+        if (status != SQLITE_DONE)
+            qWarning("SQLite store %s: %s", qUtf8Printable(path), qUtf8Printable(lastError(reader->db.get())));
+    }
+    giveBack(std::move(reader));
+    return status == SQLITE_DONE;
+}
+
+std::unique_ptr<SqliteStore> SqliteStore::open(const QString &path, QString *error)
+{
+    auto d = std::make_unique<Private>();
+    d->path = path;
+    Writer &w = d->writer;
+    w.db = openConnection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error);
+    if (!w.db)
+        return nullptr;
+    // SQLite opens a file it may only read without a word; the server would then listen
+    // and answer 503 to every registration.
+    if (sqlite3_db_readonly(w.db.get(), "main") != 0) {
+        *error = QStringLiteral("%1 can be read but not written").arg(path);
+        return nullptr;
+    }
+
+    const Statement journalMode = prepare(w.db.get(), "PRAGMA journal_mode=WAL", error);
+    if (!journalMode)
+        return nullptr;
+    {
+        const Run run(journalMode);
+        if (sqlite3_step(*run) != SQLITE_ROW) {
+            *error = lastError(w.db.get());
+            return nullptr;
+        }
+        if (columnText(*run, 0).compare(QStringLiteral("wal"), Qt::CaseInsensitive) != 0) {
+            *error = QStringLiteral("%1 cannot be kept in WAL mode").arg(path);
+            return nullptr;
+        }
+    }
+    if (!execute(w.db.get(), "PRAGMA synchronous=FULL", error) || !execute(w.db.get(), kSchema, error))
+        return nullptr;
+    for (auto [statement, sql] : {std::pair{&w.begin, "BEGIN IMMEDIATE"}, std::pair{&w.commit, "COMMIT"},
+                                  std::pair{&w.rollback, "ROLLBACK"}, std::pair{&w.insert, kInsert},
+                                  std::pair{&w.upsertBest, kUpsertBest}, std::pair{&w.changedBests, kChangedBests}}) {
+        *statement = prepare(w.db.get(), sql, error);
+        if (!*statement)
+            return nullptr;
+    }
+    if (!d->readChangedBests()) {
+        *error = lastError(w.db.get());
+        return nullptr;
+    }
+    // A reader now, so that a file that cannot be read fails here and not on the first page.
+    std::unique_ptr<Reader> reader = d->takeReader(error);
+    if (!reader)
+        return nullptr;
+    d->giveBack(std::move(reader));
+
+    Private *p = d.get();
+    d->groupCommit = std::make_unique<GroupCommit>(
+        [p](std::span<const ReceivedResult *const> batch) { return p->commitBatch(batch); }, kMaxBatch);
+    return std::unique_ptr<SqliteStore>(new SqliteStore(std::move(d)));
+}
+
+SqliteStore::SqliteStore(std::unique_ptr<Private> d)
+    : d(std::move(d))
+{
+}
+
+SqliteStore::~SqliteStore()
+{
+    d->groupCommit->stop();
+}
+
+bool SqliteStore::Private::step(const Statement &statement)
+{
+    const Run run(statement);
+    const int status = sqlite3_step(*run);
+    if (status == SQLITE_DONE || status == SQLITE_ROW)
+        return true;
+    qWarning("SQLite store %s: %s", qUtf8Printable(path), qUtf8Printable(lastError(writer.db.get())));
+    return false;
+}
+
+bool SqliteStore::Private::readChangedBests()
+{
+    const Run query(writer.changedBests);
+    sqlite3_bind_int64(*query, 1, lastSeenId);
+    int status = SQLITE_ROW;
+    while ((status = sqlite3_step(*query)) == SQLITE_ROW) {
+        bests.set(columnText(*query, 0), columnText(*query, 1), sqlite3_column_double(*query, 2));
+        lastSeenId = std::max(lastSeenId, sqlite3_column_int64(*query, 3));
+    }
+    return status == SQLITE_DONE;
+}
+
+// Inserts the registration and makes it its nickname's best when it is higher;
+// the registration's id.
+std::optional<sqlite3_int64> SqliteStore::Private::storeOne(const ReceivedResult &registration)
+{
+    const Submission &s = registration.submission;
+    {
+        const Run insert(writer.insert);
+        bindRegistration(*insert, registration);
+        if (sqlite3_step(*insert) != SQLITE_DONE)
+            return std::nullopt;
+    }
+    const sqlite3_int64 id = sqlite3_last_insert_rowid(writer.db.get());
+    const Run upsert(writer.upsertBest);
+    bindText(*upsert, 1, s.course);
+    bindText(*upsert, 2, s.name);
+    sqlite3_bind_double(*upsert, 3, s.point);
+    sqlite3_bind_int64(*upsert, 4, registration.receivedAtMs);
+    sqlite3_bind_int64(*upsert, 5, id);
+    if (sqlite3_step(*upsert) != SQLITE_DONE)
+        return std::nullopt;
+    return id;
+}
+
+GroupCommit::Outcome SqliteStore::Private::commitBatch(std::span<const ReceivedResult *const> batch)
+{
+    using Status = GroupCommit::Outcome::Status;
+    const auto warn = [this] {
+        qWarning("SQLite store %s: %s", qUtf8Printable(path), qUtf8Printable(lastError(writer.db.get())));
+    };
+    if (!step(writer.begin))
+        return {Status::Failed, {}};
+    // What other servers changed is committed whatever becomes of this transaction.
+    if (!readChangedBests()) {
+        warn();
+        step(writer.rollback);
+        return {Status::Failed, {}};
+    }
+    std::vector<sqlite3_int64> ids;
+    ids.reserve(batch.size());
+    for (const ReceivedResult *registration : batch) {
+        const std::optional<sqlite3_int64> id = storeOne(*registration);
+        if (!id) {
+            warn();
+            step(writer.rollback);
+            return {Status::RolledBack, {}};
+        }
+        ids.push_back(*id);
+    }
+    if (!step(writer.commit)) {
+        if (!sqlite3_get_autocommit(writer.db.get()))
+            step(writer.rollback);
+        return {Status::Failed, {}};
+    }
+    // In the order stored: each place counts the batch's earlier registrations.
+    GroupCommit::Outcome outcome{Status::Committed, {}};
+    outcome.places.reserve(batch.size());
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        const Submission &s = batch[i]->submission;
+        outcome.places.push_back(bests.place(s.course, s.name, s.point));
+        bests.offer(s.course, s.name, s.point);
+        lastSeenId = std::max(lastSeenId, ids[i]);
+    }
+    return outcome;
+}
+
+std::unique_ptr<Reader> SqliteStore::Private::takeReader(QString *error)
+{
+    {
+        const std::lock_guard lock(readersMutex);
+        if (!idleReaders.empty()) {
+            std::unique_ptr<Reader> reader = std::move(idleReaders.back());
+            idleReaders.pop_back();
+            return reader;
+        }
+    }
+    auto reader = std::make_unique<Reader>();
+    reader->db = openConnection(path, SQLITE_OPEN_READWRITE, error);
+    if (!reader->db || !execute(reader->db.get(), "PRAGMA query_only=1", error))
+        return nullptr;
+    for (auto [statement, sql] : {std::pair{&reader->ranking, kRanking}, std::pair{&reader->history, kHistory},
+                                  std::pair{&reader->count, kCount}}) {
+        *statement = prepare(reader->db.get(), sql, error);
+        if (!*statement)
+            return nullptr;
+    }
+    return reader;
+}
+
+void SqliteStore::Private::giveBack(std::unique_ptr<Reader> reader)
+{
+    const std::lock_guard lock(readersMutex);
+    if (idleReaders.size() < kMaxIdleReaders)
+        idleReaders.push_back(std::move(reader));
+}
+
+std::optional<int> SqliteStore::add(const ReceivedResult &registration)
+{
+    if (!isStorable(registration))
+        return std::nullopt;
+    return d->groupCommit->add(registration);
+}
+
+std::optional<QList<RankingRow>> SqliteStore::ranking(const QString &course, int limit)
+{
+    QList<RankingRow> rows;
+    if (limit <= 0)
+        return rows;
+    const bool read = d->read(
+        &Reader::ranking,
+        [&](sqlite3_stmt *query) {
+            bindText(query, 1, course);
+            sqlite3_bind_int(query, 2, limit);
+        },
+        [&](sqlite3_stmt *row) { rows.append(RankingRow{0, readRegistration(row)}); });
+    if (!read)
+        return std::nullopt;
+    numberPlaces(rows);
+    return rows;
+}
+
+std::optional<QList<ReceivedResult>> SqliteStore::history(const QString &name)
+{
+    QList<ReceivedResult> registrations;
+    const bool read = d->read(
+        &Reader::history, [&](sqlite3_stmt *query) { bindText(query, 1, name); },
+        [&](sqlite3_stmt *row) { registrations.append(readRegistration(row)); });
+    if (!read)
+        return std::nullopt;
+    return registrations;
+}
+
+std::optional<qint64> SqliteStore::count()
+{
+    qint64 total = 0;
+    const bool read = d->read(
+        &Reader::count, [](sqlite3_stmt *) {}, [&](sqlite3_stmt *row) { total = sqlite3_column_int64(row, 0); });
+    if (!read)
+        return std::nullopt;
+    return total;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "store/store.h"
+
+#include <memory>
+
+// The registrations in an SQLite file, for a server on one machine. The file is kept
+// in WAL mode: the writer thread appends whole batches to the log while readers, each
+// on a connection of its own, go on reading the last committed state beside it.
+class SqliteStore final : public RankingStore
+{
+public:
+    // Opens the file, creating it and its tables when missing; nullptr with *error set
+    // when it cannot be opened or is no database of this kind.
+    static std::unique_ptr<SqliteStore> open(const QString &path, QString *error);
+    ~SqliteStore() override;
+
+    std::optional<int> add(const ReceivedResult &registration) override;
+    std::optional<QList<RankingRow>> ranking(const QString &course, int limit) override;
+    std::optional<QList<ReceivedResult>> history(const QString &name) override;
+    std::optional<qint64> count() override;
+
+private:
+    struct Private;
+    explicit SqliteStore(std::unique_ptr<Private> d);
+
+    std::unique_ptr<Private> d;
+};

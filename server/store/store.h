@@ -1,0 +1,47 @@
+#pragma once
+
+#include "registration/submission.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+// One line of a course's ranking: a nickname's best result.
+struct RankingRow
+{
+    int place = 0;
+    ReceivedResult best;
+};
+
+// Where the registrations are kept: an SQLite file on one machine, or a PostgreSQL
+// database that several servers share. Every method may be called from several
+// threads at once.
+class RankingStore
+{
+public:
+    virtual ~RankingStore() = default;
+
+    // Stores the registration durably (it survives a crash of the server once this
+    // returns) and returns its place in the course's ranking: 1 + the number of other
+    // nicknames whose best points are higher. std::nullopt when it could not be stored.
+    // Registrations that arrive together may be committed together.
+    virtual std::optional<int> add(const ReceivedResult &registration) = 0;
+
+    // The best result of each nickname in the course, best points first (ties: the
+    // earlier one first), at most limit rows. std::nullopt when it could not be read.
+    virtual std::optional<QList<RankingRow>> ranking(const QString &course, int limit) = 0;
+
+    // Every registration of a nickname, oldest first. std::nullopt when it could not
+    // be read.
+    virtual std::optional<QList<ReceivedResult>> history(const QString &name) = 0;
+
+    // The number of registrations stored. std::nullopt when it could not be read.
+    virtual std::optional<qint64> count() = 0;
+};
+
+// Opens the store that url names: "postgresql://..." (or "postgres://...") a PostgreSQL
+// database, anything else the path of an SQLite file, created when missing. The tables
+// are created when missing. nullptr, with *error set, when it cannot be opened.
+std::unique_ptr<RankingStore> openStore(const QString &url, QString *error);

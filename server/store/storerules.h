@@ -1,0 +1,41 @@
+#pragma once
+
+#include "store/store.h"
+
+#include <QChar>
+#include <QList>
+#include <QString>
+
+#include <cmath>
+
+// What the SQLite and the PostgreSQL store have in common beyond their SQL.
+
+// Whether both kinds of store can keep a registration exactly as it is: PostgreSQL's
+// texts cannot hold the character U+0000, SQLite turns a NaN into NULL, and an
+// infinite figure would sit above every real result. The stores refuse such a
+// registration rather than keep something else.
+inline bool isStorable(const ReceivedResult &registration)
+{
+    const Submission &s = registration.submission;
+    for (const QString *text : {&s.name, &s.course, &s.password, &s.comment, &s.version, &registration.clientAddress}) {
+        if (text->contains(QChar(u'\0')))
+            return false;
+    }
+    for (const double number : {s.parcent, s.speed, s.time, s.point}) {
+        if (!std::isfinite(number))
+            return false;
+    }
+    return true;
+}
+
+// Numbers the rows of a ranking that starts at its top, best first. A row's place is
+// 1 + the number of nicknames with higher points, the same rule as the place that
+// add() answers: equal points share a place, and the place after them is skipped
+// (1, 2, 2, 4).
+inline void numberPlaces(QList<RankingRow> &rows)
+{
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const bool tied = i > 0 && rows[i].best.submission.point == rows[i - 1].best.submission.point;
+        rows[i].place = tied ? rows[i - 1].place : int(i + 1);
+    }
+}
