@@ -6,9 +6,8 @@
 #include "registration/manualform.h"
 #include "pages/pages.h"
 #include "registration/query.h"
-#include "http/ratelimiter.h"
+#include "registration/registrationservice.h"
 #include "store/store.h"
-#include "registration/verification.h"
 
 #include <QDateTime>
 
@@ -156,7 +155,7 @@ public:
         , m_options(options)
         , m_clock(std::move(clock))
         , m_log(std::move(log))
-        , m_limiter(options.rateLimit)
+        , m_registrations(store, options.rateLimit, m_clock)
     {
         setUp();
     }
@@ -169,21 +168,11 @@ public:
     std::atomic<bool> stopping{false};
 
 private:
-    // What became of a registration, from the game or from the form.
-    struct Outcome
-    {
-        int status;      // 200 stored, 400 refused, 503 not stored
-        int place = 0;   // its place in the course's ranking, when stored
-        QString reason;  // why it was refused
-    };
-
     void setUp();
     void serveGameRegistration(const Request &req, Response &res);
     void serveFormRegistration(const Request &req, Response &res, const QByteArray &body);
     void serveRanking(const Request &req, Response &res);
     void servePlayer(const Request &req, Response &res);
-    Outcome registerSubmission(const QString &client, const std::optional<Submission> &submission,
-                               const QString &readProblem);
     QString clientOf(const Request &req) const;
     QString logLine(const Request &req, const Response &res) const;
 
@@ -191,7 +180,7 @@ private:
     const ServerOptions m_options;
     const ServerClock m_clock;
     const Log m_log;
-    RateLimiter m_limiter;
+    RegistrationService m_registrations;
 };
 
 void RankingServer::Impl::setUp()
@@ -281,17 +270,27 @@ void RankingServer::Impl::serveGameRegistration(const Request &req, Response &re
         return;
     }
     const QString client = clientOf(req);
-    if (!m_limiter.admit(client, m_clock.monotonic())) {
+    if (!m_registrations.admit(client)) {
         res.set_header("Retry-After", "60");
         sendGameAnswer(res, 429, GameAnswer::tooMany());
         return;
     }
     const RegistrationQuery::Parsed parsed = RegistrationQuery::parse(queryOf(req.target));
-    const Outcome outcome = registerSubmission(client, parsed.submission, parsed.error);
-    switch (outcome.status) {
-    case 200: sendGameAnswer(res, 200, GameAnswer::registered(*parsed.submission, outcome.place)); break;
-    case 400: sendGameAnswer(res, 400, GameAnswer::refused(outcome.reason)); break;
-    default: sendGameAnswer(res, outcome.status, GameAnswer::unavailable()); break;
+    const RegistrationService::Outcome outcome = m_registrations.submit(client, parsed.submission, parsed.error);
+    switch (outcome.kind) {
+    case RegistrationService::Outcome::Kind::Stored:
+        sendGameAnswer(res, 200, GameAnswer::registered(*parsed.submission, outcome.place));
+        break;
+    case RegistrationService::Outcome::Kind::Refused:
+        sendGameAnswer(res, 400, GameAnswer::refused(outcome.reason));
+        break;
+    case RegistrationService::Outcome::Kind::TooMany:
+        res.set_header("Retry-After", "60");
+        sendGameAnswer(res, 429, GameAnswer::tooMany());
+        break;
+    case RegistrationService::Outcome::Kind::Unavailable:
+        sendGameAnswer(res, 503, GameAnswer::unavailable());
+        break;
     }
 }
 
@@ -299,33 +298,28 @@ void RankingServer::Impl::serveFormRegistration(const Request &req, Response &re
 {
     const QHash<QString, QString> values = Html::decodeForm(body);
     const QString client = clientOf(req);
-    if (!m_limiter.admit(client, m_clock.monotonic())) {
+    if (!m_registrations.admit(client)) {
         res.set_header("Retry-After", "60");
         sendPage(res, 429, Pages::registForm(values, kTooManyText));
         return;
     }
     const ManualForm::Read read = ManualForm::read(values);
-    const Outcome outcome = registerSubmission(client, read.submission, read.problem);
-    switch (outcome.status) {
-    case 200: sendPage(res, 200, Pages::registered(*read.submission, outcome.place)); break;
-    case 400: sendPage(res, 400, Pages::registForm(values, outcome.reason)); break;
-    default: sendPage(res, outcome.status, Pages::registForm(values, kUnavailableText)); break;
+    const RegistrationService::Outcome outcome = m_registrations.submit(client, read.submission, read.problem);
+    switch (outcome.kind) {
+    case RegistrationService::Outcome::Kind::Stored:
+        sendPage(res, 200, Pages::registered(*read.submission, outcome.place));
+        break;
+    case RegistrationService::Outcome::Kind::Refused:
+        sendPage(res, 400, Pages::registForm(values, outcome.reason));
+        break;
+    case RegistrationService::Outcome::Kind::TooMany:
+        res.set_header("Retry-After", "60");
+        sendPage(res, 429, Pages::registForm(values, kTooManyText));
+        break;
+    case RegistrationService::Outcome::Kind::Unavailable:
+        sendPage(res, 503, Pages::registForm(values, kUnavailableText));
+        break;
     }
-}
-
-RankingServer::Impl::Outcome RankingServer::Impl::registerSubmission(const QString &client,
-                                                                     const std::optional<Submission> &submission,
-                                                                     const QString &readProblem)
-{
-    if (!submission)
-        return {400, 0, readProblem};
-    const QString failedCheck = verifySubmission(*submission);
-    if (!failedCheck.isEmpty())
-        return {400, 0, QStringLiteral("成績の確認に通りませんでした（%1）").arg(failedCheck)};
-    const std::optional<int> place = m_store.add({*submission, m_clock.wallMs(), client});
-    if (!place)
-        return {503, 0, {}};
-    return {200, *place, {}};
 }
 
 void RankingServer::Impl::serveRanking(const Request &req, Response &res)

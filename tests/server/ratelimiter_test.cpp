@@ -1,5 +1,5 @@
 #include "casename.h"
-#include "http/ratelimiter.h"
+#include "registration/ratelimiter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "http/clock.h"
+#include "registration/clock.h"
 #include "http/rankingserver.h"
 #include "http/serveroptions.h"
 #include "store/store.h"

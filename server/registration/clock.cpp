@@ -1,4 +1,4 @@
-#include "http/clock.h"
+#include "registration/clock.h"
 
 #include <QDateTime>
 

@@ -1,4 +1,4 @@
-#include "http/ratelimiter.h"
+#include "registration/ratelimiter.h"
 
 RateLimiter::RateLimiter(int perMinute)
     : m_perMinute(perMinute)

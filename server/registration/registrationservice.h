@@ -1,0 +1,50 @@
+#pragma once
+
+#include "registration/clock.h"
+#include "registration/ratelimiter.h"
+#include "registration/submission.h"
+
+#include <QString>
+
+#include <optional>
+
+class RankingStore;
+
+// What the server does with a registration, from the game or from the manual form,
+// whatever carried it: admits the client under the rate limit, checks the result and
+// stores it. It answers with an outcome, which the HTTP layer turns into a status and a
+// page.
+class RegistrationService
+{
+public:
+    struct Outcome
+    {
+        enum class Kind {
+            Stored,      // kept durably; place is its place in the course's ranking
+            Refused,     // not a result that can be taken; reason says why
+            TooMany,     // the client sent too many in the last minute
+            Unavailable, // could not be stored now; the client may try again later
+        };
+        Kind kind = Kind::Unavailable;
+        int place = 0;
+        QString reason;
+    };
+
+    // store must outlive the service. perMinute: registrations per minute from one
+    // client address, 0 for no limit.
+    RegistrationService(RankingStore &store, int perMinute, ServerClock clock);
+
+    // Whether a registration from client may be taken now; an admitted one counts
+    // against the client's next minute. Called before the request is read further.
+    bool admit(const QString &client);
+
+    // Checks and stores submission from client. readProblem says why a request that
+    // could not be read (submission empty) was refused.
+    Outcome submit(const QString &client, const std::optional<Submission> &submission,
+                   const QString &readProblem);
+
+private:
+    RankingStore &m_store;
+    const ServerClock m_clock;
+    RateLimiter m_limiter;
+};
