@@ -321,6 +321,18 @@ KanaParts kanaParts(const KanaSyllable &unit)
     return parts[std::size_t(index)];
 }
 
+QStringList typedSpellings(const KanaSyllable &unit)
+{
+    QStringList spellings;
+    for (const QStringView spelling : unit.spellings())
+        spellings.append(spelling.toString());
+    if (const KanaParts parts = kanaParts(unit); parts.main)
+        for (const QStringView head : parts.main->spellings())
+            for (const QStringView tail : parts.small->spellings())
+                spellings.append(head.toString() + tail.toString());
+    return spellings;
+}
+
 const KanaSyllable &kanaN()
 {
     static const KanaSyllable &n = tableEntry(u"ん");

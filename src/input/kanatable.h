@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QStringView>
 
 #include <array>
@@ -77,6 +78,11 @@ struct KanaParts
     const KanaSyllable *small = nullptr; // ゃ, ぃ
 };
 KanaParts kanaParts(const KanaSyllable &unit);
+
+// Every way the unit is typed on its own: its spellings, then, for a unit of two kana,
+// each spelling of the first with each of the small kana ("si" + "xya"). っ doubling
+// the next consonant and ん's "n" are context rules, not listed apart.
+QStringList typedSpellings(const KanaSyllable &unit);
 
 // The units that ん, っ and ー are, for the context rules.
 const KanaSyllable &kanaN();

@@ -45,18 +45,6 @@ private:
     qsizetype m_at = 0;
 };
 
-QStringList spellingsOf(const KanaSyllable &unit)
-{
-    QStringList spellings;
-    for (const QStringView s : unit.spellings())
-        spellings.append(s.toString());
-    if (const KanaParts parts = kanaParts(unit); parts.main)
-        for (const QStringView head : parts.main->spellings())
-            for (const QStringView tail : parts.small->spellings())
-                spellings.append(head.toString() + tail.toString());
-    return spellings;
-}
-
 bool startsSyllableAfterN(QChar c)
 {
     return QStringLiteral("aiueoyn'").contains(c);
@@ -82,7 +70,7 @@ QString chosenKeys(const QList<KanaUnit> &units, Choices &choices)
             typed[i] = unit.spelling;
             continue;
         }
-        QStringList options = spellingsOf(*unit.syllable);
+        QStringList options = typedSpellings(*unit.syllable);
         if (unit.syllable == &kanaN()) {
             options.removeAll(QStringLiteral("n"));
             if (!after.isEmpty() && !startsSyllableAfterN(after.front()))

@@ -51,20 +51,6 @@ struct Typist
     RomajiMatcher matcher{g.intAllType};
 };
 
-// Every way a unit of the table is typed: its spellings, and for a unit of two kana
-// each spelling of the first kana with each of the small kana.
-QStringList allSpellings(const KanaSyllable &unit)
-{
-    QStringList spellings;
-    for (const QStringView s : unit.spellings())
-        spellings.append(s.toString());
-    if (const KanaParts parts = kanaParts(unit); parts.main)
-        for (const QStringView head : parts.main->spellings())
-            for (const QStringView tail : parts.small->spellings())
-                spellings.append(head.toString() + tail.toString());
-    return spellings;
-}
-
 QStringList ownSpellings(const KanaSyllable &unit)
 {
     QStringList spellings;
@@ -119,7 +105,7 @@ TEST(ImeSpellings, EveryUnitInEverySpellingAcceptsEveryOther)
 {
     int pairs = 0;
     for (const KanaSyllable &unit : kanaSyllables()) {
-        QStringList spellings = allSpellings(unit);
+        QStringList spellings = typedSpellings(unit);
         if (&unit == &kanaSmallTu())
             spellings.append(QStringLiteral("t")); // doubling the t of "ta"
         for (const QString &shown : spellings) {
