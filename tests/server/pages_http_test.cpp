@@ -23,9 +23,9 @@ TEST_F(HttpTest, TheGamesRegistrationShowsOnTheRanking)
     g.strUserName = QStringLiteral("そら");
     g.strCourse = QStringLiteral("normal");
     g.strComment = QStringLiteral("はじめまして＆よろしく");
-    g.intAllType = 250;
+    g.intAllType = 950;
     g.intDiffType = 3;
-    g.lngTime = 2000;
+    g.lngTime = 9500;
     evaluateCourse(g);
     const std::optional<QString> address = RankingRequest::address(g, true);
     ASSERT_TRUE(address);
@@ -45,11 +45,11 @@ TEST_F(HttpTest, TheGamesRegistrationShowsOnTheRanking)
 TEST_F(HttpTest, PlayerPageHasAChartAndATablePerCourse)
 {
     start();
-    get(gameTarget({QStringLiteral("sora"), QStringLiteral("normal"), 100, 8, 2000}));
+    get(gameTarget({QStringLiteral("sora"), QStringLiteral("normal"), 900, 8, 18000}));
     clock.advance(24h);
-    get(gameTarget({QStringLiteral("sora"), QStringLiteral("normal"), 100, 4, 2000}));
-    get(gameTarget({QStringLiteral("sora"), QStringLiteral("mania"), 100, 4, 2000}));
-    get(gameTarget({QStringLiteral("kumo"), QStringLiteral("special"), 100, 4, 2000}));
+    get(gameTarget({QStringLiteral("sora"), QStringLiteral("normal"), 900, 4, 18000}));
+    get(gameTarget({QStringLiteral("sora"), QStringLiteral("mania"), 1400, 4, 28000}));
+    get(gameTarget({QStringLiteral("kumo"), QStringLiteral("special"), 1200, 4, 24000}));
 
     const QString html = page("/player?name=sora");
     EXPECT_EQ(html.count(QStringLiteral("<svg")), 2);
@@ -177,7 +177,7 @@ TEST_F(HttpTest, LogsOneLinePerRequestWithTheTargetCut)
     start();
     get("/");
     get("/ranking?x=" + QByteArray(500, 'a'));
-    get(gameTarget(GameResult{}).replace("&Point=280&", "&Point=9&"));
+    get(gameTarget(GameResult{}).replace("&Point=4280&", "&Point=9&"));
     server->stop();
 
     // The lines come from the threads that answered, so their order is not fixed.
