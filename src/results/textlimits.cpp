@@ -41,6 +41,22 @@ qsizetype maxCharacters(Text which)
     return which == Text::Nickname ? kNicknameMax : kCommentMax;
 }
 
+TextPart offendingPart(Text which, QStringView text)
+{
+    const qsizetype control = firstControl(text);
+    if (control >= 0)
+        return {control, 1};
+    qsizetype characters = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (characters == maxCharacters(which))
+            return {i, text.size() - i};
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        ++characters;
+    }
+    return {};
+}
+
 QString problem(Text which, QStringView text)
 {
     const qsizetype control = firstControl(text);

@@ -33,6 +33,15 @@ qsizetype firstControl(QStringView text);
 // The most characters that text may hold.
 qsizetype maxCharacters(Text which);
 
+// The part of text that problem() speaks of, in UTF-16 units, for a text box to select:
+// the first control character, or the characters beyond the limit; {0, 0} when none.
+struct TextPart
+{
+    qsizetype start = 0;
+    qsizetype length = 0;
+};
+TextPart offendingPart(Text which, QStringView text);
+
 // What is wrong with text as the nickname or the comment, said for the player ("ニック
 // ネームは32文字までです（今は40文字です）"); empty when it may be sent.
 QString problem(Text which, QStringView text);
