@@ -173,6 +173,84 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"BlankName", replaced(kTrueTarget, "?Name=sora&", "?Name=%20%81%40&")}),
     caseName);
 
+// A registration that keeps to the game's checks but breaks a limit of the texts, or that
+// no player could have typed, is refused with 400 and a reason that says which and why,
+// from the game and from the manual form alike.
+struct UntypableCase
+{
+    const char *name;
+    GameResult result;
+    const char *reason; // what the answer says
+};
+
+GameResult withTexts(const QString &name, const QString &comment)
+{
+    GameResult result;
+    result.name = name;
+    result.comment = comment;
+    return result;
+}
+
+class UntypableTest : public HttpTest, public testing::WithParamInterface<UntypableCase>
+{
+};
+
+TEST_P(UntypableTest, IsRefusedWithItsReasonFromTheGameAndTheForm)
+{
+    start();
+    const UntypableCase &c = GetParam();
+    const httplib::Result game = get(gameTarget(c.result));
+    ASSERT_TRUE(game);
+    EXPECT_EQ(game->status, 400);
+    EXPECT_TRUE(fromShiftJis(game->body).contains(QString::fromUtf8(c.reason))) << fromShiftJis(game->body).toStdString();
+
+    const httplib::Result form = post(manualForm(c.result));
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->status, 400);
+    EXPECT_TRUE(QString::fromStdString(form->body).contains(QString::fromUtf8(c.reason).toHtmlEscaped()))
+        << form->body;
+    EXPECT_EQ(store->count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UntypableTest,
+    testing::Values(
+        UntypableCase{"NicknameOf33", withTexts(QStringLiteral("n").repeated(33), QStringLiteral("よろしく")),
+                      "ニックネームは32文字までです（今は33文字です）"},
+        UntypableCase{"CommentOf101", withTexts(QStringLiteral("sora"), QStringLiteral("よ").repeated(101)),
+                      "コメントは100文字までです（今は101文字です）"},
+        UntypableCase{"TabInTheNickname", withTexts(QStringLiteral("so\tra"), QStringLiteral("よろしく")),
+                      "ニックネームに制御文字（U+0009）は使えません"},
+        UntypableCase{"LineFeedInTheComment", withTexts(QStringLiteral("sora"), QStringLiteral("よろ\nしく")),
+                      "コメントに制御文字（U+000A）は使えません"},
+        UntypableCase{"FiveKeysOnNormal", {QStringLiteral("sora"), QStringLiteral("normal"), 5, 0, 100},
+                      "正打数が少なすぎます（5打。このコースは最も短いつづりでも874打です）"},
+        UntypableCase{"KeysIn1s181", {QStringLiteral("sora"), QStringLiteral("normal"), 181, 0, 100},
+                      "タイプ速度が速すぎます（181[打/sec]。20[打/sec]を超える記録は登録できません）"},
+        UntypableCase{"KeysPerSecond1800OnOwnFile", {QStringLiteral("sora"), QStringLiteral("file"), 18, 0, 1},
+                      "タイプ速度が速すぎます（1800[打/sec]"}),
+    caseName);
+
+// The player's own question file is ranked apart: a result on it never shows among a
+// built-in course's, and takes its place only among the "file" results.
+TEST_F(HttpTest, OwnFileResultsAreRankedApart)
+{
+    start();
+    // Far more points than the normal course's result, on a text of the player's own.
+    ASSERT_EQ(get(gameTarget({QStringLiteral("jibun"), QStringLiteral("file"), 2000, 0, 13000}))->status, 200);
+    const httplib::Result normal = get(gameTarget({QStringLiteral("sora"), QStringLiteral("normal"), 900, 4, 18000}));
+    ASSERT_TRUE(normal);
+    EXPECT_TRUE(fromShiftJis(normal->body).contains(QStringLiteral("ノーマルコースで 1 位")));
+
+    const QString normalRanking = page("/ranking?course=normal");
+    EXPECT_TRUE(normalRanking.contains(QStringLiteral(">sora</a>")));
+    EXPECT_FALSE(normalRanking.contains(QStringLiteral("jibun")));
+    const QString fileRanking = page("/ranking?course=file");
+    EXPECT_TRUE(fileRanking.contains(QStringLiteral(">jibun</a>")));
+    EXPECT_FALSE(fileRanking.contains(QStringLiteral("sora")));
+    EXPECT_EQ(store->ranking(QStringLiteral("normal"), 10).value().size(), 1);
+}
+
 // Text from players reaches every page escaped.
 struct EscapingCase
 {
