@@ -61,6 +61,21 @@ TEST_F(HttpTest, PlayerPageHasAChartAndATablePerCourse)
     EXPECT_FALSE(html.contains(QStringLiteral("<script")));
 }
 
+// The page of one course's older results: the query reaches the page.
+TEST_F(HttpTest, PlayerPageOfOlderResultsShowsThoseOfOneCourse)
+{
+    start();
+    for (const qint16 wrong : {qint16(2), qint16(4), qint16(6)})
+        ASSERT_EQ(get(gameTarget({QStringLiteral("sora"), QStringLiteral("normal"), 900, wrong, 18000}))->status, 200);
+    ASSERT_EQ(get(gameTarget({QStringLiteral("sora"), QStringLiteral("mania"), 1400, 4, 28000}))->status, 200);
+
+    const QString older = page("/player?name=sora&course=normal&before=3");
+    EXPECT_EQ(older.count(QStringLiteral("<tr><td class=\"date\">")), 2);
+    EXPECT_FALSE(older.contains(QStringLiteral("<section id=\"mania\">")));
+    EXPECT_TRUE(older.contains(QStringLiteral("<a href=\"/player?name=sora\">最新の記録</a>")));
+    EXPECT_EQ(page("/player?name=sora").count(QStringLiteral("<tr><td class=\"date\">")), 4);
+}
+
 TEST_F(HttpTest, HomePageLinksTheRankingAndTheForm)
 {
     start();
