@@ -35,19 +35,51 @@ Range spellingRange(const KanaSyllable &syllable)
     return range;
 }
 
-// The keys one kana unit can take.
-Range unitRange(const KanaUnit &unit)
+// Whether some spelling of unit starts with a letter for which test holds.
+template<typename Test>
+bool someSpellingStarts(const KanaUnit &unit, Test test)
 {
+    if (!unit.isKana())
+        return !unit.spelling.isEmpty() && test(unit.spelling.front());
+    for (const QStringView spelling : unit.syllable->spellings()) {
+        if (test(spelling.front()))
+            return true;
+    }
+    return false;
+}
+
+bool isLowerConsonant(QChar c)
+{
+    return c >= u'a' && c <= u'z' && !QStringView(u"aiueo").contains(c);
+}
+
+// The keys one kana unit can take; next is the unit after it, or nullptr at the end.
+Range unitRange(const KanaUnit &unit, const KanaUnit *next)
+{
+    Range range;
     if (!unit.isKana()) {
-        Range range;
         range.take(unit.length);
         return range;
     }
     const KanaSyllable &syllable = *unit.syllable;
-    Range range = spellingRange(syllable);
-    // っ as the doubled first letter of the next unit, ん as a single "n" where no
-    // syllable begins with it: one key either way.
-    if (&syllable == &kanaSmallTu() || &syllable == &kanaN())
+    for (const QStringView spelling : syllable.spellings()) {
+        // ん is a single "n" only where no syllable begins with that n: before a letter
+        // that is no vowel, y, n or ', or before a character that is no letter.
+        if (&syllable == &kanaN() && spelling == u"n") {
+            const bool nStandsAlone =
+                next && (!next->isKana() ? !QStringView(u"aiueoyn'").contains(next->spelling.front())
+                                         : someSpellingStarts(*next, [](QChar c) {
+                                               return isLowerConsonant(c) && c != u'y' && c != u'n';
+                                           }));
+            if (!nStandsAlone)
+                continue;
+        }
+        range.take(spelling.size());
+    }
+    // っ also as the doubled first letter of the next kana, one key, where it begins with
+    // a consonant other than n.
+    if (&syllable == &kanaSmallTu() && next && next->isKana()
+        && someSpellingStarts(*next, [](QChar c) { return isLowerConsonant(c) && c != u'n'; }))
         range.take(1);
     const KanaParts parts = kanaParts(syllable);
     if (parts.main && parts.small) {
@@ -94,8 +126,9 @@ const BuiltInBounds &builtInBounds()
 KeyBounds romajiKeyBounds(QStringView romaji, QStringView sentence)
 {
     KeyBounds bounds;
-    for (const KanaUnit &unit : splitKanaUnits(romaji, sentence)) {
-        const Range range = unitRange(unit);
+    const QList<KanaUnit> units = splitKanaUnits(romaji, sentence);
+    for (qsizetype i = 0; i < units.size(); ++i) {
+        const Range range = unitRange(units[i], i + 1 < units.size() ? &units[i + 1] : nullptr);
         bounds.fewest += qint32(range.fewest);
         bounds.most += qint32(range.most);
     }

@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
         UntypableCase{"LineFeedInTheComment", withTexts(QStringLiteral("sora"), QStringLiteral("よろ\nしく")),
                       "コメントに制御文字（U+000A）は使えません"},
         UntypableCase{"FiveKeysOnNormal", {QStringLiteral("sora"), QStringLiteral("normal"), 5, 0, 100},
-                      "正打数が少なすぎます（5打。このコースは最も短いつづりでも874打です）"},
+                      "正打数が少なすぎます（5打。このコースは最も短いつづりでも884打です）"},
         UntypableCase{"KeysIn1s181", {QStringLiteral("sora"), QStringLiteral("normal"), 181, 0, 100},
                       "タイプ速度が速すぎます（181[打/sec]。20[打/sec]を超える記録は登録できません）"},
         UntypableCase{"KeysPerSecond1800OnOwnFile", {QStringLiteral("sora"), QStringLiteral("file"), 18, 0, 1},

@@ -54,6 +54,13 @@ const SentenceCase kSentences[] = {
     {"SmallTuDoubledOrAlone", u"kka", u"", {3, 6}},
     // ん as "n" before a consonant, or "nn", "n'", "xn".
     {"NBeforeConsonant", u"konnbanha", u"", {8, 9 + 1}},
+    // ん at the end, or before a vowel or y, takes two keys at least.
+    {"NAtTheEnd", u"honn", u"", {4, 4}},
+    {"NBeforeAVowel", u"kanni", u"", {5, 6}},
+    {"NBeforeY", u"konnyaku", u"", {8, 8}},
+    {"NBeforeASymbol", u"onn!", u"", {3, 4}},
+    // っ before a vowel cannot be doubled: "xtu", "ltu", "xtsu", "ltsu".
+    {"SmallTuBeforeAVowel", u"xtua", u"", {4, 5}},
     // う has "whu".
     {"UWithThreeLetters", u"u", u"", {1, 3}},
     {"LongVowelMark", u"pa-", u"", {3, 3}},
