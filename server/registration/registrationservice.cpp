@@ -5,8 +5,6 @@
 #include "results/textlimits.h"
 #include "store/store.h"
 
-#include <utility>
-
 RegistrationService::RegistrationService(RankingStore &store, int perMinute, ServerClock clock)
     : m_store(store)
     , m_clock(std::move(clock))
@@ -26,12 +24,11 @@ RegistrationService::Outcome RegistrationService::submit(const QString &client,
     using Kind = Outcome::Kind;
     if (!submission)
         return {Kind::Refused, 0, readProblem};
-    for (const auto &[which, text] : {std::pair{TextLimits::Text::Nickname, &submission->name},
-                                      std::pair{TextLimits::Text::Comment, &submission->comment}}) {
-        const QString problem = TextLimits::problem(which, *text);
-        if (!problem.isEmpty())
-            return {Kind::Refused, 0, problem};
-    }
+    QString textProblem = TextLimits::problem(TextLimits::Text::Nickname, submission->name);
+    if (textProblem.isEmpty())
+        textProblem = TextLimits::problem(TextLimits::Text::Comment, submission->comment);
+    if (!textProblem.isEmpty())
+        return {Kind::Refused, 0, textProblem};
     const QString failedCheck = verifySubmission(*submission);
     if (!failedCheck.isEmpty())
         return {Kind::Refused, 0, QStringLiteral("成績の確認に通りませんでした（%1）").arg(failedCheck)};
