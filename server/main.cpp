@@ -4,6 +4,7 @@
 #include "commandline.h"
 #include "common/filesizelimit.h"
 #include "http/rankingserver.h"
+#include "registration/coursekeys.h"
 #include "store/store.h"
 
 #include <QCoreApplication>
@@ -63,6 +64,13 @@ int main(int argc, char *argv[])
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    // The key bounds of the built-in courses are worked out now, once: a result on a
+    // built-in course cannot be judged without them.
+    if (!BuiltInCourses::ready()) {
+        say(QStringLiteral("the built-in course files carried in this program are damaged"));
+        return 1;
+    }
 
     QString error;
     std::unique_ptr<RankingStore> store = openStore(parsed.database, &error);

@@ -3,12 +3,14 @@
 // its transport form), for the load benchmark and the crash test.
 //
 // Each target is a finished course of its own, evaluated and coded by the game's own
-// core, so that every one passes the server's checks. The courses, counts, clocks,
+// core, so that every one passes the server's checks: on a built-in course, its correct
+// keys are as many as the course's text can be typed in, at two to eight keys a second. The courses, counts, clocks,
 // comments and personal-best marks vary; the nickname of target i is one of a few
 // stems followed by the six digits of i, so that it names that target alone and can be
 // looked for in the database.
 
 #include "common/globals.h"
+#include "registration/coursekeys.h"
 #include "results/evaluation.h"
 #include "results/rankingrequest.h"
 
@@ -55,8 +57,14 @@ Globals finishedCourse(int index, std::mt19937 &random)
     Globals g;
     g.strUserName = nicknameOf(index);
     g.strCourse = kCourses[std::size_t(between(0, int(kCourses.size()) - 1))];
-    g.intAllType = qint16(between(40, 1500));
-    g.intDiffType = qint16(between(0, g.intAllType / 8));
+    if (const std::optional<KeyBounds> bounds = BuiltInCourses::keyBounds(g.strCourse)) {
+        const int correct = between(bounds->fewest, bounds->most);
+        g.intDiffType = qint16(between(0, correct / 8));
+        g.intAllType = qint16(correct + g.intDiffType);
+    } else {
+        g.intAllType = qint16(between(40, 1500));
+        g.intDiffType = qint16(between(0, g.intAllType / 8));
+    }
     g.intTimeChk = qint16(between(0, 9) == 0 ? between(1, 3) : 0);
     // Between two and eight keys a second.
     g.lngTime = qint32(g.intAllType) * 100 / between(2, 8) + between(0, 99);

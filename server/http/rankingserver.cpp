@@ -350,7 +350,8 @@ void RankingServer::Impl::serveRanking(const Request &req, Response &res)
 
 void RankingServer::Impl::servePlayer(const Request &req, Response &res)
 {
-    const QString name = Html::decodeForm(queryOf(req.target)).value(QStringLiteral("name"));
+    const QHash<QString, QString> query = Html::decodeForm(queryOf(req.target));
+    const QString name = query.value(QStringLiteral("name"));
     if (name.isEmpty()) {
         sendPage(res, 400, Pages::message(QStringLiteral("ニックネームがありません"),
                                           QStringLiteral("ランキングのニックネームから記録のページを開いてください。")));
@@ -366,7 +367,7 @@ void RankingServer::Impl::servePlayer(const Request &req, Response &res)
                                           name + QStringLiteral(" さんの記録はまだ登録されていません。")));
         return;
     }
-    sendPage(res, 200, Pages::player(name, *history));
+    sendPage(res, 200, Pages::player(name, *history, Pages::PlayerPart::of(query)));
 }
 
 // The peer, or for a request through a trusted reverse proxy, the address the proxy

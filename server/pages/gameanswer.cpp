@@ -39,7 +39,7 @@ QByteArray registered(const Submission &s, int place)
 QByteArray refused(const QString &reason)
 {
     return page(QStringLiteral("登録できませんでした"),
-                QStringLiteral("成績が確認できなかったため登録しませんでした：%1").arg(Html::escape(reason)));
+                QStringLiteral("次の理由で登録しませんでした：%1").arg(Html::escape(reason)));
 }
 
 QByteArray tooMany()

@@ -2,7 +2,6 @@
 
 #include "pages/html.h"
 
-#include <QDateTime>
 
 #include <algorithm>
 #include <array>
@@ -110,9 +109,7 @@ QString historyChart(const QList<ReceivedResult> &history)
                          Html::number(speedAxis.low + i * speedAxis.step));
     }
     // The days at both ends; the times too when both ends fall on one day.
-    const auto day = [](qint64 ms) {
-        return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().toString(QStringLiteral("yyyy/MM/dd"));
-    };
+    const auto day = [](qint64 ms) { return Html::date(ms); };
     const bool oneDay = day(first) == day(last);
     const auto end = [&](qint64 ms) { return oneDay ? Html::dateTime(ms) : day(ms); };
     QString dates = QStringLiteral("<text x=\"%1\" y=\"%2\" text-anchor=\"%3\">%4</text>")

@@ -1,8 +1,9 @@
 #include "pages/html.h"
 
+#include "pages/localtime.h"
+
 #include "results/numbertext.h"
 
-#include <QDateTime>
 #include <QUrl>
 
 namespace Html {
@@ -136,15 +137,17 @@ QString number(double v)
 
 QString dateTime(qint64 msSinceEpoch)
 {
-    return QDateTime::fromMSecsSinceEpoch(msSinceEpoch).toLocalTime().toString(QStringLiteral("yyyy/MM/dd HH:mm"));
+    return LocalTime::ofServer().dateTime(msSinceEpoch);
+}
+
+QString date(qint64 msSinceEpoch)
+{
+    return LocalTime::ofServer().date(msSinceEpoch);
 }
 
 QString dateCell(qint64 msSinceEpoch)
 {
-    const QDateTime time = QDateTime::fromMSecsSinceEpoch(msSinceEpoch).toLocalTime();
-    return QStringLiteral("<span class=\"year\">%1/</span>%2<span class=\"time\"> %3</span>")
-        .arg(time.toString(QStringLiteral("yyyy")), time.toString(QStringLiteral("MM/dd")),
-             time.toString(QStringLiteral("HH:mm")));
+    return LocalTime::ofServer().dateCell(msSinceEpoch);
 }
 
 QString document(const QString &title, const QString &content, Section current)

@@ -25,8 +25,12 @@ QHash<QString, QString> decodeForm(QByteArrayView encoded);
 // A float of the game as its result text writes it: "280", "4.57", "-3.5".
 QString number(double v);
 
-// A time as the pages show it, in the server's time zone: "2025/04/01 21:05".
+// A time as the pages show it, in the server's time zone: "2025/04/01 21:05"
+// (LocalTime::ofServer(), which looks the zone up once per minute, not per row).
 QString dateTime(qint64 msSinceEpoch);
+
+// Its day alone: "2025/04/01".
+QString date(qint64 msSinceEpoch);
 
 // The same as a table cell's HTML, whose year and time small screens leave out.
 QString dateCell(qint64 msSinceEpoch);

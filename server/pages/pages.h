@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 // The server's web pages, as UTF-8 HTML text: made from the values they are given, so
 // that they can be read without a server. Every text that came from a player is escaped.
 namespace Pages {
@@ -35,7 +37,24 @@ QString registered(const Submission &submission, int place);
 // A page that says only what went wrong.
 QString message(const QString &title, const QString &text);
 
-// One player's results per course: a chart and a table each.
-QString player(const QString &name, const QList<ReceivedResult> &history);
+// Which of a player's results a page shows: the newest kPlayerPageResults of each
+// course, or, when a course is named, that course's alone, the newest of those numbered
+// below before (a course's results are numbered from its first, 1 up, so a number stays
+// with its result when more come in). The link under each table leads to the results
+// before the oldest it shows.
+inline constexpr qsizetype kPlayerPageResults = 200;
+
+struct PlayerPart
+{
+    QString course;                 // empty: every course
+    std::optional<qsizetype> before; // with a course: the results numbered below it
+
+    // The part a query asks for ("course=normal&before=801"); an unknown course or a
+    // before that is no positive whole number is left out.
+    static PlayerPart of(const QHash<QString, QString> &query);
+};
+
+// One player's results per course: a chart and a table each, of the part asked for.
+QString player(const QString &name, const QList<ReceivedResult> &history, const PlayerPart &part = {});
 
 } // namespace Pages

@@ -38,7 +38,9 @@ public:
     // against the client's next minute. Called before the request is read further.
     bool admit(const QString &client);
 
-    // Checks and stores submission from client. readProblem says why a request that
+    // Checks and stores submission from client: the nickname and the comment within
+    // their limits (TextLimits), the figures and check code of the game's evaluation
+    // (verifySubmission), a course that could have been typed so (Plausibility). readProblem says why a request that
     // could not be read (submission empty) was refused.
     Outcome submit(const QString &client, const std::optional<Submission> &submission,
                    const QString &readProblem);

@@ -35,3 +35,12 @@ FileCheckResult FileCheck(const GameFiles &files, const QString &strCourse)
     }
     return {};
 }
+
+std::optional<QString> builtInCourseCrc(QStringView strCourse)
+{
+    for (const BuiltInFile &file : kBuiltInFiles) {
+        if (strCourse == file.course)
+            return file.crc.toString();
+    }
+    return std::nullopt;
+}

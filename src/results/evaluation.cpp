@@ -34,7 +34,7 @@ constexpr std::array kRankTable{
     RankRow{RankRow::Condition::Always, 0, u"E", 3, u"調子がかなり悪かったようですね・・・"},
 };
 
-const RankRow &rankRow(const CourseCounters &c, const CourseFigures &f)
+const RankRow &rankRow(const CourseFigures &f, bool anyWrongKey)
 {
     for (const RankRow &row : kRankTable) {
         switch (row.condition) {
@@ -43,7 +43,7 @@ const RankRow &rankRow(const CourseCounters &c, const CourseFigures &f)
                 return row;
             break;
         case RankRow::Condition::NoWrongKey:
-            if (c.intDiffType == 0)
+            if (!anyWrongKey)
                 return row;
             break;
         case RankRow::Condition::AccuracyAbove:
@@ -109,7 +109,21 @@ QString resultText(const CourseCounters &c, const CourseFigures &f, QStringView 
     return lines.join(QLatin1Char('\n'));
 }
 
+// The rank letters of row and the plus marks of the speed above its base.
+QString rankText(const RankRow &row, const CourseFigures &f)
+{
+    QString rank = row.letters.toString();
+    const float aboveBase = f.sngSpeed - float(row.plusBase);
+    RankStrPlus(rank, saturateTo16(NumberText::roundHalfEven(double(aboveBase))));
+    return rank;
+}
+
 } // namespace
+
+QString rankOfFigures(const CourseFigures &figures, bool anyWrongKey)
+{
+    return rankText(rankRow(figures, anyWrongKey), figures);
+}
 
 void RankStrPlus(QString &strRank, qint16 intCount)
 {
@@ -160,10 +174,8 @@ CourseResult evaluate(const CourseCounters &counters)
     result.figures = evaluateFigures(counters);
     const CourseFigures &f = result.figures;
 
-    const RankRow &row = rankRow(counters, f);
-    result.strRank = row.letters.toString();
-    const float aboveBase = f.sngSpeed - float(row.plusBase);
-    RankStrPlus(result.strRank, saturateTo16(NumberText::roundHalfEven(double(aboveBase))));
+    const RankRow &row = rankRow(f, counters.intDiffType != 0);
+    result.strRank = rankText(row, f);
 
     result.checkCode = checkCode(counters, f);
     result.strResult = resultText(counters, f, row.comment, result.checkCode);

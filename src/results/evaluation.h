@@ -56,6 +56,10 @@ CourseCounters evaluatedCountersOf(const Globals &g);
 // clock it read in g (sngSpeed, sngPoint, sngParcent, strRank, strResult, evaluatedTime).
 CourseResult evaluateCourse(Globals &g);
 
+// The rank of evaluate() from the figures alone: only the speed, the accuracy and
+// whether any key was wrong decide it. The points are not read.
+QString rankOfFigures(const CourseFigures &figures, bool anyWrongKey);
+
 // Appends the plus marks of intCount to strRank: "+7" above 3, one "+" per step from
 // 1 to 3, nothing below 1.
 void RankStrPlus(QString &strRank, qint16 intCount);

@@ -1,6 +1,7 @@
 #include "resultscreen.h"
 
 #include "rankinganswer.h"
+#include "textlimits.h"
 #include "history/statisticssources.h"
 #include "platform/download.h"
 #include "platform/fonts.h"
@@ -90,6 +91,12 @@ public:
             const SavedText::Outcome checked = SavedText::check(textValue());
             if (!checked.savable()) {
                 showNotice(refusedCommentNotice(checked));
+                return;
+            }
+            // The ranking server takes no longer comment, nor one with a control character.
+            const QString overLimit = TextLimits::problem(TextLimits::Text::Comment, checked.text);
+            if (!overLimit.isEmpty()) {
+                showNotice(overLimit);
                 return;
             }
             if (!checked.replaced.isEmpty()) {

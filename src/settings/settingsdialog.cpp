@@ -3,6 +3,7 @@
 #include "platform/fonts.h"
 #include "platform/twips.h"
 #include "platform/windowfit.h"
+#include "results/textlimits.h"
 #include "savedtext.h"
 #include "settings.h"
 
@@ -333,6 +334,16 @@ void SettingsDialog::okClicked()
         m_userNameEdit->setFocus();
         m_userNameEdit->setSelection(int(m_userNameEdit->text().indexOf(nickname.refused.front())),
                                      int(nickname.refused.front().size()));
+        return;
+    }
+    // The ranking server takes no longer nickname, nor one with a control character.
+    const QString overLimit = TextLimits::problem(TextLimits::Text::Nickname, nickname.text);
+    if (!overLimit.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, kTitle, overLimit, QMessageBox::Ok, this);
+        box.exec();
+        m_userNameEdit->setFocus();
+        const auto [start, length] = TextLimits::offendingPart(TextLimits::Text::Nickname, nickname.text);
+        m_userNameEdit->setSelection(int(start), int(length));
         return;
     }
     if (refuseBadRankingServer())

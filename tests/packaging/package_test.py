@@ -435,7 +435,7 @@ def serve_and_register(root, sample_result, failures):
     threading.Thread(target=server.stderr.read, daemon=True).start()
     base = match.group(1)
 
-    sample = json.loads(run([sample_result, "packagetest", "normal", "100", "4", "2000", "pkg"]).stdout)
+    sample = json.loads(run([sample_result, "packagetest", "normal", "900", "4", "18000", "pkg"]).stdout)
 
     def get(target):
         try:

@@ -245,6 +245,12 @@ const CommentCase kComments[] = {
      QStringLiteral("最高¥100"), QStringLiteral("最高￥100"), QStringLiteral("最高￥100")},
     {"WaveDashIsReplacedAndShown", QStringLiteral("またね〜"), QStringLiteral("「〜」は「～」"),
      QStringLiteral("またね～"), QStringLiteral("またね～"), QStringLiteral("またね～")},
+    // What the ranking server would refuse: more than 100 characters, a control character.
+    {"HundredCharactersAsTyped", QStringLiteral("あ").repeated(100), {}, {}, {}, QStringLiteral("あ").repeated(100)},
+    {"OverTheLimitIsRefused", QStringLiteral("あ").repeated(101), QStringLiteral("コメントは100文字までです（今は101文字です）"),
+     QStringLiteral("あ").repeated(101), QStringLiteral("あ").repeated(100), QStringLiteral("あ").repeated(100)},
+    {"TabIsRefused", QStringLiteral("よろ\tしく"), QStringLiteral("コメントに制御文字（U+0009）は使えません"),
+     QStringLiteral("よろ\tしく"), QStringLiteral("よろしく"), QStringLiteral("よろしく")},
 };
 
 INSTANTIATE_TEST_SUITE_P(Comments, CommentRule, testing::ValuesIn(kComments), caseName);

@@ -45,15 +45,16 @@ SAMPLE_PROGRAM = ""
 
 # Registered by the game's requests before the pages are looked at: nickname, course,
 # all keys, wrong keys, time in hundredths, comment, and whether it was a new personal best.
+# Each takes as many keys as its course's text can be typed in.
 GAME_COURSES = [
-    ("そら", "normal", 250, 3, 2000, "はじめまして", True),
-    ("A&B", "normal", 100, 4, 2000, "よろしく", True),
-    ("kumo", "normal", 100, 8, 2000, "", True),
-    ("そら", "normal", 100, 8, 2500, "二回目", False),
-    ("そら", "mania", 180, 5, 3000, "マニアも", True),
+    ("そら", "normal", 950, 3, 9500, "はじめまして", True),
+    ("A&B", "normal", 900, 4, 18000, "よろしく", True),
+    ("kumo", "normal", 900, 8, 18000, "", True),
+    ("そら", "normal", 900, 8, 22500, "二回目", False),
+    ("そら", "mania", 1400, 5, 23000, "マニアも", True),
 ]
 # Typed into the manual form in the browser.
-FORM_COURSE = ("ほし", "special", 120, 2, 3000, "手で入力", True)
+FORM_COURSE = ("ほし", "special", 1200, 2, 30000, "手で入力", True)
 
 
 def sample(nickname, course, all_type, diff_type, time, comment, new_best):
@@ -261,7 +262,7 @@ class BrowserTest(unittest.TestCase):
 
     def test_manual_form_refuses_a_forged_code_and_keeps_the_values(self):
         self.open("/regist")
-        self.fill_form(sample("にせ", "apply", 100, 4, 2000, "", False), password="AAAAAAAA")
+        self.fill_form(sample("にせ", "apply", 850, 4, 17000, "", False), password="AAAAAAAA")
         self.assertEqual(self.text("section.ng h2"), "登録できませんでした")
         self.assertEqual(self.driver.find_element(By.ID, "f-Name").get_attribute("value"), "にせ")
         self.assertEqual(self.driver.find_element(By.ID, "f-Password").get_attribute("value"), "AAAAAAAA")

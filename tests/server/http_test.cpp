@@ -31,17 +31,18 @@ TEST_F(HttpTest, GameRegistrationIsStoredAndAnsweredInShiftJis)
     const ReceivedResult &stored = rows[0].best;
     EXPECT_EQ(stored.submission.name, QStringLiteral("sora"));
     EXPECT_EQ(stored.submission.comment, QStringLiteral("よろしく"));
-    EXPECT_EQ(stored.submission.point, 280);
+    EXPECT_EQ(stored.submission.point, 4280);
     EXPECT_EQ(stored.clientAddress, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(stored.receivedAtMs, ManualClock::kStartMs);
 }
 
 // Negative points can give a check code with '?' (here -27.96 points: -28 leaves -2):
-// it travels escaped, so the request line holds one '?' only, and is registered.
+// it travels escaped, so the request line holds one '?' only, and is registered. (On the
+// player's own file: no built-in course is that short.)
 TEST_F(HttpTest, CheckCodeWithAQuestionMarkIsRegistered)
 {
     start();
-    const QByteArray target = gameTarget({QStringLiteral("kumo"), QStringLiteral("normal"), 10, 2, 429});
+    const QByteArray target = gameTarget({QStringLiteral("kumo"), QStringLiteral("file"), 10, 2, 429});
     EXPECT_EQ(target.count('?'), 1);
     ASSERT_TRUE(target.contains("Password=") && target.mid(target.indexOf("Password=")).contains("%3F"))
         << target.toStdString();
@@ -49,7 +50,7 @@ TEST_F(HttpTest, CheckCodeWithAQuestionMarkIsRegistered)
     const httplib::Result result = get(target);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 200) << fromShiftJis(result->body).toStdString();
-    const QList<RankingRow> rows = store->ranking(QStringLiteral("normal"), 10).value();
+    const QList<RankingRow> rows = store->ranking(QStringLiteral("file"), 10).value();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_TRUE(rows[0].best.submission.password.contains(QLatin1Char('?')));
     EXPECT_FLOAT_EQ(float(rows[0].best.submission.point), -27.96f);
@@ -64,10 +65,10 @@ TEST_F(HttpTest, AnswerGivesThePlaceInTheCourse)
         const char *place;
         int number; // as the game reads it from the answer
     } registrations[] = {
-        {{QStringLiteral("sora"), QStringLiteral("normal"), 100, 4, 2000}, "1 位", 1},   // 280 points
-        {{QStringLiteral("kumo"), QStringLiteral("normal"), 100, 8, 2000}, "2 位", 2},   // 60
-        {{QStringLiteral("taiyo"), QStringLiteral("normal"), 200, 0, 2000}, "1 位", 1},  // 2000
-        {{QStringLiteral("ame"), QStringLiteral("special"), 100, 8, 2000}, "1 位", 1},   // another course
+        {{QStringLiteral("sora"), QStringLiteral("normal"), 900, 4, 18000}, "1 位", 1},    // 4280 points
+        {{QStringLiteral("kumo"), QStringLiteral("normal"), 900, 8, 18000}, "2 位", 2},    // 4060
+        {{QStringLiteral("taiyo"), QStringLiteral("normal"), 1000, 0, 18000}, "1 位", 1},  // 5560
+        {{QStringLiteral("ame"), QStringLiteral("special"), 1200, 8, 24000}, "1 位", 1},   // another course
     };
     for (const auto &r : registrations) {
         const httplib::Result result = get(gameTarget(r.result));
@@ -92,9 +93,9 @@ TEST_F(HttpTest, HeadOfTheRegistrationStoresNothing)
 TEST_F(HttpTest, RankingListsEachNicknameOnceWithItsBestFirst)
 {
     start();
-    get(gameTarget({QStringLiteral("sora"), QStringLiteral("normal"), 100, 8, 2000}));  // 60 points
-    get(gameTarget({QStringLiteral("kumo"), QStringLiteral("normal"), 100, 4, 2000}));  // 280
-    get(gameTarget({QStringLiteral("sora"), QStringLiteral("normal"), 200, 0, 2000}));  // 2000
+    get(gameTarget({QStringLiteral("sora"), QStringLiteral("normal"), 900, 8, 18000}));   // 4060 points
+    get(gameTarget({QStringLiteral("kumo"), QStringLiteral("normal"), 900, 4, 18000}));   // 4280
+    get(gameTarget({QStringLiteral("sora"), QStringLiteral("normal"), 1000, 0, 18000}));  // 5560
 
     const QString ranking = page("/ranking?course=normal");
     const qsizetype sora = ranking.indexOf(QStringLiteral(">sora</a>"));
@@ -103,8 +104,8 @@ TEST_F(HttpTest, RankingListsEachNicknameOnceWithItsBestFirst)
     ASSERT_GE(kumo, 0);
     EXPECT_LT(sora, kumo);
     EXPECT_EQ(ranking.count(QStringLiteral(">sora</a>")), 1);
-    EXPECT_TRUE(ranking.contains(QStringLiteral("<td class=\"num\">2000</td>")));
-    EXPECT_FALSE(ranking.contains(QStringLiteral("<td class=\"num\">60</td>")));
+    EXPECT_TRUE(ranking.contains(QStringLiteral("<td class=\"num\">5560</td>")));
+    EXPECT_FALSE(ranking.contains(QStringLiteral("<td class=\"num\">4060</td>")));
 }
 
 TEST_F(HttpTest, RankingShowsEveryCourseOrTheOneAskedFor)
@@ -159,8 +160,8 @@ const QByteArray kTrueTarget = gameTarget(GameResult{});
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RefusedRegistrationTest,
-    testing::Values(RefusedCase{"ForgedPoints", replaced(kTrueTarget, "&Point=280&", "&Point=2800&")},
-                    RefusedCase{"ForgedCounts", replaced(kTrueTarget, "&AllType=100&", "&AllType=120&")},
+    testing::Values(RefusedCase{"ForgedPoints", replaced(kTrueTarget, "&Point=4280&", "&Point=42800&")},
+                    RefusedCase{"ForgedCounts", replaced(kTrueTarget, "&AllType=900&", "&AllType=920&")},
                     RefusedCase{"ForgedCheckCode",
                                 kTrueTarget.left(kTrueTarget.indexOf("&Password=") + 10) + "AAAAAAAA"
                                     + kTrueTarget.mid(kTrueTarget.indexOf("&Comment="))},
@@ -171,6 +172,84 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"EmptyName", replaced(kTrueTarget, "?Name=sora&", "?Name=&")},
                     RefusedCase{"BlankName", replaced(kTrueTarget, "?Name=sora&", "?Name=%20%81%40&")}),
     caseName);
+
+// A registration that keeps to the game's checks but breaks a limit of the texts, or that
+// no player could have typed, is refused with 400 and a reason that says which and why,
+// from the game and from the manual form alike.
+struct UntypableCase
+{
+    const char *name;
+    GameResult result;
+    const char *reason; // what the answer says
+};
+
+GameResult withTexts(const QString &name, const QString &comment)
+{
+    GameResult result;
+    result.name = name;
+    result.comment = comment;
+    return result;
+}
+
+class UntypableTest : public HttpTest, public testing::WithParamInterface<UntypableCase>
+{
+};
+
+TEST_P(UntypableTest, IsRefusedWithItsReasonFromTheGameAndTheForm)
+{
+    start();
+    const UntypableCase &c = GetParam();
+    const httplib::Result game = get(gameTarget(c.result));
+    ASSERT_TRUE(game);
+    EXPECT_EQ(game->status, 400);
+    EXPECT_TRUE(fromShiftJis(game->body).contains(QString::fromUtf8(c.reason))) << fromShiftJis(game->body).toStdString();
+
+    const httplib::Result form = post(manualForm(c.result));
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->status, 400);
+    EXPECT_TRUE(QString::fromStdString(form->body).contains(QString::fromUtf8(c.reason).toHtmlEscaped()))
+        << form->body;
+    EXPECT_EQ(store->count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UntypableTest,
+    testing::Values(
+        UntypableCase{"NicknameOf33", withTexts(QStringLiteral("n").repeated(33), QStringLiteral("よろしく")),
+                      "ニックネームは32文字までです（今は33文字です）"},
+        UntypableCase{"CommentOf101", withTexts(QStringLiteral("sora"), QStringLiteral("よ").repeated(101)),
+                      "コメントは100文字までです（今は101文字です）"},
+        UntypableCase{"TabInTheNickname", withTexts(QStringLiteral("so\tra"), QStringLiteral("よろしく")),
+                      "ニックネームに制御文字（U+0009）は使えません"},
+        UntypableCase{"LineFeedInTheComment", withTexts(QStringLiteral("sora"), QStringLiteral("よろ\nしく")),
+                      "コメントに制御文字（U+000A）は使えません"},
+        UntypableCase{"FiveKeysOnNormal", {QStringLiteral("sora"), QStringLiteral("normal"), 5, 0, 100},
+                      "正打数が少なすぎます（5打。このコースは最も短いつづりでも884打です）"},
+        UntypableCase{"KeysIn1s181", {QStringLiteral("sora"), QStringLiteral("normal"), 181, 0, 100},
+                      "タイプ速度が速すぎます（181[打/sec]。20[打/sec]を超える記録は登録できません）"},
+        UntypableCase{"KeysPerSecond1800OnOwnFile", {QStringLiteral("sora"), QStringLiteral("file"), 18, 0, 1},
+                      "タイプ速度が速すぎます（1800[打/sec]"}),
+    caseName);
+
+// The player's own question file is ranked apart: a result on it never shows among a
+// built-in course's, and takes its place only among the "file" results.
+TEST_F(HttpTest, OwnFileResultsAreRankedApart)
+{
+    start();
+    // Far more points than the normal course's result, on a text of the player's own.
+    ASSERT_EQ(get(gameTarget({QStringLiteral("jibun"), QStringLiteral("file"), 2000, 0, 13000}))->status, 200);
+    const httplib::Result normal = get(gameTarget({QStringLiteral("sora"), QStringLiteral("normal"), 900, 4, 18000}));
+    ASSERT_TRUE(normal);
+    EXPECT_TRUE(fromShiftJis(normal->body).contains(QStringLiteral("ノーマルコースで 1 位")));
+
+    const QString normalRanking = page("/ranking?course=normal");
+    EXPECT_TRUE(normalRanking.contains(QStringLiteral(">sora</a>")));
+    EXPECT_FALSE(normalRanking.contains(QStringLiteral("jibun")));
+    const QString fileRanking = page("/ranking?course=file");
+    EXPECT_TRUE(fileRanking.contains(QStringLiteral(">jibun</a>")));
+    EXPECT_FALSE(fileRanking.contains(QStringLiteral("sora")));
+    EXPECT_EQ(store->ranking(QStringLiteral("normal"), 10).value().size(), 1);
+}
 
 // Text from players reaches every page escaped.
 struct EscapingCase
@@ -305,8 +384,8 @@ TEST_F(HttpTest, RegistPostStoresWhatTheGameWouldSend)
     ASSERT_EQ(stored.size(), 1);
     const Submission &s = stored[0].submission;
     EXPECT_EQ(s.course, QStringLiteral("apply"));
-    EXPECT_EQ(s.allType, 100);
-    EXPECT_EQ(s.point, 280);
+    EXPECT_EQ(s.allType, 900);
+    EXPECT_EQ(s.point, 4280);
     EXPECT_EQ(s.comment, QStringLiteral("よろしく"));
     EXPECT_TRUE(s.hiScore);
     EXPECT_EQ(s.version, QStringLiteral("1.5.0"));
@@ -338,7 +417,7 @@ TEST_F(HttpTest, RegistPostNamesAFieldThatIsNoNumber)
 {
     start();
     std::string form = manualForm(GameResult{});
-    form.replace(form.find("AllType=100"), 11, "AllType=many");
+    form.replace(form.find("AllType=900"), 11, "AllType=many");
     const httplib::Result answer = post(form);
 
     ASSERT_TRUE(answer);

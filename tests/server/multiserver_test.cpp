@@ -106,6 +106,8 @@ GameCourse course(const QString &nickname, qint16 allType, qint16 diffType, cons
     c.nickname = nickname;
     c.allType = allType;
     c.diffType = diffType;
+    // 180 s on the normal course, long enough for its text.
+    c.evaluatedAt = c.sentAt = 18000;
     c.comment = comment.isEmpty() ? QStringLiteral("よろしく") : comment;
     return c;
 }
@@ -202,7 +204,7 @@ TEST_P(ListedOnTheOtherServerTest, RankingAndPlayerPageShowIt)
     const ListedCase &c = GetParam();
     const int other = 1 - c.registeredOn;
     const QString comment = QStringLiteral("はじめまして");
-    const GameCourse played = course(c.nickname, 250, 3, comment);
+    const GameCourse played = course(c.nickname, 950, 3, comment);
     const QString answer = registerOn(c.registeredOn, played);
     EXPECT_TRUE(answer.contains(QStringLiteral("ノーマルコースで 1 位"))) << answer.toStdString();
     const Globals g = gameState(played);
@@ -241,15 +243,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MultiServerTest, TheJapaneseNicknameTravelsInShiftJisEscapes)
 {
     // The request itself carries the nickname as Shift-JIS bytes, which the servers read.
-    const QByteArray target = gameTarget(course(QStringLiteral("そら"), 100, 4));
+    const QByteArray target = gameTarget(course(QStringLiteral("そら"), 900, 4));
     EXPECT_TRUE(target.contains("Name=%82%BB%82%E7&")) << target.toStdString();
-    registerOn(0, course(QStringLiteral("そら"), 100, 4));
+    registerOn(0, course(QStringLiteral("そら"), 900, 4));
     EXPECT_TRUE(page(1, "/ranking?course=normal").contains(QStringLiteral(">そら</a>")));
 }
 
 TEST_F(MultiServerTest, AForgedCheckCodeIsRefusedAndListedByNeither)
 {
-    const QByteArray trueTarget = gameTarget(course(QStringLiteral("nise"), 100, 4));
+    const QByteArray trueTarget = gameTarget(course(QStringLiteral("nise"), 900, 4));
     const qsizetype password = trueTarget.indexOf("&Password=");
     ASSERT_GE(password, 0);
     const QByteArray forged =
@@ -272,11 +274,11 @@ TEST_F(MultiServerTest, AForgedCheckCodeIsRefusedAndListedByNeither)
 
 TEST_F(MultiServerTest, PlacesCountTheOtherServersRegistrations)
 {
-    // 280 points on the first, 2000 on the second, 60 on the first again.
+    // 4280 points on the first, 5560 on the second, 4060 on the first again.
     const QString first = QStringLiteral("ノーマルコースで 1 位");
-    EXPECT_TRUE(registerOn(0, course(QStringLiteral("sora"), 100, 4)).contains(first));
-    EXPECT_TRUE(registerOn(1, course(QStringLiteral("taiyo"), 200, 0)).contains(first));
-    const QString third = registerOn(0, course(QStringLiteral("kumo"), 100, 8));
+    EXPECT_TRUE(registerOn(0, course(QStringLiteral("sora"), 900, 4)).contains(first));
+    EXPECT_TRUE(registerOn(1, course(QStringLiteral("taiyo"), 1000, 0)).contains(first));
+    const QString third = registerOn(0, course(QStringLiteral("kumo"), 900, 8));
     EXPECT_TRUE(third.contains(QStringLiteral("ノーマルコースで 3 位"))) << third.toStdString();
 
     // Both list the three in the same order.
@@ -293,15 +295,15 @@ TEST_F(MultiServerTest, PlacesCountTheOtherServersRegistrations)
 
 TEST_F(MultiServerTest, APlayersResultsFromBothServersMakeOneHistory)
 {
-    registerOn(0, course(QStringLiteral("sora"), 100, 8));
-    registerOn(1, course(QStringLiteral("sora"), 100, 4));
+    registerOn(0, course(QStringLiteral("sora"), 900, 8));
+    registerOn(1, course(QStringLiteral("sora"), 900, 4));
 
     for (int server : {0, 1}) {
         const QString player = page(server, "/player?name=sora");
         EXPECT_EQ(player.count(QStringLiteral("<tr><td class=\"date\">")), 2) << "server " << server;
         const QString ranking = page(server, "/ranking?course=normal");
         EXPECT_EQ(ranking.count(QStringLiteral(">sora</a>")), 1) << "server " << server;
-        EXPECT_TRUE(ranking.contains(QStringLiteral("<td class=\"num\">280</td>"))) << "server " << server;
+        EXPECT_TRUE(ranking.contains(QStringLiteral("<td class=\"num\">4280</td>"))) << "server " << server;
     }
 }
 

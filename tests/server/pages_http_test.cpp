@@ -23,9 +23,9 @@ TEST_F(HttpTest, TheGamesRegistrationShowsOnTheRanking)
     g.strUserName = QStringLiteral("そら");
     g.strCourse = QStringLiteral("normal");
     g.strComment = QStringLiteral("はじめまして＆よろしく");
-    g.intAllType = 250;
+    g.intAllType = 950;
     g.intDiffType = 3;
-    g.lngTime = 2000;
+    g.lngTime = 9500;
     evaluateCourse(g);
     const std::optional<QString> address = RankingRequest::address(g, true);
     ASSERT_TRUE(address);
@@ -45,11 +45,11 @@ TEST_F(HttpTest, TheGamesRegistrationShowsOnTheRanking)
 TEST_F(HttpTest, PlayerPageHasAChartAndATablePerCourse)
 {
     start();
-    get(gameTarget({QStringLiteral("sora"), QStringLiteral("normal"), 100, 8, 2000}));
+    get(gameTarget({QStringLiteral("sora"), QStringLiteral("normal"), 900, 8, 18000}));
     clock.advance(24h);
-    get(gameTarget({QStringLiteral("sora"), QStringLiteral("normal"), 100, 4, 2000}));
-    get(gameTarget({QStringLiteral("sora"), QStringLiteral("mania"), 100, 4, 2000}));
-    get(gameTarget({QStringLiteral("kumo"), QStringLiteral("special"), 100, 4, 2000}));
+    get(gameTarget({QStringLiteral("sora"), QStringLiteral("normal"), 900, 4, 18000}));
+    get(gameTarget({QStringLiteral("sora"), QStringLiteral("mania"), 1400, 4, 28000}));
+    get(gameTarget({QStringLiteral("kumo"), QStringLiteral("special"), 1200, 4, 24000}));
 
     const QString html = page("/player?name=sora");
     EXPECT_EQ(html.count(QStringLiteral("<svg")), 2);
@@ -59,6 +59,21 @@ TEST_F(HttpTest, PlayerPageHasAChartAndATablePerCourse)
     EXPECT_TRUE(html.contains(QStringLiteral("<section id=\"mania\">")));
     EXPECT_FALSE(html.contains(QStringLiteral("<section id=\"special\">")));
     EXPECT_FALSE(html.contains(QStringLiteral("<script")));
+}
+
+// The page of one course's older results: the query reaches the page.
+TEST_F(HttpTest, PlayerPageOfOlderResultsShowsThoseOfOneCourse)
+{
+    start();
+    for (const qint16 wrong : {qint16(2), qint16(4), qint16(6)})
+        ASSERT_EQ(get(gameTarget({QStringLiteral("sora"), QStringLiteral("normal"), 900, wrong, 18000}))->status, 200);
+    ASSERT_EQ(get(gameTarget({QStringLiteral("sora"), QStringLiteral("mania"), 1400, 4, 28000}))->status, 200);
+
+    const QString older = page("/player?name=sora&course=normal&before=3");
+    EXPECT_EQ(older.count(QStringLiteral("<tr><td class=\"date\">")), 2);
+    EXPECT_FALSE(older.contains(QStringLiteral("<section id=\"mania\">")));
+    EXPECT_TRUE(older.contains(QStringLiteral("<a href=\"/player?name=sora\">最新の記録</a>")));
+    EXPECT_EQ(page("/player?name=sora").count(QStringLiteral("<tr><td class=\"date\">")), 4);
 }
 
 TEST_F(HttpTest, HomePageLinksTheRankingAndTheForm)
@@ -177,7 +192,7 @@ TEST_F(HttpTest, LogsOneLinePerRequestWithTheTargetCut)
     start();
     get("/");
     get("/ranking?x=" + QByteArray(500, 'a'));
-    get(gameTarget(GameResult{}).replace("&Point=280&", "&Point=9&"));
+    get(gameTarget(GameResult{}).replace("&Point=4280&", "&Point=9&"));
     server->stop();
 
     // The lines come from the threads that answered, so their order is not fixed.

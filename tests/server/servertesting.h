@@ -56,14 +56,15 @@ private:
     std::thread m_thread;
 };
 
-// A course finished in the game with these counts.
+// A course finished in the game with these counts: by default the normal course, typed
+// in about its own spellings at 5 keys a second.
 struct GameResult
 {
     QString name = QStringLiteral("sora");
     QString course = QStringLiteral("normal");
-    qint16 allType = 100;
+    qint16 allType = 900;
     qint16 diffType = 4;
-    qint32 time = 2000; // hundredths of a second
+    qint32 time = 18000; // hundredths of a second
     QString comment = QStringLiteral("よろしく");
 };
 

@@ -423,7 +423,13 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedNicknameCase{"EachCharacterOnce", u"😀a😀¥", "「😀」「¥」"},
                     RefusedNicknameCase{"OnlyTheRefusedOnesAmongSavedAsOthers", u"〜¥", "\n「¥」\n"},
                     RefusedNicknameCase{"LoneSurrogate", u"ok\xDC00", "U+DC00"},
-                    RefusedNicknameCase{"TagCharacter", u"sora\U000E0001", "U+E0001"}),
+                    RefusedNicknameCase{"TagCharacter", u"sora\U000E0001", "U+E0001"},
+                    // What the ranking server would refuse: more than 32 characters, or a
+                    // control character.
+                    RefusedNicknameCase{"ThirtyThreeCharacters", u"そらとぶねこのなまえはとてもながいのでさんじゅうにもじをこえますね",
+                                        "ニックネームは32文字までです（今は33文字です）"},
+                    RefusedNicknameCase{"Tab", u"so\tra", "ニックネームに制御文字（U+0009）は使えません"},
+                    RefusedNicknameCase{"Delete", u"sora\x7F", "U+007F"}),
     caseName);
 
 struct RankingServerCase
