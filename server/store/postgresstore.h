@@ -20,6 +20,7 @@ public:
     std::optional<QList<RankingRow>> ranking(const QString &course, int limit) override;
     std::optional<QList<ReceivedResult>> history(const QString &name) override;
     std::optional<qint64> count() override;
+    std::optional<qint64> lastChange() override;
 
 private:
     struct Private;

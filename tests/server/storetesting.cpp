@@ -66,7 +66,7 @@ TestDatabase::~TestDatabase() = default;
 std::unique_ptr<RankingStore> TestDatabase::open() const
 {
     QString error;
-    std::unique_ptr<RankingStore> store = openStore(m_url, &error);
+    std::unique_ptr<RankingStore> store = openDatabase(m_url, &error);
     EXPECT_NE(store, nullptr) << "cannot open " << m_url.toStdString() << ": " << error.toStdString();
     return store;
 }

@@ -35,7 +35,8 @@ public:
     QString error() const { return m_error; }
     QString url() const { return m_url; }
 
-    // A store on the database; nullptr after a failure, which fails the test.
+    // A store on the database, without the server's cache; nullptr after a failure,
+    // which fails the test.
     std::unique_ptr<RankingStore> open() const;
 
 private:
