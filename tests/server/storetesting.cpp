@@ -71,6 +71,21 @@ std::unique_ptr<RankingStore> TestDatabase::open() const
     return store;
 }
 
+bool TestDatabase::pause(QString *error) const
+{
+    if (m_folder) {
+        *error = QStringLiteral("an SQLite file has no server to stop");
+        return false;
+    }
+    return sharedCluster().pause(error);
+}
+
+void TestDatabase::resume() const
+{
+    if (!m_folder)
+        sharedCluster().resume();
+}
+
 ReceivedResult makeRegistration(const QString &name, const QString &course, double point, qint64 receivedAtMs)
 {
     ReceivedResult registration;

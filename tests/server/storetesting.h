@@ -39,6 +39,11 @@ public:
     // which fails the test.
     std::unique_ptr<RankingStore> open() const;
 
+    // For PostgreSQL: stops the cluster's processes until resume() (see
+    // ThrowawayCluster::pause). Every database of the cluster stops with it.
+    bool pause(QString *error) const;
+    void resume() const;
+
 private:
     struct Folder;
     std::unique_ptr<Folder> m_folder;
