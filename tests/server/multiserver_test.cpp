@@ -14,8 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <memory>
+#include <thread>
 
 // Two sorakey-server programs in front of one PostgreSQL database, as a deployment behind
 // a load balancer runs them: what one server takes, the other lists and counts.
@@ -303,6 +306,30 @@ TEST_F(MultiServerTest, APlayersResultsFromBothServersMakeOneHistory)
         EXPECT_EQ(ranking.count(QStringLiteral(">sora</a>")), 1) << "server " << server;
         EXPECT_TRUE(ranking.contains(QStringLiteral("<td class=\"num\">280</td>"))) << "server " << server;
     }
+}
+
+// Each server keeps the rankings and the count in memory once it has shown them; what
+// the other one takes reaches those pages after the next check, once a second.
+TEST_F(MultiServerTest, AShownRankingTakesInTheOtherServersRegistrationWithinAboutASecond)
+{
+    registerOn(0, course(QStringLiteral("sora"), 100, 4));
+    for (int server : {0, 1}) {
+        EXPECT_TRUE(page(server, "/ranking?course=normal").contains(QStringLiteral(">sora</a>")));
+        page(server, "/");
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    registerOn(0, course(QStringLiteral("kumo"), 100, 8));
+    EXPECT_TRUE(page(0, "/ranking?course=normal").contains(QStringLiteral(">kumo</a>")));
+    QString ranking;
+    while (!(ranking = page(1, "/ranking?course=normal")).contains(QStringLiteral(">kumo</a>"))
+           && std::chrono::steady_clock::now() - start < std::chrono::seconds(3))
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto seenAfter =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(ranking.contains(QStringLiteral(">kumo</a>"))) << "not after " << seenAfter << " ms";
+    EXPECT_LT(ranking.indexOf(QStringLiteral(">sora</a>")), ranking.indexOf(QStringLiteral(">kumo</a>")));
+    std::printf("the other server listed the registration after %lld ms\n", static_cast<long long>(seenAfter));
 }
 
 } // namespace
