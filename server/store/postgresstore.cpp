@@ -453,8 +453,6 @@ struct PostgresStore::Private
     BestPoints bests;
     qint64 lastSeenId = 0; // the highest registration id whose best is in bests
     IdlePool<Connection> readers{kMaxIdleReaders};
-    // Declared last: its thread stops before the connections above are closed.
-    std::unique_ptr<GroupCommit> groupCommit;
 
     Connection connectWriter(QString *error) const;
     void takeChangedBests(const PGresult *rows);
@@ -523,9 +521,10 @@ std::unique_ptr<PostgresStore> PostgresStore::open(const QString &url, QString *
     d->readers.giveBack(std::move(reader));
 
     Private *p = d.get();
-    d->groupCommit = std::make_unique<GroupCommit>(
-        [p](std::span<const ReceivedResult *const> batch) { return p->commitBatch(batch); }, kMaxBatch);
-    return std::unique_ptr<PostgresStore>(new PostgresStore(std::move(d)));
+    std::unique_ptr<PostgresStore> store(new PostgresStore(std::move(d)));
+    store->startWriter([p](std::span<const ReceivedResult *const> batch) { return p->commitBatch(batch); },
+                       kMaxBatch);
+    return store;
 }
 
 PostgresStore::PostgresStore(std::unique_ptr<Private> d)
@@ -535,7 +534,7 @@ PostgresStore::PostgresStore(std::unique_ptr<Private> d)
 
 PostgresStore::~PostgresStore()
 {
-    d->groupCommit->stop();
+    stopWriter();
 }
 
 Connection PostgresStore::Private::connectWriter(QString *error) const
@@ -699,27 +698,12 @@ bool PostgresStore::Private::read(const char *statement, const std::vector<QByte
     return true;
 }
 
-std::optional<int> PostgresStore::add(const ReceivedResult &registration)
+bool PostgresStore::readRanking(const QString &course, int limit, QList<RankingRow> &rows)
 {
-    if (!isStorable(registration))
-        return std::nullopt;
-    return d->groupCommit->add(registration);
-}
-
-std::optional<QList<RankingRow>> PostgresStore::ranking(const QString &course, int limit)
-{
-    QList<RankingRow> rows;
-    if (limit <= 0)
-        return rows;
-    const bool read =
-        d->read("sorakey_ranking", {course.toUtf8(), QByteArray::number(limit)}, [&rows](const PGresult *result) {
-            for (int row = 0; row < PQntuples(result); ++row)
-                rows.append(RankingRow{0, readRegistration(ResultRow{result, row})});
-        });
-    if (!read)
-        return std::nullopt;
-    numberPlaces(rows);
-    return rows;
+    return d->read("sorakey_ranking", {course.toUtf8(), QByteArray::number(limit)}, [&rows](const PGresult *result) {
+        for (int row = 0; row < PQntuples(result); ++row)
+            rows.append(RankingRow{0, readRegistration(ResultRow{result, row})});
+    });
 }
 
 std::optional<QList<ReceivedResult>> PostgresStore::history(const QString &name)

@@ -244,8 +244,6 @@ struct SqliteStore::Private
     BestPoints bests;
     sqlite3_int64 lastSeenId = 0; // the highest registration id whose best is in bests
     IdlePool<std::unique_ptr<Reader>> readers{kMaxIdleReaders};
-    // Declared last: its thread stops before the connections above are closed.
-    std::unique_ptr<GroupCommit> groupCommit;
 
     GroupCommit::Outcome commitBatch(std::span<const ReceivedResult *const> batch);
     bool step(const Statement &statement);
@@ -334,9 +332,10 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const QString &path, QString *err
     d->readers.giveBack(std::move(reader));
 
     Private *p = d.get();
-    d->groupCommit = std::make_unique<GroupCommit>(
-        [p](std::span<const ReceivedResult *const> batch) { return p->commitBatch(batch); }, kMaxBatch);
-    return std::unique_ptr<SqliteStore>(new SqliteStore(std::move(d)));
+    std::unique_ptr<SqliteStore> store(new SqliteStore(std::move(d)));
+    store->startWriter([p](std::span<const ReceivedResult *const> batch) { return p->commitBatch(batch); },
+                       kMaxBatch);
+    return store;
 }
 
 SqliteStore::SqliteStore(std::unique_ptr<Private> d)
@@ -346,7 +345,7 @@ SqliteStore::SqliteStore(std::unique_ptr<Private> d)
 
 SqliteStore::~SqliteStore()
 {
-    d->groupCommit->stop();
+    stopWriter();
 }
 
 bool SqliteStore::Private::step(const Statement &statement)
@@ -448,29 +447,15 @@ std::unique_ptr<Reader> SqliteStore::Private::takeReader(QString *error)
     return reader;
 }
 
-std::optional<int> SqliteStore::add(const ReceivedResult &registration)
+bool SqliteStore::readRanking(const QString &course, int limit, QList<RankingRow> &rows)
 {
-    if (!isStorable(registration))
-        return std::nullopt;
-    return d->groupCommit->add(registration);
-}
-
-std::optional<QList<RankingRow>> SqliteStore::ranking(const QString &course, int limit)
-{
-    QList<RankingRow> rows;
-    if (limit <= 0)
-        return rows;
-    const bool read = d->read(
+    return d->read(
         &Reader::ranking,
         [&](sqlite3_stmt *query) {
             bindText(query, 1, course);
             sqlite3_bind_int(query, 2, limit);
         },
         [&](sqlite3_stmt *row) { rows.append(RankingRow{0, readRegistration(StatementRow{row})}); });
-    if (!read)
-        return std::nullopt;
-    numberPlaces(rows);
-    return rows;
 }
 
 std::optional<QList<ReceivedResult>> SqliteStore::history(const QString &name)
