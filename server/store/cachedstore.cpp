@@ -151,16 +151,16 @@ void CachedStore::checkForChanges()
     std::unique_lock stopLock(m_stopMutex);
     while (!m_stop.wait_for(stopLock, m_checkEvery, [this] { return m_stopping; })) {
         stopLock.unlock();
+        const std::optional<qint64> change = m_database->lastChange();
+        bool stale = false;
         {
+            const std::lock_guard lock(m_mutex);
+            stale = change && change != m_seenChange;
+        }
+        // Read after the change was seen: the copies are at least that recent.
+        if (stale) {
             const std::lock_guard reading(m_reading);
-            const std::optional<qint64> change = m_database->lastChange();
-            bool stale = false;
-            {
-                const std::lock_guard lock(m_mutex);
-                stale = change && change != m_seenChange;
-            }
-            // Read after the change was seen: the copies are at least that recent.
-            if (stale && reread()) {
+            if (reread()) {
                 const std::lock_guard lock(m_mutex);
                 m_seenChange = change;
             }

@@ -356,8 +356,9 @@ bool setsStatementTimeout(PGconn *connection)
 }
 
 // A connection that speaks UTF-8, writes doubles with every digit that they need to
-// be read back exactly, and never waits without a deadline (see the top of the file).
-Connection connect(const QByteArray &url, QString *error)
+// be read back exactly, and never waits without a deadline (see the top of the file):
+// connect_timeout bounds the opening, deadline what follows.
+Connection connect(const QByteArray &url, Deadline deadline, QString *error)
 {
     // The defaults come before dbname, which libpq expands into the URL's own
     // parameters: those override them. The encoding and the name come after.
@@ -384,7 +385,7 @@ Connection connect(const QByteArray &url, QString *error)
     QByteArray settings = "SET extra_float_digits = 3";
     if (!setsStatementTimeout(connection.get()))
         settings += "; SET statement_timeout = " + QByteArray::number(qint64(StoreWaits::kStatement.count()));
-    if (!execute(connection.get(), settings.constData(), after(StoreWaits::kRead), error))
+    if (!execute(connection.get(), settings.constData(), deadline, error))
         return nullptr;
     return connection;
 }
@@ -419,6 +420,16 @@ private:
     std::array<const char *, kAddTypes.size()> m_values{};
     std::size_t m_next = 0;
 };
+
+// Whether an error is about the data of a statement (a value out of range, a text
+// PostgreSQL cannot hold, a constraint), which trying each registration on its own
+// may get past; not a timeout, a lock or a lack of resources, which would only
+// recur once per registration.
+bool refusesTheData(const PGresult *result)
+{
+    const char *state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+    return state && (std::strncmp(state, "22", 2) == 0 || std::strncmp(state, "23", 2) == 0);
+}
 
 QString value(const PGresult *result, int row, int column)
 {
@@ -459,7 +470,7 @@ struct PostgresStore::Private
     GroupCommit::Outcome commitBatch(std::span<const ReceivedResult *const> batch);
 
     // A reader connection; nullptr, with *error set, when none can be had.
-    Connection takeReader(QString *error);
+    Connection takeReader(Deadline deadline, QString *error);
     // Runs a prepared reader query and hands its result to readRows; false when no
     // connection could be had, or the query failed or took longer than a read may.
     bool read(const char *statement, const std::vector<QByteArray> &parameters,
@@ -498,7 +509,7 @@ std::unique_ptr<PostgresStore> PostgresStore::open(const QString &url, QString *
 {
     auto d = std::make_unique<Private>();
     d->url = url.toUtf8();
-    Connection connection = connect(d->url, error);
+    Connection connection = connect(d->url, after(kSchemaWait), error);
     if (!connection || !migrate(connection.get(), error))
         return nullptr;
     connection.reset();
@@ -515,7 +526,7 @@ std::unique_ptr<PostgresStore> PostgresStore::open(const QString &url, QString *
     if (!succeeded(bests))
         return nullptr;
     d->takeChangedBests(bests.get());
-    Connection reader = d->takeReader(error);
+    Connection reader = d->takeReader(after(StoreWaits::kRead), error);
     if (!reader)
         return nullptr;
     d->readers.giveBack(std::move(reader));
@@ -539,8 +550,8 @@ PostgresStore::~PostgresStore()
 
 Connection PostgresStore::Private::connectWriter(QString *error) const
 {
-    Connection connection = connect(url, error);
     const Deadline deadline = after(StoreWaits::kRead);
+    Connection connection = connect(url, deadline, error);
     if (connection && execute(connection.get(), "SET synchronous_commit = on", deadline, error)
         && prepare(connection.get(), "sorakey_add", kAdd, int(kAddTypes.size()), kAddTypes.data(), deadline, error)
         && prepare(connection.get(), "sorakey_changed_bests", kChangedBests, 1, &kBigint, deadline, error))
@@ -603,6 +614,7 @@ GroupCommit::Outcome PostgresStore::Private::commitBatch(std::span<const Receive
     Result changed;
     std::vector<qint64> ids(batch.size());
     bool failed = false;
+    bool refused = false; // a registration's data was refused, rather than the transaction as a whole
     bool committed = false;
     bool answered = false;
     for (std::size_t command = 0; command <= commit; ++command) {
@@ -622,6 +634,7 @@ GroupCommit::Outcome PostgresStore::Private::commitBatch(std::span<const Receive
                 return lost();
             qWarning("PostgreSQL store: %s", qUtf8Printable(resultError(result.get())));
             failed = true;
+            refused = refused || refusesTheData(result.get());
         } else if (command == kChanged && status == PGRES_TUPLES_OK) {
             changed = std::move(result);
         } else if (command >= kFirstAdd && command < commit && status == PGRES_TUPLES_OK
@@ -647,18 +660,17 @@ GroupCommit::Outcome PostgresStore::Private::commitBatch(std::span<const Receive
     if (changed)
         takeChangedBests(changed.get());
     if (!committed)
-        return {failed ? Status::RolledBack : Status::Failed, {}};
+        return {refused ? Status::RolledBack : Status::Failed, {}};
     if (!ids.empty())
         lastSeenId = std::max(lastSeenId, *std::max_element(ids.begin(), ids.end()));
     return {Status::Committed, bests.placeCommitted(batch)};
 }
 
-Connection PostgresStore::Private::takeReader(QString *error)
+Connection PostgresStore::Private::takeReader(Deadline deadline, QString *error)
 {
     if (std::optional<Connection> idle = readers.take())
         return std::move(*idle);
-    Connection reader = connect(url, error);
-    const Deadline deadline = after(StoreWaits::kRead);
+    Connection reader = connect(url, deadline, error);
     const std::array<Oid, 2> rankingTypes = {kText, kInteger};
     if (reader && prepare(reader.get(), "sorakey_ranking", kRanking, 2, rankingTypes.data(), deadline, error)
         && prepare(reader.get(), "sorakey_history", kHistory, 1, &kText, deadline, error)
@@ -673,7 +685,7 @@ bool PostgresStore::Private::read(const char *statement, const std::vector<QByte
 {
     const Deadline deadline = after(StoreWaits::kRead);
     QString error;
-    Connection reader = takeReader(&error);
+    Connection reader = takeReader(deadline, &error);
     if (!reader) {
         qWarning("PostgreSQL store: %s", qUtf8Printable(error));
         return false;
