@@ -4,6 +4,7 @@
 #include "store/groupcommit.h"
 #include "store/idlepool.h"
 #include "store/migrations.h"
+#include "store/pgconnection.h"
 #include "store/registrationfields.h"
 #include "store/storerules.h"
 
@@ -15,7 +16,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstring>
@@ -23,7 +23,6 @@
 #include <utility>
 #include <vector>
 
-#include <poll.h>
 
 // The same two tables as the SQLite store: registrations, every registration as it
 // came, and best_results, each nickname's best per course, updated by the statement
@@ -48,28 +47,29 @@
 // has succeeded: the places take in every registration that any server has committed.
 // The highest id is also what lastChange() answers.
 //
-// No call waits for the database without a deadline. libpq gives none for a query, so
-// every exchange after connecting goes through the non-blocking calls and poll(): a
-// server that stops answering (stopped, or a network that drops every packet) costs a
-// reader or the writer StoreWaits::kRead, after which its connection is closed and a
-// new one opened for the next call. connect_timeout bounds the opening, TCP
-// keepalives and tcp_user_timeout let the kernel notice a peer that is gone, and
-// statement_timeout makes the server itself give up on a statement that waits too long
-// (for a lock, say). Parameters given in the database's URL win over these.
+// No call waits for the database without a deadline (see store/pgconnection.h): a
+// server that stops answering costs a reader or the writer StoreWaits::kRead, after
+// which its connection is closed and a new one opened for the next call.
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using Deadline = Clock::time_point;
+using Pg::after;
+using Pg::awaitResult;
+using Pg::Connection;
+using Pg::connectionError;
+using Pg::Deadline;
+using Pg::execute;
+using Pg::flush;
+using Pg::nextResult;
+using Pg::noAnswer;
+using Pg::prepare;
+using Pg::queryNumber;
+using Pg::Result;
+using Pg::resultError;
+using Pg::succeeded;
 
 constexpr std::size_t kMaxBatch = 256;      // statements in one pipeline
 constexpr std::size_t kMaxIdleReaders = 8; // reader connections kept open between calls
-// Keepalives on an idle connection: the first probe after 10 s, then every 3 s, and
-// the connection is dead after 3 unanswered; data unacknowledged for 10 s ends it too.
-constexpr const char *kKeepalivesIdle = "10";
-constexpr const char *kKeepalivesInterval = "3";
-constexpr const char *kKeepalivesCount = "3";
-constexpr const char *kTcpUserTimeoutMs = "10000";
 // Opening a database: the schema's steps may take long on a big one, and a server
 // that starts may wait for another one's steps.
 constexpr std::chrono::minutes kSchemaWait{10};
@@ -187,208 +187,6 @@ constexpr const char *kCount = "SELECT count(*) FROM registrations";
 constexpr const char *kLastChange = "SELECT coalesce(max(id), 0) FROM registrations";
 
 #undef SORAKEY_TABLES_LOCK
-
-struct FinishConnection
-{
-    void operator()(PGconn *connection) const { PQfinish(connection); }
-};
-using Connection = std::unique_ptr<PGconn, FinishConnection>;
-
-struct ClearResult
-{
-    void operator()(PGresult *result) const { PQclear(result); }
-};
-using Result = std::unique_ptr<PGresult, ClearResult>;
-
-QString connectionError(PGconn *connection)
-{
-    return QString::fromUtf8(PQerrorMessage(connection)).trimmed();
-}
-
-QString resultError(const PGresult *result)
-{
-    return QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
-}
-
-Deadline after(Clock::duration wait)
-{
-    return Clock::now() + wait;
-}
-
-// Waits until the connection's socket can be read (or written, when forWrite), or the
-// deadline passes; false then, or when poll() fails.
-bool waitForSocket(PGconn *connection, bool forWrite, Deadline deadline)
-{
-    pollfd socket{PQsocket(connection), short(POLLIN | (forWrite ? POLLOUT : 0)), 0};
-    if (socket.fd < 0)
-        return false;
-    for (;;) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0)
-            return false;
-        const int ready = ::poll(&socket, 1, int(std::min<long long>(left, INT_MAX)));
-        if (ready > 0)
-            return true;
-        if (ready < 0 && errno != EINTR)
-            return false;
-    }
-}
-
-// Sends what libpq holds for the connection; false when the deadline passed first or
-// the connection broke.
-bool flush(PGconn *connection, Deadline deadline)
-{
-    for (;;) {
-        const int status = PQflush(connection);
-        if (status == 0)
-            return true;
-        if (status < 0 || !waitForSocket(connection, true, deadline) || !PQconsumeInput(connection))
-            return false;
-    }
-}
-
-// The next result of what was sent, nullptr after a command's last one. *answered is
-// false when the deadline passed first or the connection broke.
-Result nextResult(PGconn *connection, Deadline deadline, bool *answered)
-{
-    while (PQisBusy(connection)) {
-        if (!waitForSocket(connection, false, deadline) || !PQconsumeInput(connection)) {
-            *answered = false;
-            return nullptr;
-        }
-    }
-    *answered = true;
-    return Result(PQgetResult(connection));
-}
-
-QString noAnswer(PGconn *connection)
-{
-    const QString said = connectionError(connection);
-    return said.isEmpty() ? QStringLiteral("the database did not answer in time") : said;
-}
-
-// Waits for the results of the command just sent and gives the first that failed, or
-// else the last; nullptr, with *error set, when none came in time.
-Result awaitResult(PGconn *connection, Deadline deadline, QString *error)
-{
-    if (!flush(connection, deadline)) {
-        *error = noAnswer(connection);
-        return nullptr;
-    }
-    Result kept;
-    for (;;) {
-        bool answered = false;
-        Result result = nextResult(connection, deadline, &answered);
-        if (!answered) {
-            *error = noAnswer(connection);
-            return nullptr;
-        }
-        if (!result)
-            break;
-        const ExecStatusType status = PQresultStatus(result.get());
-        if (!kept || (PQresultStatus(kept.get()) != PGRES_FATAL_ERROR && status != PGRES_EMPTY_QUERY))
-            kept = std::move(result);
-        if (PQstatus(connection) == CONNECTION_BAD)
-            break;
-    }
-    if (!kept)
-        *error = noAnswer(connection);
-    else if (PQresultStatus(kept.get()) != PGRES_COMMAND_OK && PQresultStatus(kept.get()) != PGRES_TUPLES_OK)
-        *error = resultError(kept.get());
-    return kept;
-}
-
-bool succeeded(const Result &result)
-{
-    return result
-        && (PQresultStatus(result.get()) == PGRES_COMMAND_OK || PQresultStatus(result.get()) == PGRES_TUPLES_OK);
-}
-
-// Runs a command without parameters (several, separated by semicolons, are allowed).
-bool execute(PGconn *connection, const char *sql, Deadline deadline, QString *error)
-{
-    if (!PQsendQuery(connection, sql)) {
-        *error = connectionError(connection);
-        return false;
-    }
-    return succeeded(awaitResult(connection, deadline, error));
-}
-
-// Runs a query without parameters that answers one number.
-std::optional<qint64> queryNumber(PGconn *connection, const char *sql, Deadline deadline, QString *error)
-{
-    if (!PQsendQueryParams(connection, sql, 0, nullptr, nullptr, nullptr, nullptr, 0)) {
-        *error = connectionError(connection);
-        return std::nullopt;
-    }
-    const Result result = awaitResult(connection, deadline, error);
-    if (!succeeded(result))
-        return std::nullopt;
-    if (PQntuples(result.get()) != 1 || PQnfields(result.get()) != 1) {
-        *error = QStringLiteral("unexpected answer to %1").arg(QString::fromUtf8(sql));
-        return std::nullopt;
-    }
-    return QByteArrayView(PQgetvalue(result.get(), 0, 0)).toLongLong();
-}
-
-bool prepare(PGconn *connection, const char *name, const char *sql, int parameters, const Oid *types,
-             Deadline deadline, QString *error)
-{
-    if (!PQsendPrepare(connection, name, sql, parameters, types)) {
-        *error = connectionError(connection);
-        return false;
-    }
-    return succeeded(awaitResult(connection, deadline, error));
-}
-
-// Whether the connection's own options already set the statement timeout.
-bool setsStatementTimeout(PGconn *connection)
-{
-    PQconninfoOption *options = PQconninfo(connection);
-    bool sets = false;
-    for (PQconninfoOption *option = options; option && option->keyword; ++option) {
-        if (std::strcmp(option->keyword, "options") == 0 && option->val
-            && std::strstr(option->val, "statement_timeout"))
-            sets = true;
-    }
-    PQconninfoFree(options);
-    return sets;
-}
-
-// A connection that speaks UTF-8, writes doubles with every digit that they need to
-// be read back exactly, and never waits without a deadline (see the top of the file):
-// connect_timeout bounds the opening, deadline what follows.
-Connection connect(const QByteArray &url, Deadline deadline, QString *error)
-{
-    // The defaults come before dbname, which libpq expands into the URL's own
-    // parameters: those override them. The encoding and the name come after.
-    const QByteArray connectTimeout = QByteArray::number(qint64(StoreWaits::kConnect.count()));
-    const std::array<const char *, 10> keywords = {
-        "connect_timeout", "keepalives", "keepalives_idle", "keepalives_interval", "keepalives_count",
-        "tcp_user_timeout", "dbname", "client_encoding", "application_name", nullptr};
-    const std::array<const char *, 10> values = {
-        connectTimeout.constData(), "1", kKeepalivesIdle, kKeepalivesInterval, kKeepalivesCount,
-        kTcpUserTimeoutMs, url.constData(), "UTF8", "sorakey-server", nullptr};
-    Connection connection(PQconnectdbParams(keywords.data(), values.data(), 1));
-    if (!connection) {
-        *error = QStringLiteral("out of memory");
-        return nullptr;
-    }
-    if (PQstatus(connection.get()) != CONNECTION_OK) {
-        *error = connectionError(connection.get());
-        return nullptr;
-    }
-    if (PQsetnonblocking(connection.get(), 1) != 0) {
-        *error = connectionError(connection.get());
-        return nullptr;
-    }
-    QByteArray settings = "SET extra_float_digits = 3";
-    if (!setsStatementTimeout(connection.get()))
-        settings += "; SET statement_timeout = " + QByteArray::number(qint64(StoreWaits::kStatement.count()));
-    if (!execute(connection.get(), settings.constData(), deadline, error))
-        return nullptr;
-    return connection;
-}
 
 QByteArray exactText(double value)
 {
@@ -509,7 +307,7 @@ std::unique_ptr<PostgresStore> PostgresStore::open(const QString &url, QString *
 {
     auto d = std::make_unique<Private>();
     d->url = url.toUtf8();
-    Connection connection = connect(d->url, after(kSchemaWait), error);
+    Connection connection = Pg::connect(d->url, after(kSchemaWait), error);
     if (!connection || !migrate(connection.get(), error))
         return nullptr;
     connection.reset();
@@ -551,7 +349,7 @@ PostgresStore::~PostgresStore()
 Connection PostgresStore::Private::connectWriter(QString *error) const
 {
     const Deadline deadline = after(StoreWaits::kRead);
-    Connection connection = connect(url, deadline, error);
+    Connection connection = Pg::connect(url, deadline, error);
     if (connection && execute(connection.get(), "SET synchronous_commit = on", deadline, error)
         && prepare(connection.get(), "sorakey_add", kAdd, int(kAddTypes.size()), kAddTypes.data(), deadline, error)
         && prepare(connection.get(), "sorakey_changed_bests", kChangedBests, 1, &kBigint, deadline, error))
@@ -670,7 +468,7 @@ Connection PostgresStore::Private::takeReader(Deadline deadline, QString *error)
 {
     if (std::optional<Connection> idle = readers.take())
         return std::move(*idle);
-    Connection reader = connect(url, deadline, error);
+    Connection reader = Pg::connect(url, deadline, error);
     const std::array<Oid, 2> rankingTypes = {kText, kInteger};
     if (reader && prepare(reader.get(), "sorakey_ranking", kRanking, 2, rankingTypes.data(), deadline, error)
         && prepare(reader.get(), "sorakey_history", kHistory, 1, &kText, deadline, error)
