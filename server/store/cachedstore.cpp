@@ -74,6 +74,9 @@ std::optional<int> CachedStore::add(const ReceivedResult &registration)
     if (m_count)
         ++*m_count;
     ++m_added;
+    // A reread that ran while this registration waited for m_reading may have counted
+    // it already: the next check reads the copies again, whatever lastChange() says.
+    m_seenChange.reset();
     return place;
 }
 
