@@ -332,4 +332,39 @@ TEST_F(MultiServerTest, AShownRankingTakesInTheOtherServersRegistrationWithinAbo
     std::printf("the other server listed the registration after %lld ms\n", static_cast<long long>(seenAfter));
 }
 
+// With the database stopped (its processes stopped with SIGSTOP), a server answers
+// the pages it has shown from its cache and a registration with 503 within its wait;
+// once the database goes on, registrations are taken again.
+TEST_F(MultiServerTest, WithTheDatabaseStoppedShownPagesAreAnsweredAndRegistrationsFailInTime)
+{
+    registerOn(0, course(QStringLiteral("sora"), 100, 4));
+    page(0, "/ranking");
+    page(0, "/");
+
+    QString error;
+    ASSERT_TRUE(cluster->pause(&error)) << error.toStdString();
+    struct Resume
+    {
+        ~Resume() { cluster->resume(); }
+    } resumeEvenOnFailure;
+
+    EXPECT_TRUE(page(0, "/ranking").contains(QStringLiteral(">sora</a>")));
+    page(0, "/");
+    httplib::Client client = servers[0]->client();
+    client.set_read_timeout(30, 0); // longer than the server's own wait
+    const auto start = std::chrono::steady_clock::now();
+    const httplib::Result refused = client.Get(gameTarget(course(QStringLiteral("kumo"), 100, 8)).toStdString());
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 503);
+    EXPECT_LT(took, 6000);
+    std::printf("a registration with the database stopped was answered %d after %lld ms\n", refused->status,
+                static_cast<long long>(took));
+
+    cluster->resume();
+    registerOn(0, course(QStringLiteral("taiyo"), 200, 0));
+    EXPECT_TRUE(page(0, "/ranking").contains(QStringLiteral(">taiyo</a>")));
+}
+
 } // namespace
