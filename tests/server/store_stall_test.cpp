@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -106,6 +108,31 @@ TEST_P(StalledDatabaseTest, CallsGiveUpInTimeTheCacheStillAnswersAndAllGoesOnAft
     // went on, but never twice.
     for (const char *name : {"during", "cached"})
         EXPECT_LE(readOrFail(store->history(QString::fromUtf8(name))).size(), 1) << name;
+}
+
+// Another process holding the SQLite file's write lock: an add waits for it no longer
+// than a statement may, and fails; reads go on beside it (WAL), and once the lock is
+// let go, adds are stored again.
+TEST(SqliteStoreWaits, AWriteLockHeldElsewhereFailsTheAddInTime)
+{
+    const TestDatabase database(Backend::Sqlite);
+    const std::unique_ptr<RankingStore> store = database.open();
+    ASSERT_NE(store, nullptr);
+    ASSERT_EQ(store->add(makeRegistration(QStringLiteral("before"), kNormal, 100, 1)), 1);
+
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(database.url().toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const auto start = Clock::now();
+    EXPECT_EQ(store->add(makeRegistration(QStringLiteral("during"), kNormal, 200, 2)), std::nullopt);
+    const auto took = Clock::now() - start;
+    EXPECT_LT(took, kGivesUpWithin) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    EXPECT_EQ(store->count(), 1);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    EXPECT_EQ(store->add(makeRegistration(QStringLiteral("after"), kNormal, 300, 3)), 1);
+    EXPECT_EQ(store->count(), 2);
 }
 
 } // namespace
