@@ -7,6 +7,10 @@
 //                                          planned moment; the wait is counted from that
 //                                          moment, so that a store that falls behind
 //                                          shows it in its latency
+//   Pages/<db>/cached:C/nicknames:N        what the home page and a ranking page read:
+//                                          the count and a course's top 100, from the
+//                                          server's cache (C = 1) or from the database
+//                                          itself (C = 0)
 //
 // The course already holds N nicknames, and every registration goes to that course
 // under one of them, so that a place is counted among N. The PostgreSQL figures use a
@@ -67,7 +71,9 @@ ReceivedResult registrationOf(int nickname, double point)
 struct Subject
 {
     std::unique_ptr<QTemporaryDir> folder;
-    std::unique_ptr<RankingStore> store;
+    QString url;
+    std::unique_ptr<RankingStore> store; // as the server opens it, with its cache
+    std::unique_ptr<RankingStore> uncached; // the database without the cache, once asked for
     QString error;
 };
 
@@ -113,6 +119,7 @@ Subject &subject(Backend backend, int nicknames)
             subjects.cluster = std::make_unique<ThrowawayCluster>();
         url = subjects.cluster->createDatabase(&s.error);
     }
+    s.url = url;
     if (!url.isEmpty())
         s.store = openStore(url, &s.error);
     if (s.store)
@@ -230,6 +237,30 @@ void paced(benchmark::State &state, Backend backend)
     latencies.report(state);
 }
 
+void pages(benchmark::State &state, Backend backend)
+{
+    const bool cached = state.range(0) != 0;
+    const int nicknames = int(state.range(1));
+    Subject &s = subject(backend, nicknames);
+    if (s.store && !cached && !s.uncached)
+        s.uncached = openDatabase(s.url, &s.error);
+    RankingStore *const store = cached ? s.store.get() : s.uncached.get();
+    if (!store) {
+        state.SkipWithError(s.error.toStdString().c_str());
+        return;
+    }
+    std::int64_t failures = 0;
+    for (auto _ : state) {
+        const std::optional<QList<RankingRow>> rows = store->ranking(kCourse, 100);
+        const std::optional<qint64> count = store->count();
+        if (!rows || rows->size() != std::min(nicknames, 100) || !count)
+            ++failures;
+        benchmark::DoNotOptimize(rows);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["failed"] = double(failures);
+}
+
 void saturatedArguments(benchmark::internal::Benchmark *benchmark)
 {
     benchmark->ArgNames({"threads", "nicknames"})
@@ -250,9 +281,19 @@ void pacedArguments(benchmark::internal::Benchmark *benchmark)
         ->Unit(benchmark::kMillisecond);
 }
 
+void pagesArguments(benchmark::internal::Benchmark *benchmark)
+{
+    benchmark->ArgNames({"cached", "nicknames"})
+        ->ArgsProduct({{0, 1}, {1000, 100000}})
+        ->UseRealTime()
+        ->Unit(benchmark::kMicrosecond);
+}
+
 BENCHMARK_CAPTURE(saturated, sqlite, Backend::Sqlite)->Apply(saturatedArguments);
 BENCHMARK_CAPTURE(saturated, postgresql, Backend::Postgresql)->Apply(saturatedArguments);
 BENCHMARK_CAPTURE(paced, sqlite, Backend::Sqlite)->Apply(pacedArguments);
 BENCHMARK_CAPTURE(paced, postgresql, Backend::Postgresql)->Apply(pacedArguments);
+BENCHMARK_CAPTURE(pages, sqlite, Backend::Sqlite)->Apply(pagesArguments);
+BENCHMARK_CAPTURE(pages, postgresql, Backend::Postgresql)->Apply(pagesArguments);
 
 } // namespace

@@ -39,3 +39,15 @@ int BestPoints::place(const QString &course, const QString &name, double point) 
     const bool ownIsHigher = own != c->best.constEnd() && own.value() > point;
     return 1 + int(higher) - (ownIsHigher ? 1 : 0);
 }
+
+std::vector<int> BestPoints::placeCommitted(std::span<const ReceivedResult *const> batch)
+{
+    std::vector<int> places;
+    places.reserve(batch.size());
+    for (const ReceivedResult *registration : batch) {
+        const Submission &s = registration->submission;
+        places.push_back(place(s.course, s.name, s.point));
+        offer(s.course, s.name, s.point);
+    }
+    return places;
+}

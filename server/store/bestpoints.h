@@ -1,8 +1,11 @@
 #pragma once
 
+#include "registration/submission.h"
+
 #include <QHash>
 #include <QString>
 
+#include <span>
 #include <vector>
 
 // The writer's copy of best_results: each nickname's best points per course, with the
@@ -21,6 +24,9 @@ public:
     // The place of a result: 1 + the number of other nicknames of the course whose best
     // is higher.
     int place(const QString &course, const QString &name, double point) const;
+    // The places of a batch that has just committed, in the order stored (each counts
+    // the batch's earlier registrations), which it then offers.
+    std::vector<int> placeCommitted(std::span<const ReceivedResult *const> batch);
 
 private:
     struct Course

@@ -1,11 +1,14 @@
 #include "store/groupcommit.h"
 
+#include <QtGlobal>
+
 #include <algorithm>
 #include <utility>
 
-GroupCommit::GroupCommit(Commit commit, std::size_t maxBatch)
+GroupCommit::GroupCommit(Commit commit, std::size_t maxBatch, std::chrono::milliseconds wait)
     : m_commit(std::move(commit))
     , m_maxBatch(maxBatch > 0 ? maxBatch : 1)
+    , m_wait(wait)
     , m_writer([this] { run(); })
 {
 }
@@ -17,6 +20,7 @@ GroupCommit::~GroupCommit()
 
 std::optional<int> GroupCommit::add(const ReceivedResult &registration)
 {
+    const auto deadline = std::chrono::steady_clock::now() + m_wait;
     std::unique_lock lock(m_mutex);
     if (m_stopping)
         return std::nullopt;
@@ -24,10 +28,13 @@ std::optional<int> GroupCommit::add(const ReceivedResult &registration)
         m_queue.push_back(std::make_shared<Batch>());
     const std::shared_ptr<Batch> batch = m_queue.back();
     const std::size_t index = batch->registrations.size();
-    batch->registrations.push_back(&registration);
+    batch->registrations.push_back(registration);
+    batch->left.push_back(false);
     m_queued.notify_one();
-    batch->finished.wait(lock, [&batch] { return batch->done; });
-    return batch->places[index];
+    if (batch->finished.wait_until(lock, deadline, [&batch] { return batch->done; }))
+        return batch->places[index];
+    batch->left[index] = true;
+    return std::nullopt;
 }
 
 std::size_t GroupCommit::queued() const
@@ -35,7 +42,7 @@ std::size_t GroupCommit::queued() const
     const std::lock_guard lock(m_mutex);
     std::size_t waiting = 0;
     for (const std::shared_ptr<Batch> &batch : m_queue)
-        waiting += batch->registrations.size();
+        waiting += std::size_t(std::count(batch->left.begin(), batch->left.end(), false));
     return waiting;
 }
 
@@ -54,6 +61,8 @@ void GroupCommit::run()
 {
     for (;;) {
         std::shared_ptr<Batch> batch;
+        std::vector<const ReceivedResult *> registrations;
+        std::vector<std::size_t> indexes; // of registrations in the batch
         {
             std::unique_lock lock(m_mutex);
             m_queued.wait(lock, [this] { return !m_queue.empty() || m_stopping; });
@@ -61,15 +70,33 @@ void GroupCommit::run()
                 return; // stopping, and everything queued before has been committed
             batch = m_queue.front();
             m_queue.pop_front();
+            batch->taken = true;
+            for (std::size_t i = 0; i < batch->registrations.size(); ++i) {
+                if (!batch->left[i]) {
+                    registrations.push_back(&batch->registrations[i]);
+                    indexes.push_back(i);
+                }
+            }
         }
-        // The callers cannot return before done is set, so their registrations stay alive.
-        std::vector<std::optional<int>> places = commitBatch(batch->registrations);
+        // The batch owns its registrations, and only this thread changes them now.
+        const std::vector<std::optional<int>> stored =
+            registrations.empty() ? std::vector<std::optional<int>>() : commitBatch(registrations);
+        std::size_t storedUnseen = 0;
         {
             const std::lock_guard lock(m_mutex);
-            batch->places = std::move(places);
+            batch->places.assign(batch->registrations.size(), std::nullopt);
+            for (std::size_t i = 0; i < indexes.size(); ++i) {
+                batch->places[indexes[i]] = stored[i];
+                if (stored[i] && batch->left[indexes[i]])
+                    ++storedUnseen;
+            }
             batch->done = true;
         }
         batch->finished.notify_all();
+        if (storedUnseen > 0)
+            qWarning("%zu registrations were stored after their callers had stopped waiting; "
+                     "a game that sends one again stores it twice",
+                     storedUnseen);
     }
 }
 

@@ -1,9 +1,10 @@
 #include "store/store.h"
 
+#include "store/cachedstore.h"
 #include "store/postgresstore.h"
 #include "store/sqlitestore.h"
 
-std::unique_ptr<RankingStore> openStore(const QString &url, QString *error)
+std::unique_ptr<RankingStore> openDatabase(const QString &url, QString *error)
 {
     QString ignored;
     if (!error)
@@ -15,4 +16,12 @@ std::unique_ptr<RankingStore> openStore(const QString &url, QString *error)
     if (url.startsWith(QStringLiteral("postgresql://")) || url.startsWith(QStringLiteral("postgres://")))
         return PostgresStore::open(url, error);
     return SqliteStore::open(url, error);
+}
+
+std::unique_ptr<RankingStore> openStore(const QString &url, QString *error)
+{
+    std::unique_ptr<RankingStore> database = openDatabase(url, error);
+    if (!database)
+        return nullptr;
+    return std::make_unique<CachedStore>(std::move(database));
 }

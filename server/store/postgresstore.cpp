@@ -2,6 +2,10 @@
 
 #include "store/bestpoints.h"
 #include "store/groupcommit.h"
+#include "store/idlepool.h"
+#include "store/migrations.h"
+#include "store/pgconnection.h"
+#include "store/registrationfields.h"
 #include "store/storerules.h"
 
 #include <QByteArray>
@@ -12,14 +16,18 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <climits>
+#include <cstring>
 #include <functional>
-#include <mutex>
 #include <utility>
 #include <vector>
+
 
 // The same two tables as the SQLite store: registrations, every registration as it
 // came, and best_results, each nickname's best per course, updated by the statement
 // that inserts. Nicknames and courses compare byte by byte (COLLATE "C"), as in SQLite.
+// schema_version holds the number of the last schema step taken.
 //
 // The writer sends a whole batch as one pipeline: one round trip and one WAL flush per
 // batch. synchronous_commit is forced on for the writer: COMMIT returns once the WAL
@@ -37,21 +45,44 @@
 // are exactly the other servers' changes. The writer applies them to its
 // BestPoints and counts each place there, in the order of the batch, once the COMMIT
 // has succeeded: the places take in every registration that any server has committed.
+// The highest id is also what lastChange() answers.
+//
+// No call waits for the database without a deadline (see store/pgconnection.h): a
+// server that stops answering costs a reader or the writer StoreWaits::kRead, after
+// which its connection is closed and a new one opened for the next call.
 
 namespace {
 
+using Pg::after;
+using Pg::awaitResult;
+using Pg::Connection;
+using Pg::connectionError;
+using Pg::Deadline;
+using Pg::execute;
+using Pg::flush;
+using Pg::nextResult;
+using Pg::noAnswer;
+using Pg::prepare;
+using Pg::queryNumber;
+using Pg::Result;
+using Pg::resultError;
+using Pg::succeeded;
+
 constexpr std::size_t kMaxBatch = 256;      // statements in one pipeline
 constexpr std::size_t kMaxIdleReaders = 8; // reader connections kept open between calls
+// Opening a database: the schema's steps may take long on a big one, and a server
+// that starts may wait for another one's steps.
+constexpr std::chrono::minutes kSchemaWait{10};
 
-// Taken by a writer for its transaction, and while the tables are created, so that
-// servers starting together do not race on CREATE TABLE IF NOT EXISTS. The key is the
-// bytes of "Sorakey".
+// Taken by a writer for its transaction, and while the schema is brought up to date,
+// so that servers starting together do not race on it. The key is the bytes of
+// "Sorakey".
 #define SORAKEY_TABLES_LOCK "SELECT pg_advisory_xact_lock(23484960118367609)"
 
-constexpr const char *kSchema = R"sql(
-BEGIN;
-SET LOCAL client_min_messages = warning;
-)sql" SORAKEY_TABLES_LOCK R"sql(;
+// The schema's steps, in order. A database from before the version table has the
+// tables of step 1 already: IF NOT EXISTS takes them as they are.
+constexpr Migration kMigrations[] = {
+    {1, R"sql(
 CREATE TABLE IF NOT EXISTS registrations (
     id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
     received_at_ms bigint NOT NULL,
@@ -84,15 +115,17 @@ CREATE TABLE IF NOT EXISTS best_results (
 CREATE INDEX IF NOT EXISTS best_results_by_course_point
     ON best_results (course, point DESC, received_at_ms, registration_id);
 CREATE INDEX IF NOT EXISTS best_results_by_registration ON best_results (registration_id);
-COMMIT;
-)sql";
+)sql"},
+};
 
-#define SORAKEY_REGISTRATION_COLUMNS                                                            \
-    "received_at_ms, client_address, name, course, all_type, true_type, diff_type, parcent, " \
-    "speed, time, point, password, comment, hi_score, time_chk, version"
-#define SORAKEY_REGISTRATION_COLUMNS_OF_R                                                                     \
-    "r.received_at_ms, r.client_address, r.name, r.course, r.all_type, r.true_type, r.diff_type, r.parcent, " \
-    "r.speed, r.time, r.point, r.password, r.comment, r.hi_score, r.time_chk, r.version"
+// Begins the transaction that brings the schema up to date. The version table is
+// created in it, which also tells a database this server may not change: in a
+// read-only one (by default or on a standby) CREATE ... IF NOT EXISTS fails. Steps may
+// run longer than a statement may otherwise.
+constexpr const char *kBeginSchema = "BEGIN; SET LOCAL client_min_messages = warning;"
+                                     " SET LOCAL statement_timeout = 0; " SORAKEY_TABLES_LOCK ";"
+                                     " CREATE TABLE IF NOT EXISTS schema_version (version integer NOT NULL)";
+constexpr const char *kSchemaVersion = "SELECT coalesce(max(version), 0) FROM schema_version";
 
 constexpr const char *kTablesLock = SORAKEY_TABLES_LOCK;
 
@@ -100,7 +133,7 @@ constexpr const char *kTablesLock = SORAKEY_TABLES_LOCK;
 // points keep the earlier one); answers its id.
 constexpr const char *kAdd =
     "WITH inserted AS ("
-    " INSERT INTO registrations (" SORAKEY_REGISTRATION_COLUMNS ")"
+    " INSERT INTO registrations (" SORAKEY_REGISTRATION_COLUMNS("") ")"
     " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16)"
     " RETURNING id, received_at_ms, name, course, point"
     "), best AS ("
@@ -113,106 +146,49 @@ constexpr const char *kAdd =
     " SELECT id FROM inserted";
 
 constexpr Oid kBigint = 20;
+constexpr Oid kInteger = 23;
+constexpr Oid kText = 25;
+constexpr Oid kBoolean = 16;
+constexpr Oid kDouble = 701;
 
-constexpr std::array<Oid, 16> kAddTypes = {
-    20,  // received_at_ms bigint
-    25,  // client_address text
-    25,  // name
-    25,  // course
-    23,  // all_type integer
-    23,  // true_type
-    23,  // diff_type
-    701, // parcent double precision
-    701, // speed
-    701, // time
-    701, // point
-    25,  // password
-    25,  // comment
-    16,  // hi_score boolean
-    23,  // time_chk integer
-    25,  // version
+constexpr std::array<Oid, kRegistrationColumns> kAddTypes = {
+    kBigint,  // received_at_ms
+    kText,    // client_address
+    kText,    // name
+    kText,    // course
+    kInteger, // all_type
+    kInteger, // true_type
+    kInteger, // diff_type
+    kDouble,  // parcent
+    kDouble,  // speed
+    kDouble,  // time
+    kDouble,  // point
+    kText,    // password
+    kText,    // comment
+    kBoolean, // hi_score
+    kInteger, // time_chk
+    kText,    // version
 };
 
 constexpr const char *kChangedBests =
     "SELECT course, name, point, registration_id FROM best_results WHERE registration_id > $1";
 
 constexpr const char *kRanking =
-    "SELECT " SORAKEY_REGISTRATION_COLUMNS_OF_R
+    "SELECT " SORAKEY_REGISTRATION_COLUMNS("r.")
     " FROM best_results AS b JOIN registrations AS r ON r.id = b.registration_id"
     " WHERE b.course = $1 ORDER BY b.point DESC, b.received_at_ms, b.registration_id LIMIT $2";
 
 constexpr const char *kHistory =
-    "SELECT " SORAKEY_REGISTRATION_COLUMNS " FROM registrations WHERE name = $1 ORDER BY received_at_ms, id";
+    "SELECT " SORAKEY_REGISTRATION_COLUMNS("") " FROM registrations WHERE name = $1 ORDER BY received_at_ms, id";
 
 constexpr const char *kCount = "SELECT count(*) FROM registrations";
 
-#undef SORAKEY_REGISTRATION_COLUMNS
-#undef SORAKEY_REGISTRATION_COLUMNS_OF_R
+// The highest id: an index lookup.
+constexpr const char *kLastChange = "SELECT coalesce(max(id), 0) FROM registrations";
+
 #undef SORAKEY_TABLES_LOCK
 
-struct FinishConnection
-{
-    void operator()(PGconn *connection) const { PQfinish(connection); }
-};
-using Connection = std::unique_ptr<PGconn, FinishConnection>;
-
-struct ClearResult
-{
-    void operator()(PGresult *result) const { PQclear(result); }
-};
-using Result = std::unique_ptr<PGresult, ClearResult>;
-
-QString connectionError(PGconn *connection)
-{
-    return QString::fromUtf8(PQerrorMessage(connection)).trimmed();
-}
-
-QString resultError(const PGresult *result)
-{
-    return QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
-}
-
-// Runs a command without parameters (several, separated by semicolons, are allowed).
-bool execute(PGconn *connection, const char *sql, QString *error)
-{
-    const Result result(PQexec(connection, sql));
-    const ExecStatusType status = PQresultStatus(result.get());
-    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
-        return true;
-    *error = result ? resultError(result.get()) : connectionError(connection);
-    return false;
-}
-
-bool prepare(PGconn *connection, const char *name, const char *sql, int parameters, const Oid *types, QString *error)
-{
-    const Result result(PQprepare(connection, name, sql, parameters, types));
-    if (PQresultStatus(result.get()) == PGRES_COMMAND_OK)
-        return true;
-    *error = result ? resultError(result.get()) : connectionError(connection);
-    return false;
-}
-
-// The connection speaks UTF-8, and writes doubles with every digit that they need to
-// be read back exactly.
-Connection connect(const QByteArray &url, QString *error)
-{
-    const std::array<const char *, 4> keywords = {"dbname", "client_encoding", "application_name", nullptr};
-    const std::array<const char *, 4> values = {url.constData(), "UTF8", "sorakey-server", nullptr};
-    Connection connection(PQconnectdbParams(keywords.data(), values.data(), 1));
-    if (!connection) {
-        *error = QStringLiteral("out of memory");
-        return nullptr;
-    }
-    if (PQstatus(connection.get()) != CONNECTION_OK) {
-        *error = connectionError(connection.get());
-        return nullptr;
-    }
-    if (!execute(connection.get(), "SET extra_float_digits = 3", error))
-        return nullptr;
-    return connection;
-}
-
-QByteArray number(double value)
+QByteArray exactText(double value)
 {
     return QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
 }
@@ -224,35 +200,34 @@ class AddParameters
 public:
     explicit AddParameters(const ReceivedResult &registration)
     {
-        const Submission &s = registration.submission;
-        m_texts = {
-            QByteArray::number(registration.receivedAtMs),
-            registration.clientAddress.toUtf8(),
-            s.name.toUtf8(),
-            s.course.toUtf8(),
-            QByteArray::number(s.allType),
-            QByteArray::number(s.trueType),
-            QByteArray::number(s.diffType),
-            number(s.parcent),
-            number(s.speed),
-            number(s.time),
-            number(s.point),
-            s.password.toUtf8(),
-            s.comment.toUtf8(),
-            QByteArray(s.hiScore ? "t" : "f"),
-            QByteArray::number(s.timeChk),
-            s.version.toUtf8(),
-        };
+        writeRegistration(registration, *this);
         for (std::size_t i = 0; i < m_texts.size(); ++i)
             m_values[i] = m_texts[i].constData();
     }
 
     const char *const *values() const { return m_values.data(); }
 
+    // What writeRegistration hands over, in column order.
+    void integer(qint64 value) { m_texts[m_next++] = QByteArray::number(value); }
+    void number(double value) { m_texts[m_next++] = exactText(value); }
+    void text(const QString &value) { m_texts[m_next++] = value.toUtf8(); }
+    void flag(bool value) { m_texts[m_next++] = QByteArray(value ? "t" : "f"); }
+
 private:
     std::array<QByteArray, kAddTypes.size()> m_texts;
     std::array<const char *, kAddTypes.size()> m_values{};
+    std::size_t m_next = 0;
 };
+
+// Whether an error is about the data of a statement (a value out of range, a text
+// PostgreSQL cannot hold, a constraint), which trying each registration on its own
+// may get past; not a timeout, a lock or a lack of resources, which would only
+// recur once per registration.
+bool refusesTheData(const PGresult *result)
+{
+    const char *state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+    return state && (std::strncmp(state, "22", 2) == 0 || std::strncmp(state, "23", 2) == 0);
+}
 
 QString value(const PGresult *result, int row, int column)
 {
@@ -264,28 +239,17 @@ QByteArrayView rawValue(const PGresult *result, int row, int column)
     return QByteArrayView(PQgetvalue(result, row, column), PQgetlength(result, row, column));
 }
 
-ReceivedResult readRegistration(const PGresult *result, int row)
+// One row of a result, as readRegistration reads it.
+struct ResultRow
 {
-    ReceivedResult registration;
-    Submission &s = registration.submission;
-    registration.receivedAtMs = rawValue(result, row, 0).toLongLong();
-    registration.clientAddress = value(result, row, 1);
-    s.name = value(result, row, 2);
-    s.course = value(result, row, 3);
-    s.allType = rawValue(result, row, 4).toInt();
-    s.trueType = rawValue(result, row, 5).toInt();
-    s.diffType = rawValue(result, row, 6).toInt();
-    s.parcent = rawValue(result, row, 7).toDouble();
-    s.speed = rawValue(result, row, 8).toDouble();
-    s.time = rawValue(result, row, 9).toDouble();
-    s.point = rawValue(result, row, 10).toDouble();
-    s.password = value(result, row, 11);
-    s.comment = value(result, row, 12);
-    s.hiScore = rawValue(result, row, 13) == "t";
-    s.timeChk = rawValue(result, row, 14).toInt();
-    s.version = value(result, row, 15);
-    return registration;
-}
+    const PGresult *result;
+    int row;
+
+    qint64 integer(int column) const { return rawValue(result, row, column).toLongLong(); }
+    double number(int column) const { return rawValue(result, row, column).toDouble(); }
+    QString text(int column) const { return value(result, row, column); }
+    bool flag(int column) const { return rawValue(result, row, column) == "t"; }
+};
 
 } // namespace
 
@@ -297,33 +261,54 @@ struct PostgresStore::Private
     Connection writer;
     BestPoints bests;
     qint64 lastSeenId = 0; // the highest registration id whose best is in bests
-    std::mutex readersMutex;
-    std::vector<Connection> idleReaders;
-    // Declared last: its thread stops before the connections above are closed.
-    std::unique_ptr<GroupCommit> groupCommit;
+    IdlePool<Connection> readers{kMaxIdleReaders};
 
     Connection connectWriter(QString *error) const;
     void takeChangedBests(const PGresult *rows);
     GroupCommit::Outcome commitBatch(std::span<const ReceivedResult *const> batch);
 
     // A reader connection; nullptr, with *error set, when none can be had.
-    Connection takeReader(QString *error);
-    void giveBack(Connection reader);
+    Connection takeReader(Deadline deadline, QString *error);
     // Runs a prepared reader query and hands its result to readRows; false when no
-    // connection could be had or the query failed.
+    // connection could be had, or the query failed or took longer than a read may.
     bool read(const char *statement, const std::vector<QByteArray> &parameters,
               const std::function<void(const PGresult *)> &readRows);
 };
+
+namespace {
+
+// Brings the schema up to date in one transaction (see kBeginSchema).
+bool migrate(PGconn *connection, QString *error)
+{
+    const Deadline deadline = after(kSchemaWait);
+    if (!execute(connection, kBeginSchema, deadline, error))
+        return false;
+    const std::optional<qint64> version = queryNumber(connection, kSchemaVersion, deadline, error);
+    std::optional<std::span<const Migration>> pending;
+    if (version)
+        pending = pendingMigrations(kMigrations, int(std::clamp<qint64>(*version, -1, INT_MAX)), error);
+    bool done = pending.has_value();
+    for (const Migration &step : pending.value_or(std::span<const Migration>())) {
+        done = done && execute(connection, step.statements, deadline, error);
+        const QByteArray record = "DELETE FROM schema_version; INSERT INTO schema_version VALUES ("
+            + QByteArray::number(step.version) + ")";
+        done = done && execute(connection, record.constData(), deadline, error);
+    }
+    if (done && execute(connection, "COMMIT", deadline, error))
+        return true;
+    QString ignored;
+    execute(connection, "ROLLBACK", after(StoreWaits::kRead), &ignored);
+    return false;
+}
+
+} // namespace
 
 std::unique_ptr<PostgresStore> PostgresStore::open(const QString &url, QString *error)
 {
     auto d = std::make_unique<Private>();
     d->url = url.toUtf8();
-    // The schema's transaction also tells a database this server may not change: in a
-    // read-only one (by default or on a standby), or with tables another role owns,
-    // CREATE ... IF NOT EXISTS fails.
-    Connection connection = connect(d->url, error);
-    if (!connection || !execute(connection.get(), kSchema, error))
+    Connection connection = Pg::connect(d->url, after(kSchemaWait), error);
+    if (!connection || !migrate(connection.get(), error))
         return nullptr;
     connection.reset();
     d->writer = d->connectWriter(error);
@@ -331,21 +316,24 @@ std::unique_ptr<PostgresStore> PostgresStore::open(const QString &url, QString *
         return nullptr;
     const QByteArray none = QByteArray::number(d->lastSeenId);
     const char *const parameters[] = {none.constData()};
-    const Result bests(PQexecPrepared(d->writer.get(), "sorakey_changed_bests", 1, parameters, nullptr, nullptr, 0));
-    if (PQresultStatus(bests.get()) != PGRES_TUPLES_OK) {
-        *error = bests ? resultError(bests.get()) : connectionError(d->writer.get());
+    if (!PQsendQueryPrepared(d->writer.get(), "sorakey_changed_bests", 1, parameters, nullptr, nullptr, 0)) {
+        *error = connectionError(d->writer.get());
         return nullptr;
     }
+    const Result bests = awaitResult(d->writer.get(), after(kSchemaWait), error);
+    if (!succeeded(bests))
+        return nullptr;
     d->takeChangedBests(bests.get());
-    Connection reader = d->takeReader(error);
+    Connection reader = d->takeReader(after(StoreWaits::kRead), error);
     if (!reader)
         return nullptr;
-    d->giveBack(std::move(reader));
+    d->readers.giveBack(std::move(reader));
 
     Private *p = d.get();
-    d->groupCommit = std::make_unique<GroupCommit>(
-        [p](std::span<const ReceivedResult *const> batch) { return p->commitBatch(batch); }, kMaxBatch);
-    return std::unique_ptr<PostgresStore>(new PostgresStore(std::move(d)));
+    std::unique_ptr<PostgresStore> store(new PostgresStore(std::move(d)));
+    store->startWriter([p](std::span<const ReceivedResult *const> batch) { return p->commitBatch(batch); },
+                       kMaxBatch);
+    return store;
 }
 
 PostgresStore::PostgresStore(std::unique_ptr<Private> d)
@@ -355,15 +343,16 @@ PostgresStore::PostgresStore(std::unique_ptr<Private> d)
 
 PostgresStore::~PostgresStore()
 {
-    d->groupCommit->stop();
+    stopWriter();
 }
 
 Connection PostgresStore::Private::connectWriter(QString *error) const
 {
-    Connection connection = connect(url, error);
-    if (connection && execute(connection.get(), "SET synchronous_commit = on", error)
-        && prepare(connection.get(), "sorakey_add", kAdd, int(kAddTypes.size()), kAddTypes.data(), error)
-        && prepare(connection.get(), "sorakey_changed_bests", kChangedBests, 1, &kBigint, error))
+    const Deadline deadline = after(StoreWaits::kRead);
+    Connection connection = Pg::connect(url, deadline, error);
+    if (connection && execute(connection.get(), "SET synchronous_commit = on", deadline, error)
+        && prepare(connection.get(), "sorakey_add", kAdd, int(kAddTypes.size()), kAddTypes.data(), deadline, error)
+        && prepare(connection.get(), "sorakey_changed_bests", kChangedBests, 1, &kBigint, deadline, error))
         return connection;
     return nullptr;
 }
@@ -388,12 +377,15 @@ GroupCommit::Outcome PostgresStore::Private::commitBatch(std::span<const Receive
         }
     }
     PGconn *connection = writer.get();
+    // The connection is closed: when no answer came in time, the transaction may
+    // still commit once the database goes on, but this writer can no longer tell.
     const auto lost = [this, connection]() -> GroupCommit::Outcome {
-        qWarning("PostgreSQL store: %s", qUtf8Printable(connectionError(connection)));
+        qWarning("PostgreSQL store: %s", qUtf8Printable(noAnswer(connection)));
         writer.reset();
         return {Status::Failed, {}};
     };
 
+    const Deadline deadline = after(StoreWaits::kRead);
     if (!PQenterPipelineMode(connection))
         return lost();
     const auto sendPlain = [connection](const char *sql) {
@@ -410,7 +402,7 @@ GroupCommit::Outcome PostgresStore::Private::commitBatch(std::span<const Receive
                                    nullptr, 0);
     }
     sent = sent && sendPlain("COMMIT");
-    if (!sent || !PQpipelineSync(connection))
+    if (!sent || !PQpipelineSync(connection) || !flush(connection, deadline))
         return lost();
 
     // One result and a null per command, then the sync.
@@ -420,12 +412,19 @@ GroupCommit::Outcome PostgresStore::Private::commitBatch(std::span<const Receive
     Result changed;
     std::vector<qint64> ids(batch.size());
     bool failed = false;
+    bool refused = false; // a registration's data was refused, rather than the transaction as a whole
     bool committed = false;
+    bool answered = false;
     for (std::size_t command = 0; command <= commit; ++command) {
-        Result result(PQgetResult(connection));
-        if (!result)
+        Result result = nextResult(connection, deadline, &answered);
+        if (!answered || !result)
             return lost();
-        while (const Result rest{PQgetResult(connection)}) {
+        for (;;) {
+            const Result rest = nextResult(connection, deadline, &answered);
+            if (!answered)
+                return lost();
+            if (!rest)
+                break;
         }
         const ExecStatusType status = PQresultStatus(result.get());
         if (status == PGRES_FATAL_ERROR) {
@@ -433,6 +432,7 @@ GroupCommit::Outcome PostgresStore::Private::commitBatch(std::span<const Receive
                 return lost();
             qWarning("PostgreSQL store: %s", qUtf8Printable(resultError(result.get())));
             failed = true;
+            refused = refused || refusesTheData(result.get());
         } else if (command == kChanged && status == PGRES_TUPLES_OK) {
             changed = std::move(result);
         } else if (command >= kFirstAdd && command < commit && status == PGRES_TUPLES_OK
@@ -444,12 +444,12 @@ GroupCommit::Outcome PostgresStore::Private::commitBatch(std::span<const Receive
             failed = true; // skipped after an error
         }
     }
-    const Result sync(PQgetResult(connection));
-    if (PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC || !PQexitPipelineMode(connection))
+    const Result sync = nextResult(connection, deadline, &answered);
+    if (!answered || PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC || !PQexitPipelineMode(connection))
         return lost();
     if (PQtransactionStatus(connection) != PQTRANS_IDLE) {
         QString error;
-        if (!execute(connection, "ROLLBACK", &error))
+        if (!execute(connection, "ROLLBACK", after(StoreWaits::kRead), &error))
             return lost();
     }
 
@@ -458,52 +458,32 @@ GroupCommit::Outcome PostgresStore::Private::commitBatch(std::span<const Receive
     if (changed)
         takeChangedBests(changed.get());
     if (!committed)
-        return {failed ? Status::RolledBack : Status::Failed, {}};
-    // In the order stored: each place counts the batch's earlier registrations.
-    GroupCommit::Outcome outcome{Status::Committed, {}};
-    outcome.places.reserve(batch.size());
-    for (std::size_t i = 0; i < batch.size(); ++i) {
-        const Submission &s = batch[i]->submission;
-        outcome.places.push_back(bests.place(s.course, s.name, s.point));
-        bests.offer(s.course, s.name, s.point);
-        lastSeenId = std::max(lastSeenId, ids[i]);
-    }
-    return outcome;
+        return {refused ? Status::RolledBack : Status::Failed, {}};
+    if (!ids.empty())
+        lastSeenId = std::max(lastSeenId, *std::max_element(ids.begin(), ids.end()));
+    return {Status::Committed, bests.placeCommitted(batch)};
 }
 
-Connection PostgresStore::Private::takeReader(QString *error)
+Connection PostgresStore::Private::takeReader(Deadline deadline, QString *error)
 {
-    {
-        const std::lock_guard lock(readersMutex);
-        if (!idleReaders.empty()) {
-            Connection reader = std::move(idleReaders.back());
-            idleReaders.pop_back();
-            return reader;
-        }
-    }
-    Connection reader = connect(url, error);
-    const Oid text = 25;
-    const Oid integer = 23;
-    const std::array<Oid, 2> rankingTypes = {text, integer};
-    if (reader && prepare(reader.get(), "sorakey_ranking", kRanking, 2, rankingTypes.data(), error)
-        && prepare(reader.get(), "sorakey_history", kHistory, 1, &text, error)
-        && prepare(reader.get(), "sorakey_count", kCount, 0, nullptr, error))
+    if (std::optional<Connection> idle = readers.take())
+        return std::move(*idle);
+    Connection reader = Pg::connect(url, deadline, error);
+    const std::array<Oid, 2> rankingTypes = {kText, kInteger};
+    if (reader && prepare(reader.get(), "sorakey_ranking", kRanking, 2, rankingTypes.data(), deadline, error)
+        && prepare(reader.get(), "sorakey_history", kHistory, 1, &kText, deadline, error)
+        && prepare(reader.get(), "sorakey_count", kCount, 0, nullptr, deadline, error)
+        && prepare(reader.get(), "sorakey_last_change", kLastChange, 0, nullptr, deadline, error))
         return reader;
     return nullptr;
-}
-
-void PostgresStore::Private::giveBack(Connection reader)
-{
-    const std::lock_guard lock(readersMutex);
-    if (idleReaders.size() < kMaxIdleReaders)
-        idleReaders.push_back(std::move(reader));
 }
 
 bool PostgresStore::Private::read(const char *statement, const std::vector<QByteArray> &parameters,
                                   const std::function<void(const PGresult *)> &readRows)
 {
+    const Deadline deadline = after(StoreWaits::kRead);
     QString error;
-    Connection reader = takeReader(&error);
+    Connection reader = takeReader(deadline, &error);
     if (!reader) {
         qWarning("PostgreSQL store: %s", qUtf8Printable(error));
         return false;
@@ -511,42 +491,29 @@ bool PostgresStore::Private::read(const char *statement, const std::vector<QByte
     std::vector<const char *> values;
     for (const QByteArray &parameter : parameters)
         values.push_back(parameter.constData());
-    const Result result(
-        PQexecPrepared(reader.get(), statement, int(values.size()), values.data(), nullptr, nullptr, 0));
-    if (PQresultStatus(result.get()) != PGRES_TUPLES_OK) {
-        qWarning("PostgreSQL store: %s",
-                 qUtf8Printable(result ? resultError(result.get()) : connectionError(reader.get())));
-        // A connection that broke is not lent again.
-        if (PQstatus(reader.get()) == CONNECTION_OK)
-            giveBack(std::move(reader));
+    Result result;
+    if (PQsendQueryPrepared(reader.get(), statement, int(values.size()), values.data(), nullptr, nullptr, 0))
+        result = awaitResult(reader.get(), deadline, &error);
+    else
+        error = connectionError(reader.get());
+    if (!succeeded(result)) {
+        qWarning("PostgreSQL store: %s", qUtf8Printable(error));
+        // A connection that broke, or whose answer is still to come, is not lent again.
+        if (result && PQstatus(reader.get()) == CONNECTION_OK)
+            readers.giveBack(std::move(reader));
         return false;
     }
-    giveBack(std::move(reader));
+    readers.giveBack(std::move(reader));
     readRows(result.get());
     return true;
 }
 
-std::optional<int> PostgresStore::add(const ReceivedResult &registration)
+bool PostgresStore::readRanking(const QString &course, int limit, QList<RankingRow> &rows)
 {
-    if (!isStorable(registration))
-        return std::nullopt;
-    return d->groupCommit->add(registration);
-}
-
-std::optional<QList<RankingRow>> PostgresStore::ranking(const QString &course, int limit)
-{
-    QList<RankingRow> rows;
-    if (limit <= 0)
-        return rows;
-    const bool read =
-        d->read("sorakey_ranking", {course.toUtf8(), QByteArray::number(limit)}, [&rows](const PGresult *result) {
-            for (int row = 0; row < PQntuples(result); ++row)
-                rows.append(RankingRow{0, readRegistration(result, row)});
-        });
-    if (!read)
-        return std::nullopt;
-    numberPlaces(rows);
-    return rows;
+    return d->read("sorakey_ranking", {course.toUtf8(), QByteArray::number(limit)}, [&rows](const PGresult *result) {
+        for (int row = 0; row < PQntuples(result); ++row)
+            rows.append(RankingRow{0, readRegistration(ResultRow{result, row})});
+    });
 }
 
 std::optional<QList<ReceivedResult>> PostgresStore::history(const QString &name)
@@ -554,7 +521,7 @@ std::optional<QList<ReceivedResult>> PostgresStore::history(const QString &name)
     QList<ReceivedResult> registrations;
     const bool read = d->read("sorakey_history", {name.toUtf8()}, [&registrations](const PGresult *result) {
         for (int row = 0; row < PQntuples(result); ++row)
-            registrations.append(readRegistration(result, row));
+            registrations.append(readRegistration(ResultRow{result, row}));
     });
     if (!read)
         return std::nullopt;
@@ -569,4 +536,14 @@ std::optional<qint64> PostgresStore::count()
             total = rawValue(result, 0, 0).toLongLong();
     });
     return total;
+}
+
+std::optional<qint64> PostgresStore::lastChange()
+{
+    std::optional<qint64> last;
+    d->read("sorakey_last_change", {}, [&last](const PGresult *result) {
+        if (PQntuples(result) == 1)
+            last = rawValue(result, 0, 0).toLongLong();
+    });
+    return last;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/store.h"
+#include "store/batchingstore.h"
 
 #include <memory>
 
@@ -8,7 +8,7 @@
 // server has its own writer thread and connection; a place is counted by a query in
 // the transaction that stores the registration, so it takes in what the other servers
 // have committed.
-class PostgresStore final : public RankingStore
+class PostgresStore final : public BatchingStore
 {
 public:
     // Connects to url (a libpq connection URI) and creates the tables when missing;
@@ -16,13 +16,13 @@ public:
     static std::unique_ptr<PostgresStore> open(const QString &url, QString *error);
     ~PostgresStore() override;
 
-    std::optional<int> add(const ReceivedResult &registration) override;
-    std::optional<QList<RankingRow>> ranking(const QString &course, int limit) override;
     std::optional<QList<ReceivedResult>> history(const QString &name) override;
     std::optional<qint64> count() override;
+    std::optional<qint64> lastChange() override;
 
 private:
     struct Private;
+    bool readRanking(const QString &course, int limit, QList<RankingRow> &rows) override;
     explicit PostgresStore(std::unique_ptr<Private> d);
 
     std::unique_ptr<Private> d;

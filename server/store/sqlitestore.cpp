@@ -2,6 +2,9 @@
 
 #include "store/bestpoints.h"
 #include "store/groupcommit.h"
+#include "store/idlepool.h"
+#include "store/migrations.h"
+#include "store/registrationfields.h"
 #include "store/storerules.h"
 
 #include "common/sqlitehandles.h"
@@ -11,8 +14,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -34,15 +37,23 @@
 // power cut too; grouping the registrations makes that one flush per batch. (With WAL,
 // NORMAL would already survive a kill of the process, since the log is written before
 // COMMIT returns and the kernel keeps it, but not the loss of the machine.)
+//
+// Waits are bounded: a connection waits at most StoreWaits::kStatement for a lock that
+// another process holds, and a read that runs longer than StoreWaits::kRead is
+// interrupted. The file's user_version is the number of the last schema step taken.
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 10000;       // another process holding the write lock
+using Clock = std::chrono::steady_clock;
+
 constexpr std::size_t kMaxBatch = 1024;     // registrations in one transaction
 constexpr std::size_t kMaxIdleReaders = 8; // reader connections kept open between calls
+constexpr int kProgressSteps = 1000;       // virtual machine steps between looks at a read's clock
 
-constexpr const char *kSchema = R"sql(
-BEGIN IMMEDIATE;
+// The schema's steps, in order. A file from before the numbers (user_version 0) has
+// the tables of step 1 already: IF NOT EXISTS takes them as they are.
+constexpr Migration kMigrations[] = {
+    {1, R"sql(
 CREATE TABLE IF NOT EXISTS registrations (
     id INTEGER PRIMARY KEY,
     received_at_ms INTEGER NOT NULL,
@@ -75,20 +86,11 @@ CREATE TABLE IF NOT EXISTS best_results (
 CREATE INDEX IF NOT EXISTS best_results_by_course_point
     ON best_results (course, point DESC, received_at_ms, registration_id);
 CREATE INDEX IF NOT EXISTS best_results_by_registration ON best_results (registration_id);
-COMMIT;
-)sql";
-
-// The columns of a registration, in the order that bindRegistration and
-// readRegistration use.
-#define SORAKEY_REGISTRATION_COLUMNS                                                            \
-    "received_at_ms, client_address, name, course, all_type, true_type, diff_type, parcent, " \
-    "speed, time, point, password, comment, hi_score, time_chk, version"
-#define SORAKEY_REGISTRATION_COLUMNS_OF_R                                                                     \
-    "r.received_at_ms, r.client_address, r.name, r.course, r.all_type, r.true_type, r.diff_type, r.parcent, " \
-    "r.speed, r.time, r.point, r.password, r.comment, r.hi_score, r.time_chk, r.version"
+)sql"},
+};
 
 constexpr const char *kInsert =
-    "INSERT INTO registrations (" SORAKEY_REGISTRATION_COLUMNS ")"
+    "INSERT INTO registrations (" SORAKEY_REGISTRATION_COLUMNS("") ")"
     " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)";
 
 // A nickname's best: higher points win, equal points keep the earlier result.
@@ -105,18 +107,17 @@ constexpr const char *kChangedBests =
     "SELECT course, name, point, registration_id FROM best_results WHERE registration_id > ?1";
 
 constexpr const char *kRanking =
-    "SELECT " SORAKEY_REGISTRATION_COLUMNS_OF_R
+    "SELECT " SORAKEY_REGISTRATION_COLUMNS("r.")
     " FROM best_results AS b JOIN registrations AS r ON r.id = b.registration_id"
     " WHERE b.course = ?1 ORDER BY b.point DESC, b.received_at_ms, b.registration_id LIMIT ?2";
 
 constexpr const char *kHistory =
-    "SELECT " SORAKEY_REGISTRATION_COLUMNS
-    " FROM registrations WHERE name = ?1 ORDER BY received_at_ms, id";
+    "SELECT " SORAKEY_REGISTRATION_COLUMNS("") " FROM registrations WHERE name = ?1 ORDER BY received_at_ms, id";
 
 constexpr const char *kCount = "SELECT COUNT(*) FROM registrations";
 
-#undef SORAKEY_REGISTRATION_COLUMNS
-#undef SORAKEY_REGISTRATION_COLUMNS_OF_R
+// The highest id: the last row of the table's b-tree.
+constexpr const char *kLastChange = "SELECT coalesce(max(id), 0) FROM registrations";
 
 using Sqlite::Database;
 using Sqlite::execute;
@@ -135,7 +136,7 @@ Database openConnection(const QString &path, int flags, QString *error)
         return nullptr;
     }
     sqlite3_extended_result_codes(db.get(), 1);
-    sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+    sqlite3_busy_timeout(db.get(), int(StoreWaits::kStatement.count()));
     return db;
 }
 
@@ -151,49 +152,32 @@ QString columnText(sqlite3_stmt *statement, int column)
     return QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
 }
 
-void bindRegistration(sqlite3_stmt *statement, const ReceivedResult &registration)
+// Binds the fields of a registration to ?1 ... ?16, as writeRegistration hands them over.
+class RegistrationBinder
 {
-    const Submission &s = registration.submission;
-    sqlite3_bind_int64(statement, 1, registration.receivedAtMs);
-    bindText(statement, 2, registration.clientAddress);
-    bindText(statement, 3, s.name);
-    bindText(statement, 4, s.course);
-    sqlite3_bind_int(statement, 5, s.allType);
-    sqlite3_bind_int(statement, 6, s.trueType);
-    sqlite3_bind_int(statement, 7, s.diffType);
-    sqlite3_bind_double(statement, 8, s.parcent);
-    sqlite3_bind_double(statement, 9, s.speed);
-    sqlite3_bind_double(statement, 10, s.time);
-    sqlite3_bind_double(statement, 11, s.point);
-    bindText(statement, 12, s.password);
-    bindText(statement, 13, s.comment);
-    sqlite3_bind_int(statement, 14, s.hiScore ? 1 : 0);
-    sqlite3_bind_int(statement, 15, s.timeChk);
-    bindText(statement, 16, s.version);
-}
+public:
+    explicit RegistrationBinder(sqlite3_stmt *statement) : m_statement(statement) {}
 
-ReceivedResult readRegistration(sqlite3_stmt *statement)
+    void integer(qint64 value) { sqlite3_bind_int64(m_statement, ++m_index, value); }
+    void number(double value) { sqlite3_bind_double(m_statement, ++m_index, value); }
+    void text(const QString &value) { bindText(m_statement, ++m_index, value); }
+    void flag(bool value) { sqlite3_bind_int(m_statement, ++m_index, value ? 1 : 0); }
+
+private:
+    sqlite3_stmt *m_statement;
+    int m_index = 0;
+};
+
+// The current row of a statement, as readRegistration reads it.
+struct StatementRow
 {
-    ReceivedResult registration;
-    Submission &s = registration.submission;
-    registration.receivedAtMs = sqlite3_column_int64(statement, 0);
-    registration.clientAddress = columnText(statement, 1);
-    s.name = columnText(statement, 2);
-    s.course = columnText(statement, 3);
-    s.allType = sqlite3_column_int(statement, 4);
-    s.trueType = sqlite3_column_int(statement, 5);
-    s.diffType = sqlite3_column_int(statement, 6);
-    s.parcent = sqlite3_column_double(statement, 7);
-    s.speed = sqlite3_column_double(statement, 8);
-    s.time = sqlite3_column_double(statement, 9);
-    s.point = sqlite3_column_double(statement, 10);
-    s.password = columnText(statement, 11);
-    s.comment = columnText(statement, 12);
-    s.hiScore = sqlite3_column_int(statement, 13) != 0;
-    s.timeChk = sqlite3_column_int(statement, 14);
-    s.version = columnText(statement, 15);
-    return registration;
-}
+    sqlite3_stmt *statement;
+
+    qint64 integer(int column) const { return sqlite3_column_int64(statement, column); }
+    double number(int column) const { return sqlite3_column_double(statement, column); }
+    QString text(int column) const { return columnText(statement, column); }
+    bool flag(int column) const { return sqlite3_column_int(statement, column) != 0; }
+};
 
 // A connection of the readers, with its statements prepared once.
 struct Reader
@@ -202,7 +186,15 @@ struct Reader
     Statement ranking;
     Statement history;
     Statement count;
+    Statement lastChange;
+    Clock::time_point deadline; // of the read under way
 };
+
+// Interrupts a read whose time is up.
+int interruptLateRead(void *reader)
+{
+    return Clock::now() > static_cast<const Reader *>(reader)->deadline ? 1 : 0;
+}
 
 // The writer's connection: only the writer thread uses it once the store is open.
 struct Writer
@@ -216,6 +208,33 @@ struct Writer
     Statement changedBests;
 };
 
+// Brings the schema up to date in one transaction, which BEGIN IMMEDIATE keeps other
+// processes out of while it reads the version.
+bool migrate(sqlite3 *db, QString *error)
+{
+    if (!execute(db, "BEGIN IMMEDIATE", error))
+        return false;
+    std::optional<std::span<const Migration>> pending;
+    {
+        const Statement version = prepare(db, "PRAGMA user_version", error);
+        if (version && sqlite3_step(version.get()) == SQLITE_ROW)
+            pending = pendingMigrations(kMigrations, sqlite3_column_int(version.get(), 0), error);
+        else if (version)
+            *error = lastError(db);
+    }
+    bool done = pending.has_value();
+    for (const Migration &step : pending.value_or(std::span<const Migration>())) {
+        // PRAGMA takes no parameters; the number is the program's own.
+        const QByteArray record = "PRAGMA user_version = " + QByteArray::number(step.version);
+        done = done && execute(db, step.statements, error) && execute(db, record.constData(), error);
+    }
+    if (done && execute(db, "COMMIT", error))
+        return true;
+    QString ignored;
+    execute(db, "ROLLBACK", &ignored);
+    return false;
+}
+
 } // namespace
 
 struct SqliteStore::Private
@@ -224,10 +243,7 @@ struct SqliteStore::Private
     Writer writer;
     BestPoints bests;
     sqlite3_int64 lastSeenId = 0; // the highest registration id whose best is in bests
-    std::mutex readersMutex;
-    std::vector<std::unique_ptr<Reader>> idleReaders;
-    // Declared last: its thread stops before the connections above are closed.
-    std::unique_ptr<GroupCommit> groupCommit;
+    IdlePool<std::unique_ptr<Reader>> readers{kMaxIdleReaders};
 
     GroupCommit::Outcome commitBatch(std::span<const ReceivedResult *const> batch);
     bool step(const Statement &statement);
@@ -236,7 +252,6 @@ struct SqliteStore::Private
 
     // A reader connection; nullptr, with *error set, when none can be opened.
     std::unique_ptr<Reader> takeReader(QString *error);
-    void giveBack(std::unique_ptr<Reader> reader);
 
     // Runs query with a reader connection lent for the length of the call, and fills
     // the results from its rows; false when no connection could be had or the query
@@ -254,6 +269,7 @@ bool SqliteStore::Private::read(Statement Reader::*query, const std::function<vo
         qWarning("SQLite store %s: %s", qUtf8Printable(path), qUtf8Printable(error));
         return false;
     }
+    reader->deadline = Clock::now() + StoreWaits::kRead;
     int status = SQLITE_ROW;
     {
         const Run run((*reader).*query);
@@ -263,7 +279,7 @@ bool SqliteStore::Private::read(Statement Reader::*query, const std::function<vo
         if (status != SQLITE_DONE)
             qWarning("SQLite store %s: %s", qUtf8Printable(path), qUtf8Printable(lastError(reader->db.get())));
     }
-    giveBack(std::move(reader));
+    readers.giveBack(std::move(reader));
     return status == SQLITE_DONE;
 }
 
@@ -296,7 +312,7 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const QString &path, QString *err
             return nullptr;
         }
     }
-    if (!execute(w.db.get(), "PRAGMA synchronous=FULL", error) || !execute(w.db.get(), kSchema, error))
+    if (!execute(w.db.get(), "PRAGMA synchronous=FULL", error) || !migrate(w.db.get(), error))
         return nullptr;
     for (auto [statement, sql] : {std::pair{&w.begin, "BEGIN IMMEDIATE"}, std::pair{&w.commit, "COMMIT"},
                                   std::pair{&w.rollback, "ROLLBACK"}, std::pair{&w.insert, kInsert},
@@ -313,12 +329,13 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const QString &path, QString *err
     std::unique_ptr<Reader> reader = d->takeReader(error);
     if (!reader)
         return nullptr;
-    d->giveBack(std::move(reader));
+    d->readers.giveBack(std::move(reader));
 
     Private *p = d.get();
-    d->groupCommit = std::make_unique<GroupCommit>(
-        [p](std::span<const ReceivedResult *const> batch) { return p->commitBatch(batch); }, kMaxBatch);
-    return std::unique_ptr<SqliteStore>(new SqliteStore(std::move(d)));
+    std::unique_ptr<SqliteStore> store(new SqliteStore(std::move(d)));
+    store->startWriter([p](std::span<const ReceivedResult *const> batch) { return p->commitBatch(batch); },
+                       kMaxBatch);
+    return store;
 }
 
 SqliteStore::SqliteStore(std::unique_ptr<Private> d)
@@ -328,7 +345,7 @@ SqliteStore::SqliteStore(std::unique_ptr<Private> d)
 
 SqliteStore::~SqliteStore()
 {
-    d->groupCommit->stop();
+    stopWriter();
 }
 
 bool SqliteStore::Private::step(const Statement &statement)
@@ -360,7 +377,8 @@ std::optional<sqlite3_int64> SqliteStore::Private::storeOne(const ReceivedResult
     const Submission &s = registration.submission;
     {
         const Run insert(writer.insert);
-        bindRegistration(*insert, registration);
+        RegistrationBinder binder(*insert);
+        writeRegistration(registration, binder);
         if (sqlite3_step(*insert) != SQLITE_DONE)
             return std::nullopt;
     }
@@ -406,71 +424,38 @@ GroupCommit::Outcome SqliteStore::Private::commitBatch(std::span<const ReceivedR
             step(writer.rollback);
         return {Status::Failed, {}};
     }
-    // In the order stored: each place counts the batch's earlier registrations.
-    GroupCommit::Outcome outcome{Status::Committed, {}};
-    outcome.places.reserve(batch.size());
-    for (std::size_t i = 0; i < batch.size(); ++i) {
-        const Submission &s = batch[i]->submission;
-        outcome.places.push_back(bests.place(s.course, s.name, s.point));
-        bests.offer(s.course, s.name, s.point);
-        lastSeenId = std::max(lastSeenId, ids[i]);
-    }
-    return outcome;
+    if (!ids.empty())
+        lastSeenId = std::max(lastSeenId, *std::max_element(ids.begin(), ids.end()));
+    return {Status::Committed, bests.placeCommitted(batch)};
 }
 
 std::unique_ptr<Reader> SqliteStore::Private::takeReader(QString *error)
 {
-    {
-        const std::lock_guard lock(readersMutex);
-        if (!idleReaders.empty()) {
-            std::unique_ptr<Reader> reader = std::move(idleReaders.back());
-            idleReaders.pop_back();
-            return reader;
-        }
-    }
+    if (std::optional<std::unique_ptr<Reader>> idle = readers.take())
+        return std::move(*idle);
     auto reader = std::make_unique<Reader>();
     reader->db = openConnection(path, SQLITE_OPEN_READWRITE, error);
     if (!reader->db || !execute(reader->db.get(), "PRAGMA query_only=1", error))
         return nullptr;
     for (auto [statement, sql] : {std::pair{&reader->ranking, kRanking}, std::pair{&reader->history, kHistory},
-                                  std::pair{&reader->count, kCount}}) {
+                                  std::pair{&reader->count, kCount}, std::pair{&reader->lastChange, kLastChange}}) {
         *statement = prepare(reader->db.get(), sql, error);
         if (!*statement)
             return nullptr;
     }
+    sqlite3_progress_handler(reader->db.get(), kProgressSteps, interruptLateRead, reader.get());
     return reader;
 }
 
-void SqliteStore::Private::giveBack(std::unique_ptr<Reader> reader)
+bool SqliteStore::readRanking(const QString &course, int limit, QList<RankingRow> &rows)
 {
-    const std::lock_guard lock(readersMutex);
-    if (idleReaders.size() < kMaxIdleReaders)
-        idleReaders.push_back(std::move(reader));
-}
-
-std::optional<int> SqliteStore::add(const ReceivedResult &registration)
-{
-    if (!isStorable(registration))
-        return std::nullopt;
-    return d->groupCommit->add(registration);
-}
-
-std::optional<QList<RankingRow>> SqliteStore::ranking(const QString &course, int limit)
-{
-    QList<RankingRow> rows;
-    if (limit <= 0)
-        return rows;
-    const bool read = d->read(
+    return d->read(
         &Reader::ranking,
         [&](sqlite3_stmt *query) {
             bindText(query, 1, course);
             sqlite3_bind_int(query, 2, limit);
         },
-        [&](sqlite3_stmt *row) { rows.append(RankingRow{0, readRegistration(row)}); });
-    if (!read)
-        return std::nullopt;
-    numberPlaces(rows);
-    return rows;
+        [&](sqlite3_stmt *row) { rows.append(RankingRow{0, readRegistration(StatementRow{row})}); });
 }
 
 std::optional<QList<ReceivedResult>> SqliteStore::history(const QString &name)
@@ -478,7 +463,7 @@ std::optional<QList<ReceivedResult>> SqliteStore::history(const QString &name)
     QList<ReceivedResult> registrations;
     const bool read = d->read(
         &Reader::history, [&](sqlite3_stmt *query) { bindText(query, 1, name); },
-        [&](sqlite3_stmt *row) { registrations.append(readRegistration(row)); });
+        [&](sqlite3_stmt *row) { registrations.append(readRegistration(StatementRow{row})); });
     if (!read)
         return std::nullopt;
     return registrations;
@@ -492,4 +477,12 @@ std::optional<qint64> SqliteStore::count()
     if (!read)
         return std::nullopt;
     return total;
+}
+
+std::optional<qint64> SqliteStore::lastChange()
+{
+    std::optional<qint64> last;
+    const bool read = d->read(
+        &Reader::lastChange, [](sqlite3_stmt *) {}, [&](sqlite3_stmt *row) { last = sqlite3_column_int64(row, 0); });
+    return read ? last : std::nullopt;
 }

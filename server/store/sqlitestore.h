@@ -1,13 +1,13 @@
 #pragma once
 
-#include "store/store.h"
+#include "store/batchingstore.h"
 
 #include <memory>
 
 // The registrations in an SQLite file, for a server on one machine. The file is kept
 // in WAL mode: the writer thread appends whole batches to the log while readers, each
 // on a connection of its own, go on reading the last committed state beside it.
-class SqliteStore final : public RankingStore
+class SqliteStore final : public BatchingStore
 {
 public:
     // Opens the file, creating it and its tables when missing; nullptr with *error set
@@ -15,13 +15,13 @@ public:
     static std::unique_ptr<SqliteStore> open(const QString &path, QString *error);
     ~SqliteStore() override;
 
-    std::optional<int> add(const ReceivedResult &registration) override;
-    std::optional<QList<RankingRow>> ranking(const QString &course, int limit) override;
     std::optional<QList<ReceivedResult>> history(const QString &name) override;
     std::optional<qint64> count() override;
+    std::optional<qint64> lastChange() override;
 
 private:
     struct Private;
+    bool readRanking(const QString &course, int limit, QList<RankingRow> &rows) override;
     explicit SqliteStore(std::unique_ptr<Private> d);
 
     std::unique_ptr<Private> d;

@@ -39,9 +39,21 @@ public:
 
     // The number of registrations stored. std::nullopt when it could not be read.
     virtual std::optional<qint64> count() = 0;
+
+    // A number that grows with every commit of any server on the database, and is
+    // cheap to read: whoever keeps copies of rankings or counts asks it to learn that
+    // they are out of date. std::nullopt when it could not be read, or when this
+    // store cannot tell.
+    virtual std::optional<qint64> lastChange() { return std::nullopt; }
 };
 
-// Opens the store that url names: "postgresql://..." (or "postgres://...") a PostgreSQL
-// database, anything else the path of an SQLite file, created when missing. The tables
-// are created when missing. nullptr, with *error set, when it cannot be opened.
+// Opens the database that url names: "postgresql://..." (or "postgres://...") a
+// PostgreSQL database, anything else the path of an SQLite file, created when
+// missing. Its tables are created or brought up to date. nullptr, with *error set,
+// when it cannot be opened.
+std::unique_ptr<RankingStore> openDatabase(const QString &url, QString *error);
+
+// The store the server uses: the database that url names (as openDatabase) behind a
+// cache of the rankings and the count, which pages read without waiting for the
+// database.
 std::unique_ptr<RankingStore> openStore(const QString &url, QString *error);

@@ -6,9 +6,24 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <cmath>
 
 // What the SQLite and the PostgreSQL store have in common beyond their SQL.
+
+// How long a store waits for its database. A stalled database must not hold the
+// server's threads: a read or a commit that takes longer fails, and the page or the
+// registration is answered as unavailable.
+namespace StoreWaits {
+// Opening a connection (PostgreSQL's connect_timeout, in whole seconds).
+constexpr std::chrono::seconds kConnect{3};
+// One statement on the server (PostgreSQL's statement_timeout), and SQLite's wait for
+// another process's lock.
+constexpr std::chrono::milliseconds kStatement{3000};
+// A read, from its start to its last row; and a writer's wait for the answer to its
+// transaction.
+constexpr std::chrono::milliseconds kRead{4000};
+} // namespace StoreWaits
 
 // Whether both kinds of store can keep a registration exactly as it is: PostgreSQL's
 // texts cannot hold the character U+0000, SQLite turns a NaN into NULL, and an

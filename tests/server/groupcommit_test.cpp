@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -168,6 +169,27 @@ TEST(GroupCommit, AddAfterStopFailsWithoutATransaction)
     groupCommit.stop();
     EXPECT_EQ(groupCommit.add(named("after", 8)), std::nullopt);
     EXPECT_EQ(sizes(database.transactions()), (std::vector<qsizetype>{1}));
+}
+
+// A transaction the database holds past the callers' wait: its caller is told that
+// nothing was stored (the transaction may still commit afterwards), and a
+// registration queued behind it is withdrawn, never to reach the database.
+TEST(GroupCommit, AWaitThatRunsOutFailsAndWithdrawsWhatIsStillQueued)
+{
+    FakeDatabase database;
+    GroupCommit groupCommit([&](auto batch) { return database.commit(batch); }, 100, std::chrono::milliseconds(100));
+    std::optional<int> held = 0;
+    std::thread first([&] { held = groupCommit.add(named("held", 1)); });
+    database.waitForFirst();
+    EXPECT_EQ(groupCommit.add(named("queued", 2)), std::nullopt);
+    first.join();
+    EXPECT_EQ(held, std::nullopt);
+    EXPECT_EQ(groupCommit.queued(), 0U);
+
+    database.open();
+    EXPECT_EQ(groupCommit.add(named("later", 3)), 3);
+    const std::vector<QStringList> transactions = database.transactions();
+    EXPECT_EQ(transactions, (std::vector<QStringList>{{QStringLiteral("held")}, {QStringLiteral("later")}}));
 }
 
 } // namespace

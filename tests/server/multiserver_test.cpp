@@ -14,8 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <memory>
+#include <thread>
 
 // Two sorakey-server programs in front of one PostgreSQL database, as a deployment behind
 // a load balancer runs them: what one server takes, the other lists and counts.
@@ -305,6 +308,65 @@ TEST_F(MultiServerTest, APlayersResultsFromBothServersMakeOneHistory)
         EXPECT_EQ(ranking.count(QStringLiteral(">sora</a>")), 1) << "server " << server;
         EXPECT_TRUE(ranking.contains(QStringLiteral("<td class=\"num\">4280</td>"))) << "server " << server;
     }
+}
+
+// Each server keeps the rankings and the count in memory once it has shown them; what
+// the other one takes reaches those pages after the next check, once a second.
+TEST_F(MultiServerTest, AShownRankingTakesInTheOtherServersRegistrationWithinAboutASecond)
+{
+    registerOn(0, course(QStringLiteral("sora"), 100, 4));
+    for (int server : {0, 1}) {
+        EXPECT_TRUE(page(server, "/ranking?course=normal").contains(QStringLiteral(">sora</a>")));
+        page(server, "/");
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    registerOn(0, course(QStringLiteral("kumo"), 100, 8));
+    EXPECT_TRUE(page(0, "/ranking?course=normal").contains(QStringLiteral(">kumo</a>")));
+    QString ranking;
+    while (!(ranking = page(1, "/ranking?course=normal")).contains(QStringLiteral(">kumo</a>"))
+           && std::chrono::steady_clock::now() - start < std::chrono::seconds(3))
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto seenAfter =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(ranking.contains(QStringLiteral(">kumo</a>"))) << "not after " << seenAfter << " ms";
+    EXPECT_LT(ranking.indexOf(QStringLiteral(">sora</a>")), ranking.indexOf(QStringLiteral(">kumo</a>")));
+    std::printf("the other server listed the registration after %lld ms\n", static_cast<long long>(seenAfter));
+}
+
+// With the database stopped (its processes stopped with SIGSTOP), a server answers
+// the pages it has shown from its cache and a registration with 503 within its wait;
+// once the database goes on, registrations are taken again.
+TEST_F(MultiServerTest, WithTheDatabaseStoppedShownPagesAreAnsweredAndRegistrationsFailInTime)
+{
+    registerOn(0, course(QStringLiteral("sora"), 100, 4));
+    page(0, "/ranking");
+    page(0, "/");
+
+    QString error;
+    ASSERT_TRUE(cluster->pause(&error)) << error.toStdString();
+    struct Resume
+    {
+        ~Resume() { cluster->resume(); }
+    } resumeEvenOnFailure;
+
+    EXPECT_TRUE(page(0, "/ranking").contains(QStringLiteral(">sora</a>")));
+    page(0, "/");
+    httplib::Client client = servers[0]->client();
+    client.set_read_timeout(30, 0); // longer than the server's own wait
+    const auto start = std::chrono::steady_clock::now();
+    const httplib::Result refused = client.Get(gameTarget(course(QStringLiteral("kumo"), 100, 8)).toStdString());
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 503);
+    EXPECT_LT(took, 6000);
+    std::printf("a registration with the database stopped was answered %d after %lld ms\n", refused->status,
+                static_cast<long long>(took));
+
+    cluster->resume();
+    registerOn(0, course(QStringLiteral("taiyo"), 200, 0));
+    EXPECT_TRUE(page(0, "/ranking").contains(QStringLiteral(">taiyo</a>")));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <QStringList>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -510,6 +511,100 @@ TEST_P(ReadOnlyDatabaseTest, DoesNotOpen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Postgresql, ReadOnlyDatabaseTest, testing::Values(Backend::Postgresql));
+
+// --- schema versions ---
+
+// The number of the last schema step a database has taken, as the program keeps it;
+// std::nullopt when it keeps none (a database from before the numbers).
+std::optional<int> schemaVersion(Backend backend, const QString &url)
+{
+    std::optional<int> version;
+    if (backend == Backend::Sqlite) {
+        sqlite3 *db = nullptr;
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_open(url.toUtf8().constData(), &db) == SQLITE_OK
+            && sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr) == SQLITE_OK
+            && sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_int(statement, 0) != 0)
+            version = sqlite3_column_int(statement, 0);
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+        return version;
+    }
+    PGconn *connection = PQconnectdb(url.toUtf8().constData());
+    PGresult *result = PQexec(connection, "SELECT version FROM schema_version");
+    if (PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) == 1)
+        version = QByteArray(PQgetvalue(result, 0, 0)).toInt();
+    PQclear(result);
+    PQfinish(connection);
+    return version;
+}
+
+// Makes the database look as one that a program wrote: of that schema version, or
+// from before the numbers when std::nullopt.
+bool setSchemaVersion(Backend backend, const QString &url, std::optional<int> version)
+{
+    if (backend == Backend::Sqlite) {
+        sqlite3 *db = nullptr;
+        const QByteArray sql = "PRAGMA user_version = " + QByteArray::number(version.value_or(0));
+        const bool set = sqlite3_open(url.toUtf8().constData(), &db) == SQLITE_OK
+            && sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close(db);
+        return set;
+    }
+    const QByteArray sql = version ? "UPDATE schema_version SET version = " + QByteArray::number(*version)
+                                   : QByteArray("DROP TABLE schema_version");
+    PGconn *connection = PQconnectdb(url.toUtf8().constData());
+    PGresult *result = PQexec(connection, sql.constData());
+    const bool set = PQresultStatus(result) == PGRES_COMMAND_OK;
+    PQclear(result);
+    PQfinish(connection);
+    return set;
+}
+
+constexpr int kNewestSchema = 1;
+
+class SchemaVersionTest : public testing::TestWithParam<Backend>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(database.isReady()) << database.error().toStdString();
+        std::unique_ptr<RankingStore> store = database.open();
+        ASSERT_NE(store, nullptr);
+        ASSERT_EQ(store->add(makeRegistration(QStringLiteral("a"), kNormal, 100, 1)), 1);
+    }
+
+    TestDatabase database{GetParam()};
+};
+
+INSTANTIATE_TEST_SUITE_P(Sqlite, SchemaVersionTest, testing::Values(Backend::Sqlite));
+INSTANTIATE_TEST_SUITE_P(Postgresql, SchemaVersionTest, testing::Values(Backend::Postgresql));
+
+TEST_P(SchemaVersionTest, ANewDatabaseHasTheNewestVersion)
+{
+    EXPECT_EQ(schemaVersion(GetParam(), database.url()), kNewestSchema);
+}
+
+TEST_P(SchemaVersionTest, ADatabaseFromBeforeTheVersionsIsTakenUpWithItsRegistrations)
+{
+    ASSERT_TRUE(setSchemaVersion(GetParam(), database.url(), std::nullopt));
+    ASSERT_EQ(schemaVersion(GetParam(), database.url()), std::nullopt);
+
+    const std::unique_ptr<RankingStore> store = database.open();
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(schemaVersion(GetParam(), database.url()), kNewestSchema);
+    EXPECT_EQ(store->count(), 1);
+    EXPECT_EQ(store->add(makeRegistration(QStringLiteral("b"), kNormal, 200, 2)), 1);
+}
+
+TEST_P(SchemaVersionTest, ANewerDatabaseIsRefusedAndLeftAsItIs)
+{
+    ASSERT_TRUE(setSchemaVersion(GetParam(), database.url(), kNewestSchema + 1));
+    QString error;
+    EXPECT_EQ(openStore(database.url(), &error), nullptr);
+    EXPECT_TRUE(error.contains(QStringLiteral("newer"))) << error.toStdString();
+    EXPECT_EQ(schemaVersion(GetParam(), database.url()), kNewestSchema + 1);
+}
 
 // --- reading ---
 

@@ -66,9 +66,24 @@ TestDatabase::~TestDatabase() = default;
 std::unique_ptr<RankingStore> TestDatabase::open() const
 {
     QString error;
-    std::unique_ptr<RankingStore> store = openStore(m_url, &error);
+    std::unique_ptr<RankingStore> store = openDatabase(m_url, &error);
     EXPECT_NE(store, nullptr) << "cannot open " << m_url.toStdString() << ": " << error.toStdString();
     return store;
+}
+
+bool TestDatabase::pause(QString *error) const
+{
+    if (m_folder) {
+        *error = QStringLiteral("an SQLite file has no server to stop");
+        return false;
+    }
+    return sharedCluster().pause(error);
+}
+
+void TestDatabase::resume() const
+{
+    if (!m_folder)
+        sharedCluster().resume();
 }
 
 ReceivedResult makeRegistration(const QString &name, const QString &course, double point, qint64 receivedAtMs)

@@ -35,8 +35,14 @@ public:
     QString error() const { return m_error; }
     QString url() const { return m_url; }
 
-    // A store on the database; nullptr after a failure, which fails the test.
+    // A store on the database, without the server's cache; nullptr after a failure,
+    // which fails the test.
     std::unique_ptr<RankingStore> open() const;
+
+    // For PostgreSQL: stops the cluster's processes until resume() (see
+    // ThrowawayCluster::pause). Every database of the cluster stops with it.
+    bool pause(QString *error) const;
+    void resume() const;
 
 private:
     struct Folder;

@@ -78,6 +78,27 @@ void runAs(QProcess &process, Account account)
     });
 }
 
+// The processes whose parent is parent, from /proc.
+std::vector<qint64> childrenOf(qint64 parent)
+{
+    std::vector<qint64> children;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isProcess = false;
+        const qint64 pid = entry.toLongLong(&isProcess);
+        if (!isProcess)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toLongLong() == parent)
+            children.push_back(pid);
+    }
+    return children;
+}
+
 QString tail(const QByteArray &output)
 {
     return QString::fromLocal8Bit(output.right(2000)).trimmed();
@@ -153,6 +174,7 @@ QString ThrowawayCluster::start()
 
 void ThrowawayCluster::stop()
 {
+    resume();
     if (m_server.state() == QProcess::NotRunning)
         return;
     // SIGINT: the fast shutdown, which ends the sessions still connected.
@@ -161,6 +183,34 @@ void ThrowawayCluster::stop()
         m_server.kill();
         m_server.waitForFinished();
     }
+}
+
+bool ThrowawayCluster::pause(QString *error)
+{
+    if (m_server.state() != QProcess::Running) {
+        *error = QStringLiteral("the cluster is not running");
+        return false;
+    }
+    // The postmaster first, so that it starts no process after its children are listed.
+    const qint64 postmaster = m_server.processId();
+    if (::kill(pid_t(postmaster), SIGSTOP) != 0) {
+        *error = QStringLiteral("cannot stop the postmaster");
+        return false;
+    }
+    m_paused = {postmaster};
+    for (const qint64 child : childrenOf(postmaster)) {
+        if (::kill(pid_t(child), SIGSTOP) == 0)
+            m_paused.push_back(child);
+    }
+    return true;
+}
+
+void ThrowawayCluster::resume()
+{
+    // In the reverse order: the postmaster last.
+    for (auto pid = m_paused.rbegin(); pid != m_paused.rend(); ++pid)
+        ::kill(pid_t(*pid), SIGCONT);
+    m_paused.clear();
 }
 
 QString ThrowawayCluster::url(const QString &database) const

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <vector>
+
 // A PostgreSQL cluster of its own for the tests and the benchmarks: initdb into a
 // temporary folder, and a server that listens only on a Unix socket in that folder.
 // Under root it runs as the user postgres, which then owns the folder (PostgreSQL
@@ -28,6 +30,12 @@ public:
     // The address of a database of the cluster, existing or not.
     QString url(const QString &database) const;
 
+    // Stops the server's processes (SIGSTOP to the postmaster and every process it
+    // started), as a machine that hangs would: connections stay open, nothing answers.
+    // resume() lets them go on.
+    bool pause(QString *error);
+    void resume();
+
 private:
     QString start();
     void stop();
@@ -37,4 +45,5 @@ private:
     QProcess m_server;
     QString m_error;
     int m_databases = 0;
+    std::vector<qint64> m_paused;
 };
