@@ -314,14 +314,14 @@ TEST_F(MultiServerTest, APlayersResultsFromBothServersMakeOneHistory)
 // the other one takes reaches those pages after the next check, once a second.
 TEST_F(MultiServerTest, AShownRankingTakesInTheOtherServersRegistrationWithinAboutASecond)
 {
-    registerOn(0, course(QStringLiteral("sora"), 100, 4));
+    registerOn(0, course(QStringLiteral("sora"), 900, 4));
     for (int server : {0, 1}) {
         EXPECT_TRUE(page(server, "/ranking?course=normal").contains(QStringLiteral(">sora</a>")));
         page(server, "/");
     }
 
     const auto start = std::chrono::steady_clock::now();
-    registerOn(0, course(QStringLiteral("kumo"), 100, 8));
+    registerOn(0, course(QStringLiteral("kumo"), 900, 8));
     EXPECT_TRUE(page(0, "/ranking?course=normal").contains(QStringLiteral(">kumo</a>")));
     QString ranking;
     while (!(ranking = page(1, "/ranking?course=normal")).contains(QStringLiteral(">kumo</a>"))
@@ -339,7 +339,7 @@ TEST_F(MultiServerTest, AShownRankingTakesInTheOtherServersRegistrationWithinAbo
 // once the database goes on, registrations are taken again.
 TEST_F(MultiServerTest, WithTheDatabaseStoppedShownPagesAreAnsweredAndRegistrationsFailInTime)
 {
-    registerOn(0, course(QStringLiteral("sora"), 100, 4));
+    registerOn(0, course(QStringLiteral("sora"), 900, 4));
     page(0, "/ranking");
     page(0, "/");
 
@@ -355,7 +355,7 @@ TEST_F(MultiServerTest, WithTheDatabaseStoppedShownPagesAreAnsweredAndRegistrati
     httplib::Client client = servers[0]->client();
     client.set_read_timeout(30, 0); // longer than the server's own wait
     const auto start = std::chrono::steady_clock::now();
-    const httplib::Result refused = client.Get(gameTarget(course(QStringLiteral("kumo"), 100, 8)).toStdString());
+    const httplib::Result refused = client.Get(gameTarget(course(QStringLiteral("kumo"), 900, 8)).toStdString());
     const auto took =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     ASSERT_TRUE(refused);
@@ -365,7 +365,7 @@ TEST_F(MultiServerTest, WithTheDatabaseStoppedShownPagesAreAnsweredAndRegistrati
                 static_cast<long long>(took));
 
     cluster->resume();
-    registerOn(0, course(QStringLiteral("taiyo"), 200, 0));
+    registerOn(0, course(QStringLiteral("taiyo"), 900, 0));
     EXPECT_TRUE(page(0, "/ranking").contains(QStringLiteral(">taiyo</a>")));
 }
 
