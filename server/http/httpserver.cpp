@@ -54,6 +54,7 @@ public:
         : m_request(request)
         , m_handler(handler)
         , m_maxFields(options.maxHeaderCount)
+        , m_maxHeaderBytes(size_t(options.maxHeaderBytes))
     {
         header_limit(std::uint32_t(std::max(options.maxHeaderBytes, 256)));
         body_limit(std::uint64_t(0));
@@ -71,6 +72,7 @@ private:
         m_request.method.assign(method.data(), method.size());
         m_request.target.assign(target.data(), target.size());
         m_version = version;
+        m_headerBytes = method.size() + target.size() + 11;
         if (target.size() > kMaxTargetBytes) {
             m_refusal = 414;
             ec = http::error::bad_target;
@@ -87,7 +89,10 @@ private:
     void on_field_impl(http::field, boost::beast::string_view name, boost::beast::string_view value,
                        error_code &ec) override
     {
-        if (int(m_request.fields.size()) >= m_maxFields) {
+        // Beast's own limit holds for what arrives at once; a header that arrives in pieces
+        // is counted here as a whole.
+        m_headerBytes += name.size() + value.size() + 4;
+        if (int(m_request.fields.size()) >= m_maxFields || m_headerBytes > m_maxHeaderBytes) {
             m_refusal = 431;
             ec = http::error::header_limit;
             return;
@@ -123,6 +128,8 @@ private:
     HttpRequest &m_request;
     const HttpHandler &m_handler;
     const int m_maxFields;
+    const size_t m_maxHeaderBytes;
+    size_t m_headerBytes = 0;
     int m_refusal = 0;
     int m_version = 11;
 };
