@@ -35,6 +35,7 @@ constexpr auto kSendTimeout = 30s;
 // reset; at most this long and this much.
 constexpr auto kDrainTime = 1s;
 constexpr size_t kDrainBytes = 1024 * 1024;
+constexpr char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b)
 {
@@ -237,6 +238,7 @@ private:
     {
         m_request = HttpRequest{};
         m_request.peer = m_peer;
+        m_continued = false;
         m_parser.emplace(m_request, m_server.handler, m_server.options);
         if (m_buffer.size() > 0) {
             // The client sent it already, behind the last one.
@@ -298,8 +300,29 @@ private:
                 refuse(statusOf(ec));
                 return;
             }
+            if (m_parser->is_header_done() && !m_parser->is_done() && !m_continued && expectsContinue()) {
+                // The client waits for a word before it sends the body (curl does for a
+                // form over a kilobyte); its body has passed the limits that the header shows.
+                m_continued = true;
+                asio::async_write(m_socket, asio::buffer(kContinue, sizeof kContinue - 1),
+                                  [self = shared_from_this()](const error_code &written, size_t) {
+                                      if (self->m_state != State::Reading)
+                                          return;
+                                      if (written)
+                                          self->close();
+                                      else
+                                          self->parse();
+                                  });
+                return;
+            }
         }
         dispatch();
+    }
+
+    bool expectsContinue() const
+    {
+        const std::vector<std::string_view> expect = m_request.values("Expect");
+        return !expect.empty() && equalsIgnoringCase(expect.back(), "100-continue") && m_parser->version() >= 11;
     }
 
     int statusOf(const error_code &ec) const
@@ -519,6 +542,7 @@ private:
     bool m_keepAlive = false;
     bool m_closeAfter = false;
     bool m_drain = false;
+    bool m_continued = false; // 100 Continue sent for this request
     size_t m_drained = 0;
 };
 
