@@ -143,7 +143,7 @@ def ranking(arguments, work, database):
     def start_ceiling():
         return Ceiling(arguments.ceiling, work / "ceiling-ranking.log", size)
 
-    side_by_side(arguments, work, "/ranking", targets, start_server, start_ceiling)
+    side_by_side(arguments, work, "ranking", targets, start_server, start_ceiling)
 
 
 class Drips:

@@ -17,7 +17,7 @@ struct ServerOptions
     int rateLimit = 30;
     // Threads that run the database work (registrations and the pages read from the store).
     // The connections themselves are all served by one event loop.
-    int threads = 4;
+    int threads = 16;
     // Peers whose X-Forwarded-For header names the client: reverse proxies in front. They are
     // exempt from the limit of connections per address.
     QStringList trustedProxies;
