@@ -64,52 +64,52 @@ def page_size(url):
 
 
 class Ceiling(serverload.Server):
-    def __init__(self, program, log_path, page_bytes):
-        super().__init__(None, None, log_path, None,
-                         command=[str(program), "--port", "0", "--bytes", str(page_bytes)])
+    def __init__(self, program, log_path, page_bytes, on_workers=False):
+        command = [str(program), "--port", "0", "--bytes", str(page_bytes)]
+        if on_workers:
+            command.append("--on-workers")
+        super().__init__(None, None, log_path, None, command=command)
 
 
-def side_by_side(arguments, work, name, targets, start_server, start_ceiling, connections=None):
-    """Rounds of the load on sorakey-server and the ceiling in turn; the medians."""
-    connections = connections or arguments.connections
-    rows = {"server": [], "ceiling": []}
+def side_by_side(arguments, work, name, targets, contenders):
+    """Rounds of the load on each contender in turn (the server first, its ceiling last);
+    prints the medians and each one's ratio to the ceiling."""
+    runs = {which: [] for which in contenders}
     for round_number in range(arguments.rounds):
-        for which, start in (("server", start_server), ("ceiling", start_ceiling)):
+        for which, start in contenders.items():
             process = start()
             try:
-                figures = wrk(process.url, targets, work, f"{name}-{which}-{round_number}", connections,
-                              arguments.seconds)
+                label = which.replace(" ", "-")
+                runs[which].append(wrk(process.url, targets, work, f"{name.strip('/')}-{label}-{round_number}",
+                                       arguments.connections, arguments.seconds))
             finally:
                 process.stop()
-            rows[which].append(figures)
     medians = {}
-    for which, runs in rows.items():
+    for which, figures in runs.items():
         medians[which] = {
-            "per_second": statistics.median(run["ok_per_second"] for run in runs),
-            "p99": statistics.median(run["latency_p99_ms"] for run in runs),
-            "not_ok": sum(int(run["not_ok"]) + int(run["socket_errors"]) for run in runs),
+            "per_second": statistics.median(run["ok_per_second"] for run in figures),
+            "p99": statistics.median(run["latency_p99_ms"] for run in figures),
+            "not_ok": sum(int(run["not_ok"]) + int(run["socket_errors"]) for run in figures),
         }
-    server, ceiling = medians["server"], medians["ceiling"]
-    ratio = server["per_second"] / ceiling["per_second"] if ceiling["per_second"] else 0
-    print(f"{name}: {connections} connections, {arguments.rounds} rounds of {arguments.seconds} s, medians")
-    print(f"  sorakey-server  {server['per_second']:10.1f}/s  p99 {server['p99']:8.2f} ms  "
-          f"(not 200 or errors: {server['not_ok']})")
-    print(f"  ceiling         {ceiling['per_second']:10.1f}/s  p99 {ceiling['p99']:8.2f} ms")
-    print(f"  ratio           {ratio:10.3f}", flush=True)
+    ceiling = medians[list(contenders)[-1]]["per_second"]
+    print(f"{name}: {arguments.connections} connections, {arguments.rounds} rounds of {arguments.seconds} s, "
+          "medians (ratio to the ceiling)")
+    for which, figures in medians.items():
+        ratio = figures["per_second"] / ceiling if ceiling else 0
+        print(f"  {which:26} {figures['per_second']:10.1f}/s  p99 {figures['p99']:8.2f} ms  ratio {ratio:6.3f}  "
+              f"(not 200 or errors: {figures['not_ok']})", flush=True)
     return medians
 
 
 def registrations(arguments, work, database):
     targets = work / "registrations.txt"
     serverload.make_targets(arguments.make_registrations, max(arguments.rows, 60000), targets)
-
-    def start_server():
-        return serverload.Server(arguments.server, str(database), work / "server-registrations.log", None)
-
-    def start_ceiling():
-        return Ceiling(arguments.ceiling, work / "ceiling-registrations.log", 300)
-
-    side_by_side(arguments, work, "registrations", targets, start_server, start_ceiling)
+    side_by_side(arguments, work, "registrations", targets, {
+        "sorakey-server": lambda: serverload.Server(arguments.server, str(database),
+                                                    work / "server-registrations.log", None),
+        "ceiling on the workers": lambda: Ceiling(arguments.ceiling, work / "ceiling-workers.log", 300, True),
+        "ceiling": lambda: Ceiling(arguments.ceiling, work / "ceiling-registrations.log", 300),
+    })
 
 
 def fill(arguments, work, database):
@@ -137,13 +137,11 @@ def ranking(arguments, work, database):
         server.stop()
     print(f"/ranking: {size} bytes", flush=True)
 
-    def start_server():
-        return serverload.Server(arguments.server, str(database), work / "server-ranking.log", None)
-
-    def start_ceiling():
-        return Ceiling(arguments.ceiling, work / "ceiling-ranking.log", size)
-
-    side_by_side(arguments, work, "ranking", targets, start_server, start_ceiling)
+    side_by_side(arguments, work, "/ranking", targets, {
+        "sorakey-server": lambda: serverload.Server(arguments.server, str(database), work / "server-ranking.log",
+                                                    None),
+        "ceiling": lambda: Ceiling(arguments.ceiling, work / "ceiling-ranking.log", size),
+    })
 
 
 class Drips:
