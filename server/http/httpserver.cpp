@@ -187,17 +187,7 @@ private:
             error_code ec;
             const size_t used = m_parser->put(m_buffer.data(), ec);
             m_buffer.consume(used);
-            if (ec == http::error::need_more) {
-                // A header (or a chunk's size line) that does not end: Beast stops a header
-                // at its limit, and nothing else may grow past it either.
-                if (m_buffer.size() > size_t(m_server.options.maxHeaderBytes) + kReadBytes) {
-                    refuse(431);
-                    return;
-                }
-                readMore();
-                return;
-            }
-            if (ec) {
+            if (ec && ec != http::error::need_more) {
                 refuse(statusOf(ec));
                 return;
             }
@@ -214,6 +204,20 @@ private:
                                       else
                                           self->parse();
                                   });
+                return;
+            }
+            if (ec == http::error::need_more) {
+                // A header (or a chunk's size line) that does not end: Beast stops a header
+                // at its limit, and nothing else may grow past it either.
+                if (m_buffer.size() > size_t(m_server.options.maxHeaderBytes) + kReadBytes) {
+                    refuse(431);
+                    return;
+                }
+                readMore();
+                return;
+            }
+            if (used == 0 && !m_parser->is_done()) {
+                readMore();
                 return;
             }
         }

@@ -343,6 +343,25 @@ TEST_F(HttpTest, KeptAliveConnectionClosesWhenIdle)
     EXPECT_GE(Clock::now() - answered, options.idleTimeout - 50ms);
 }
 
+// A client that asks to be told before it sends its body is told, and its form is taken.
+TEST_F(HttpTest, FormThatExpectsContinueIsToldAndTaken)
+{
+    start();
+    RawConnection connection(server->port());
+    ASSERT_TRUE(connection.connected());
+    const std::string form = manualForm(GameResult{});
+    ASSERT_TRUE(connection.send("POST /regist HTTP/1.1\r\nHost: sorakey\r\nExpect: 100-continue\r\n"
+                                "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+                                + std::to_string(form.size()) + "\r\n\r\n"));
+    const std::string told = connection.read(5s, nullptr, "\r\n\r\n");
+    ASSERT_TRUE(connection.send(form));
+    const std::string answer = connection.read(5s, nullptr, "</html>");
+
+    EXPECT_EQ(told, "HTTP/1.1 100 Continue\r\n\r\n");
+    EXPECT_EQ(statusOf(answer), 200) << answer.substr(0, 200);
+    EXPECT_EQ(store->count(), 1);
+}
+
 // A store whose reads wait until the test lets them go: a database that has stalled.
 class StalledStore : public RankingStore
 {
