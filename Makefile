@@ -154,9 +154,16 @@ deps:
 
 # The ranking server under load from wrk, over HTTP into SQLite and into PostgreSQL:
 # registrations answered per second, latency percentiles, and a check that every
-# registration answered 200 is in the database. Databases and logs go to $(BUILD_DIR)/bench-server.
+# registration answered 200 is in the database. Then the HTTP layer beside its ceiling (the
+# same layer answering a constant page), interleaved: registrations at 64 connections,
+# /ranking at 100,000 rows, 1,000 dripping connections, a 256 MiB chunked body. Databases
+# and logs go to $(BUILD_DIR)/bench-server.
 bench-server: build
 	/usr/bin/python3 benchmarks/server/bench_server.py --server $(SERVER) \
+	  --make-registrations $(BUILD_DIR)/benchmarks/server/sorakey_make_registrations \
+	  --work-dir $(BUILD_DIR)/bench-server
+	/usr/bin/python3 benchmarks/server/bench_http.py --server $(SERVER) \
+	  --ceiling $(BUILD_DIR)/benchmarks/server/sorakey_ceiling_server \
 	  --make-registrations $(BUILD_DIR)/benchmarks/server/sorakey_make_registrations \
 	  --work-dir $(BUILD_DIR)/bench-server
 

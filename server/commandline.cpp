@@ -49,16 +49,48 @@ Parsed parse(const QStringList &arguments, int threadsByDefault)
                                                       "game and form together; 0 for no limit (default: 30)."),
                                        QStringLiteral("N"));
     const QCommandLineOption threads(QStringLiteral("threads"),
-                                     QStringLiteral("Requests answered at the same time (default: the number of "
-                                                    "processor cores, %1 here).")
+                                     QStringLiteral("Threads for the database work: registrations and the pages "
+                                                    "read from the database. The connections are all served by one "
+                                                    "event loop (default: %1).")
                                          .arg(threadsByDefault),
                                      QStringLiteral("N"));
+    const ServerOptions defaults;
+    const QCommandLineOption requestTimeout(
+        QStringLiteral("request-timeout"),
+        QStringLiteral("Seconds for a request to arrive whole, header and body; a slower one is answered "
+                       "408 and closed (default: %1).")
+            .arg(defaults.requestTimeout.count() / 1000),
+        QStringLiteral("S"));
+    const QCommandLineOption idleTimeout(
+        QStringLiteral("idle-timeout"),
+        QStringLiteral("Seconds a kept-alive connection may wait for its next request (default: %1).")
+            .arg(defaults.idleTimeout.count() / 1000),
+        QStringLiteral("S"));
+    const QCommandLineOption maxHeaders(
+        QStringLiteral("max-headers"),
+        QStringLiteral("Header fields of one request; more are answered 431 (default: %1).").arg(defaults.maxHeaderCount),
+        QStringLiteral("N"));
+    const QCommandLineOption maxHeaderBytes(
+        QStringLiteral("max-header-bytes"),
+        QStringLiteral("Bytes of one request's header, request line included; more are answered 431 (default: %1).")
+            .arg(defaults.maxHeaderBytes),
+        QStringLiteral("N"));
+    const QCommandLineOption connectionsPerAddress(
+        QStringLiteral("connections-per-address"),
+        QStringLiteral("Open connections from one client address, trusted proxies apart; 0 for no limit "
+                       "(default: %1).")
+            .arg(defaults.connectionsPerAddress),
+        QStringLiteral("N"));
+    const QCommandLineOption maxConnections(
+        QStringLiteral("max-connections"),
+        QStringLiteral("Open connections in all (default: %1).").arg(defaults.maxConnections), QStringLiteral("N"));
     const QCommandLineOption trustedProxy(QStringLiteral("trusted-proxy"),
                                           QStringLiteral("A reverse proxy in front of the server: for requests from "
                                                          "this address, the last address of X-Forwarded-For is the "
                                                          "client. May be given more than once (default: none)."),
                                           QStringLiteral("ADDR"));
-    parser.addOptions({help, listen, port, db, rateLimit, threads, trustedProxy});
+    parser.addOptions({help, listen, port, db, rateLimit, threads, trustedProxy, requestTimeout, idleTimeout,
+                       maxHeaders, maxHeaderBytes, connectionsPerAddress, maxConnections});
 
     const auto refuse = [&](const QString &what) {
         parsed.action = Parsed::Action::Refuse;
@@ -90,6 +122,23 @@ Parsed parse(const QStringList &arguments, int threadsByDefault)
     if (!readNumber(parser, threads, 1, 1024, parsed.server.threads))
         return refuse(QStringLiteral("--threads must be a number from 1 to 1024."));
     parsed.server.trustedProxies = parser.values(trustedProxy);
+
+    int seconds = int(parsed.server.requestTimeout.count() / 1000);
+    if (!readNumber(parser, requestTimeout, 1, 3600, seconds))
+        return refuse(QStringLiteral("--request-timeout must be a number of seconds from 1 to 3600."));
+    parsed.server.requestTimeout = std::chrono::seconds(seconds);
+    seconds = int(parsed.server.idleTimeout.count() / 1000);
+    if (!readNumber(parser, idleTimeout, 1, 3600, seconds))
+        return refuse(QStringLiteral("--idle-timeout must be a number of seconds from 1 to 3600."));
+    parsed.server.idleTimeout = std::chrono::seconds(seconds);
+    if (!readNumber(parser, maxHeaders, 1, 10000, parsed.server.maxHeaderCount))
+        return refuse(QStringLiteral("--max-headers must be a number from 1 to 10000."));
+    if (!readNumber(parser, maxHeaderBytes, 1024, 1024 * 1024, parsed.server.maxHeaderBytes))
+        return refuse(QStringLiteral("--max-header-bytes must be a number from 1024 to 1048576."));
+    if (!readNumber(parser, connectionsPerAddress, 0, 1000000, parsed.server.connectionsPerAddress))
+        return refuse(QStringLiteral("--connections-per-address must be a number, 0 or more."));
+    if (!readNumber(parser, maxConnections, 1, 1000000, parsed.server.maxConnections))
+        return refuse(QStringLiteral("--max-connections must be a number from 1 to 1000000."));
     return parsed;
 }
 

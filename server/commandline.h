@@ -18,8 +18,8 @@ struct Parsed
     QString text; // the help for Help, what is wrong for Refuse
 };
 
-// Reads arguments (the program's name first). threadsByDefault is the thread count when
-// --threads is not given.
+// Reads arguments (the program's name first). threadsByDefault is the number of database
+// threads when --threads is not given.
 Parsed parse(const QStringList &arguments, int threadsByDefault);
 
 } // namespace CommandLine

@@ -10,10 +10,12 @@
 #include <QCoreApplication>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <thread>
 
 namespace {
@@ -31,6 +33,21 @@ QString shownDatabase(const QString &database)
     return QUrl(database).toDisplayString(QUrl::RemovePassword);
 }
 
+// Raises the soft limit of open files towards the hard one, so that the connection cap,
+// not the descriptors, is what refuses connections: a service's soft limit is often 1024.
+void allowDescriptorsFor(int connections)
+{
+    constexpr rlim_t kSpare = 64; // the database, the log, the listening socket
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return;
+    const rlim_t wanted = rlim_t(connections) + kSpare;
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted) {
+        limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -38,8 +55,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("sorakey-server"));
 
-    const CommandLine::Parsed parsed =
-        CommandLine::parse(QCoreApplication::arguments(), int(std::max(1u, std::thread::hardware_concurrency())));
+    const CommandLine::Parsed parsed = CommandLine::parse(QCoreApplication::arguments(), ServerOptions{}.threads);
     switch (parsed.action) {
     case CommandLine::Parsed::Action::Help:
         std::fputs(parsed.text.toLocal8Bit().constData(), stdout);
@@ -71,6 +87,7 @@ int main(int argc, char *argv[])
         say(QStringLiteral("the built-in course files carried in this program are damaged"));
         return 1;
     }
+    allowDescriptorsFor(parsed.server.maxConnections);
 
     QString error;
     std::unique_ptr<RankingStore> store = openStore(parsed.database, &error);
@@ -84,7 +101,7 @@ int main(int argc, char *argv[])
         say(error);
         return 1;
     }
-    say(QStringLiteral("listening on http://%1:%2/ with the database %3, %4 threads, %5")
+    say(QStringLiteral("listening on http://%1:%2/ with the database %3, %4 database threads, %5")
             .arg(parsed.server.listenAddress, QString::number(server.port()), shownDatabase(parsed.database),
                  QString::number(parsed.server.threads),
                  parsed.server.rateLimit > 0

@@ -32,15 +32,20 @@ def make_targets(tool, count, path):
 
 
 class Server:
-    """sorakey-server on 127.0.0.1 and a port the system picks, its log in a file."""
+    """sorakey-server on 127.0.0.1 and a port the system picks, its log in a file. The load
+    comes from one address standing for many clients, so the limit of connections per
+    address is lifted; threads None keeps the server's default. command, when given, is
+    another program to run instead (the ceiling), which names its port the same way."""
 
-    def __init__(self, program, database, log_path, threads):
+    def __init__(self, program, database, log_path, threads, command=None):
         self.log_path = Path(log_path)
         self.log = open(self.log_path, "wb")
-        self.process = subprocess.Popen(
-            [str(program), "--listen", "127.0.0.1", "--port", "0", "--db", database,
-             "--rate-limit", "0", "--threads", str(threads)],
-            stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log)
+        if command is None:
+            command = [str(program), "--listen", "127.0.0.1", "--port", "0", "--db", database,
+                       "--rate-limit", "0", "--connections-per-address", "0"]
+            if threads is not None:
+                command += ["--threads", str(threads)]
+        self.process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log)
         self.port = self._wait_for_port()
 
     def _wait_for_port(self):

@@ -1,5 +1,6 @@
 #include "http/rankingserver.h"
 
+#include "http/httpserver.h"
 #include "registration/courses.h"
 #include "pages/gameanswer.h"
 #include "pages/html.h"
@@ -12,20 +13,12 @@
 #include <QDateTime>
 
 #include <arpa/inet.h>
-#include <httplib.h>
 #include <sys/socket.h>
 
-#include <atomic>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <optional>
-#include <thread>
 
 namespace {
-
-using httplib::Request;
-using httplib::Response;
 
 constexpr size_t kMaxBodyBytes = 16 * 1024;
 constexpr qsizetype kLoggedTargetBytes = 200;
@@ -33,17 +26,11 @@ constexpr qsizetype kLoggedTextBytes = 40;
 constexpr int kRankingRows = 100;
 constexpr char kUtf8Html[] = "text/html; charset=utf-8";
 
-// The game's registration script, as a pattern of the router.
-constexpr char kGameScriptPattern[] = R"(/cgi-bin/senddata/senddata\.cgi)";
+constexpr char kGameScript[] = "/cgi-bin/senddata/senddata.cgi";
 
 const QString kTooManyText = QStringLiteral("短い間に多くの登録がありました。1分ほど待ってから登録してください。");
 const QString kUnavailableText =
     QStringLiteral("ただいま記録を保存できません。しばらくしてからもう一度登録してください。");
-
-// When the request being answered on this thread began; the router's first step sets it,
-// the log line reads and clears it. A request refused before routing (a target too long)
-// has none.
-thread_local std::optional<std::chrono::steady_clock::time_point> t_requestStart;
 
 // The raw query of a request target: everything after the first "?".
 QByteArray queryOf(const std::string &target)
@@ -68,16 +55,37 @@ std::optional<QString> ipAddress(const QByteArray &text)
     return std::nullopt;
 }
 
-void sendPage(Response &res, int status, const QString &html)
+HttpAnswer page(int status, const QString &html)
 {
-    res.status = status;
-    res.set_content(html.toStdString(), kUtf8Html);
+    return {status, kUtf8Html, html.toStdString(), {}};
 }
 
-void sendGameAnswer(Response &res, int status, const QByteArray &page)
+HttpAnswer gameAnswer(int status, const QByteArray &answer)
 {
-    res.status = status;
-    res.set_content(page.constData(), size_t(page.size()), GameAnswer::kContentType);
+    return {status, GameAnswer::kContentType, answer.toStdString(), {}};
+}
+
+// The answer with Retry-After: a minute, as long as the rate limit holds a client back.
+HttpAnswer retryInAMinute(HttpAnswer answer)
+{
+    answer.headers.emplace_back("Retry-After", "60");
+    return answer;
+}
+
+// The path of a target: everything before the first "?".
+std::string_view pathOf(std::string_view target)
+{
+    return target.substr(0, target.find('?'));
+}
+
+// The methods a client may send; another is a request this server cannot read (400).
+bool isKnownMethod(std::string_view method)
+{
+    for (const char *known : {"GET", "HEAD", "POST", "PUT", "DELETE", "CONNECT", "OPTIONS", "TRACE", "PATCH", "PRI"}) {
+        if (method == known)
+            return true;
+    }
+    return false;
 }
 
 // Text from a request as the log shows it: bytes that would not stand on one plain line
@@ -117,10 +125,10 @@ QString loggedTarget(const std::string &target)
 
 // A page that reads the store when the store cannot be read: no empty ranking, no count
 // of 0 and no "no such player" in its place.
-void sendReadFailure(Response &res)
+HttpAnswer readFailure()
 {
-    sendPage(res, 503, Pages::message(QStringLiteral("ただいま記録を読み出せません"),
-                                      QStringLiteral("しばらくしてからもう一度開いてください。")));
+    return page(503, Pages::message(QStringLiteral("ただいま記録を読み出せません"),
+                                    QStringLiteral("しばらくしてからもう一度開いてください。")));
 }
 
 QString errorTitle(int status)
@@ -129,25 +137,21 @@ QString errorTitle(int status)
     case 400: return QStringLiteral("リクエストが正しくありません");
     case 404: return QStringLiteral("ページが見つかりません");
     case 405: return QStringLiteral("この方法では使えません");
+    case 408: return QStringLiteral("リクエストが時間内に届きませんでした");
     case 413: return QStringLiteral("送信されたデータが大きすぎます");
     case 414: return QStringLiteral("アドレスが長すぎます");
+    case 431: return QStringLiteral("リクエストのヘッダが大きすぎます");
     case 500: return QStringLiteral("サーバの内部でエラーが起きました");
     default: return QStringLiteral("エラー %1").arg(status);
     }
 }
 
-// The library's server, with its listening socket within reach: the library listens with a
-// backlog of 5, too short for a burst of new connections, which the kernel then drops and
-// the clients retry a second later.
-class HttpServer : public httplib::Server
-{
-public:
-    void widenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
-};
-
 } // namespace
 
-class RankingServer::Impl
+// The routes of the ranking server. What needs no database (the form, the refusals, the
+// rate limit) is answered on the loop; the rest goes to a database thread as a job, which
+// copies what it needs from the request.
+class RankingServer::Impl : public HttpHandler
 {
 public:
     Impl(RankingStore &store, const ServerOptions &options, ServerClock clock, Log log)
@@ -156,207 +160,175 @@ public:
         , m_clock(std::move(clock))
         , m_log(std::move(log))
         , m_registrations(store, options.rateLimit, m_clock)
+        , http(*this, m_options)
     {
-        setUp();
     }
 
-    const ServerOptions &options() const { return m_options; }
+    size_t bodyLimit(std::string_view method, std::string_view target) const override
+    {
+        return method == "POST" && pathOf(target) == "/regist" ? kMaxBodyBytes : 0;
+    }
 
-    HttpServer http;
-    int port = 0;
-    std::atomic<bool> serving{false};
-    std::atomic<bool> stopping{false};
+    Routed route(const HttpRequest &request) override;
+
+    HttpAnswer refusal(int status) const override { return page(status, Pages::message(errorTitle(status), {})); }
+
+    const std::vector<std::pair<std::string, std::string>> &commonHeaders() const override
+    {
+        // The pages have no script and load nothing from elsewhere.
+        static const std::vector<std::pair<std::string, std::string>> headers{
+            {"X-Content-Type-Options", "nosniff"},
+            {"Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; "
+                                        "base-uri 'none'; frame-ancestors 'none'"},
+            {"Referrer-Policy", "same-origin"},
+        };
+        return headers;
+    }
+
+    void answered(const HttpRequest &request, int status) override { m_log(logLine(request, status)); }
 
 private:
-    void setUp();
-    void serveGameRegistration(const Request &req, Response &res);
-    void serveFormRegistration(const Request &req, Response &res, const QByteArray &body);
-    void serveRanking(const Request &req, Response &res);
-    void servePlayer(const Request &req, Response &res);
-    QString clientOf(const Request &req) const;
-    QString logLine(const Request &req, const Response &res) const;
+    Routed routeGameRegistration(const HttpRequest &request);
+    Routed routeFormRegistration(const HttpRequest &request);
+    Routed routeRanking(const HttpRequest &request);
+    Routed routePlayer(const HttpRequest &request);
+    HttpAnswer home();
+    QString clientOf(const HttpRequest &request) const;
+    QString logLine(const HttpRequest &request, int status) const;
 
     RankingStore &m_store;
     const ServerOptions m_options;
     const ServerClock m_clock;
     const Log m_log;
     RegistrationService m_registrations;
+
+public:
+    HttpServer http;
 };
 
-void RankingServer::Impl::setUp()
+HttpHandler::Routed RankingServer::Impl::route(const HttpRequest &request)
 {
-    const int threads = std::max(1, m_options.threads);
-    http.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
-    // Only SO_REUSEADDR: a second server on a port in use fails to start instead of
-    // sharing its connections.
-    http.set_socket_options([](socket_t sock) {
-        const int yes = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
-    // A page goes out in more than one write: without this, the last one waits for the
-    // client's delayed acknowledgement.
-    http.set_tcp_nodelay(true);
-    // A connection holds its thread while it waits for the next request: a browser that
-    // keeps one open must not keep the others waiting long.
-    http.set_keep_alive_timeout(1);
-    http.set_payload_max_length(kMaxBodyBytes);
-    // The pages have no script and load nothing from elsewhere.
-    http.set_default_headers({
-        {"X-Content-Type-Options", "nosniff"},
-        {"Content-Security-Policy",
-         "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; base-uri 'none'; frame-ancestors 'none'"},
-        {"Referrer-Policy", "same-origin"},
-    });
+    if (!isKnownMethod(request.method))
+        return refusal(400);
+    const std::string_view path = pathOf(request.target);
+    // HEAD is answered as GET, without the body.
+    const bool get = request.method == "GET" || request.method == "HEAD";
+    if (get && path == "/")
+        return Job([this] { return home(); });
+    if (get && path == "/ranking")
+        return routeRanking(request);
+    if (get && path == "/player")
+        return routePlayer(request);
+    if (get && path == "/regist")
+        return page(200, Pages::registForm({}, {}));
+    if (get && path == kGameScript)
+        return routeGameRegistration(request);
+    if (request.method == "POST" && path == "/regist")
+        return routeFormRegistration(request);
+    return refusal(404);
+}
 
-    http.set_pre_routing_handler([](const Request &, Response &) {
-        t_requestStart = std::chrono::steady_clock::now();
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-    http.set_logger([this](const Request &req, const Response &res) { m_log(logLine(req, res)); });
-    http.set_error_handler(httplib::Server::HandlerWithResponse([](const Request &, Response &res) {
-        if (!res.body.empty())
-            return httplib::Server::HandlerResponse::Unhandled;
-        sendPage(res, res.status, Pages::message(errorTitle(res.status), QString()));
-        return httplib::Server::HandlerResponse::Handled;
-    }));
-    http.set_exception_handler([](const Request &, Response &res, std::exception_ptr) {
-        sendPage(res, 500, Pages::message(errorTitle(500), QString()));
-    });
+HttpAnswer RankingServer::Impl::home()
+{
+    const std::optional<qint64> registrations = m_store.count();
+    if (!registrations)
+        return readFailure();
+    return page(200, Pages::home(*registrations));
+}
 
-    http.Get("/", [this](const Request &, Response &res) {
-        const std::optional<qint64> registrations = m_store.count();
-        if (registrations)
-            sendPage(res, 200, Pages::home(*registrations));
-        else
-            sendReadFailure(res);
-    });
-    http.Get("/ranking", [this](const Request &req, Response &res) { serveRanking(req, res); });
-    http.Get("/player", [this](const Request &req, Response &res) { servePlayer(req, res); });
-    http.Get("/regist", [](const Request &, Response &res) { sendPage(res, 200, Pages::registForm({}, {})); });
-    http.Get(kGameScriptPattern, [this](const Request &req, Response &res) { serveGameRegistration(req, res); });
-    // The form's body is read here rather than by the library, so that the size limit is
-    // the server's own for every content type.
-    http.Post("/regist", [this](const Request &req, Response &res, const httplib::ContentReader &reader) {
-        // The form is sent url-encoded; the library's reader cannot hand a multipart body
-        // over as plain bytes.
-        if (req.is_multipart_form_data()) {
-            sendPage(res, 400, Pages::message(errorTitle(400), QStringLiteral("フォームの送り方が違います。")));
-            return;
+HttpHandler::Routed RankingServer::Impl::routeGameRegistration(const HttpRequest &request)
+{
+    // A look must not register.
+    if (request.method == "HEAD") {
+        HttpAnswer answer = refusal(405);
+        answer.headers.emplace_back("Allow", "GET");
+        return answer;
+    }
+    const QString client = clientOf(request);
+    if (!m_registrations.admit(client))
+        return retryInAMinute(gameAnswer(429, GameAnswer::tooMany()));
+    return Job([this, client, query = queryOf(request.target)] {
+        const RegistrationQuery::Parsed parsed = RegistrationQuery::parse(query);
+        const RegistrationService::Outcome outcome = m_registrations.submit(client, parsed.submission, parsed.error);
+        switch (outcome.kind) {
+        case RegistrationService::Outcome::Kind::Stored:
+            return gameAnswer(200, GameAnswer::registered(*parsed.submission, outcome.place));
+        case RegistrationService::Outcome::Kind::Refused:
+            return gameAnswer(400, GameAnswer::refused(outcome.reason));
+        case RegistrationService::Outcome::Kind::TooMany:
+            return retryInAMinute(gameAnswer(429, GameAnswer::tooMany()));
+        case RegistrationService::Outcome::Kind::Unavailable:
+            break;
         }
-        QByteArray body;
-        bool tooLarge = false;
-        const bool read = reader([&](const char *data, size_t length) {
-            tooLarge = size_t(body.size()) + length > kMaxBodyBytes;
-            if (!tooLarge)
-                body.append(data, qsizetype(length));
-            return !tooLarge;
-        });
-        if (!read) {
-            // The library refuses a declared length over the limit by itself, with 413.
-            const int status = tooLarge || res.status == 413 ? 413 : 400;
-            sendPage(res, status, Pages::message(errorTitle(status), QString()));
-            return;
-        }
-        serveFormRegistration(req, res, body);
+        return gameAnswer(503, GameAnswer::unavailable());
     });
 }
 
-void RankingServer::Impl::serveGameRegistration(const Request &req, Response &res)
+HttpHandler::Routed RankingServer::Impl::routeFormRegistration(const HttpRequest &request)
 {
-    // The library answers HEAD with the GET handler; a look must not register.
-    if (req.method == "HEAD") {
-        res.status = 405;
-        res.set_header("Allow", "GET");
-        return;
-    }
-    const QString client = clientOf(req);
-    if (!m_registrations.admit(client)) {
-        res.set_header("Retry-After", "60");
-        sendGameAnswer(res, 429, GameAnswer::tooMany());
-        return;
-    }
-    const RegistrationQuery::Parsed parsed = RegistrationQuery::parse(queryOf(req.target));
-    const RegistrationService::Outcome outcome = m_registrations.submit(client, parsed.submission, parsed.error);
-    switch (outcome.kind) {
-    case RegistrationService::Outcome::Kind::Stored:
-        sendGameAnswer(res, 200, GameAnswer::registered(*parsed.submission, outcome.place));
-        break;
-    case RegistrationService::Outcome::Kind::Refused:
-        sendGameAnswer(res, 400, GameAnswer::refused(outcome.reason));
-        break;
-    case RegistrationService::Outcome::Kind::TooMany:
-        res.set_header("Retry-After", "60");
-        sendGameAnswer(res, 429, GameAnswer::tooMany());
-        break;
-    case RegistrationService::Outcome::Kind::Unavailable:
-        sendGameAnswer(res, 503, GameAnswer::unavailable());
-        break;
-    }
+    // The form is sent url-encoded; a multipart body is not one the page sends.
+    const std::vector<std::string_view> contentType = request.values("Content-Type");
+    if (!contentType.empty() && contentType.front().starts_with("multipart/form-data"))
+        return page(400, Pages::message(errorTitle(400), QStringLiteral("フォームの送り方が違います。")));
+    const QHash<QString, QString> values = Html::decodeForm(QByteArray::fromStdString(request.body));
+    const QString client = clientOf(request);
+    if (!m_registrations.admit(client))
+        return retryInAMinute(page(429, Pages::registForm(values, kTooManyText)));
+    return Job([this, client, values] {
+        const ManualForm::Read read = ManualForm::read(values);
+        const RegistrationService::Outcome outcome = m_registrations.submit(client, read.submission, read.problem);
+        switch (outcome.kind) {
+        case RegistrationService::Outcome::Kind::Stored:
+            return page(200, Pages::registered(*read.submission, outcome.place));
+        case RegistrationService::Outcome::Kind::Refused:
+            return page(400, Pages::registForm(values, outcome.reason));
+        case RegistrationService::Outcome::Kind::TooMany:
+            return retryInAMinute(page(429, Pages::registForm(values, kTooManyText)));
+        case RegistrationService::Outcome::Kind::Unavailable:
+            break;
+        }
+        return page(503, Pages::registForm(values, kUnavailableText));
+    });
 }
 
-void RankingServer::Impl::serveFormRegistration(const Request &req, Response &res, const QByteArray &body)
+HttpHandler::Routed RankingServer::Impl::routeRanking(const HttpRequest &request)
 {
-    const QHash<QString, QString> values = Html::decodeForm(body);
-    const QString client = clientOf(req);
-    if (!m_registrations.admit(client)) {
-        res.set_header("Retry-After", "60");
-        sendPage(res, 429, Pages::registForm(values, kTooManyText));
-        return;
-    }
-    const ManualForm::Read read = ManualForm::read(values);
-    const RegistrationService::Outcome outcome = m_registrations.submit(client, read.submission, read.problem);
-    switch (outcome.kind) {
-    case RegistrationService::Outcome::Kind::Stored:
-        sendPage(res, 200, Pages::registered(*read.submission, outcome.place));
-        break;
-    case RegistrationService::Outcome::Kind::Refused:
-        sendPage(res, 400, Pages::registForm(values, outcome.reason));
-        break;
-    case RegistrationService::Outcome::Kind::TooMany:
-        res.set_header("Retry-After", "60");
-        sendPage(res, 429, Pages::registForm(values, kTooManyText));
-        break;
-    case RegistrationService::Outcome::Kind::Unavailable:
-        sendPage(res, 503, Pages::registForm(values, kUnavailableText));
-        break;
-    }
-}
-
-void RankingServer::Impl::serveRanking(const Request &req, Response &res)
-{
-    const QHash<QString, QString> query = Html::decodeForm(queryOf(req.target));
+    const QHash<QString, QString> query = Html::decodeForm(queryOf(request.target));
     const CourseInfo *only = nullptr;
     if (query.contains(QStringLiteral("course"))) {
         only = Courses::find(query.value(QStringLiteral("course")));
         if (!only) {
-            sendPage(res, 404, Pages::message(QStringLiteral("そのコースはありません"),
-                                              QStringLiteral("コースは normal、special、apply、mania、file です。")));
-            return;
+            return page(404, Pages::message(QStringLiteral("そのコースはありません"),
+                                            QStringLiteral("コースは normal、special、apply、mania、file です。")));
         }
     }
-    QList<Pages::CourseRanking> courses;
-    for (const CourseInfo &course : Courses::all()) {
-        if (only && only != &course)
-            continue;
-        std::optional<QList<RankingRow>> rows = m_store.ranking(course.name, kRankingRows);
-        if (!rows) {
-            sendReadFailure(res);
-            return;
+    return Job([this, only] {
+        QList<Pages::CourseRanking> courses;
+        for (const CourseInfo &course : Courses::all()) {
+            if (only && only != &course)
+                continue;
+            std::optional<QList<RankingRow>> rows = m_store.ranking(course.name, kRankingRows);
+            if (!rows)
+                return readFailure();
+            courses.append({&course, std::move(*rows)});
         }
-        courses.append({&course, std::move(*rows)});
-    }
-    sendPage(res, 200, Pages::ranking(courses, only));
+        return page(200, Pages::ranking(courses, only));
+    });
 }
 
-void RankingServer::Impl::servePlayer(const Request &req, Response &res)
+HttpHandler::Routed RankingServer::Impl::routePlayer(const HttpRequest &request)
 {
+<<<<<<< HEAD
     const QHash<QString, QString> query = Html::decodeForm(queryOf(req.target));
     const QString name = query.value(QStringLiteral("name"));
+=======
+    const QString name = Html::decodeForm(queryOf(request.target)).value(QStringLiteral("name"));
+>>>>>>> wt-http
     if (name.isEmpty()) {
-        sendPage(res, 400, Pages::message(QStringLiteral("ニックネームがありません"),
-                                          QStringLiteral("ランキングのニックネームから記録のページを開いてください。")));
-        return;
+        return page(400, Pages::message(QStringLiteral("ニックネームがありません"),
+                                        QStringLiteral("ランキングのニックネームから記録のページを開いてください。")));
     }
+<<<<<<< HEAD
     const std::optional<QList<ReceivedResult>> history = m_store.history(name);
     if (!history) {
         sendReadFailure(res);
@@ -368,38 +340,47 @@ void RankingServer::Impl::servePlayer(const Request &req, Response &res)
         return;
     }
     sendPage(res, 200, Pages::player(name, *history, Pages::PlayerPart::of(query)));
+=======
+    return Job([this, name] {
+        const std::optional<QList<ReceivedResult>> history = m_store.history(name);
+        if (!history)
+            return readFailure();
+        if (history->isEmpty()) {
+            return page(404, Pages::message(QStringLiteral("記録がありません"),
+                                            name + QStringLiteral(" さんの記録はまだ登録されていません。")));
+        }
+        return page(200, Pages::player(name, *history));
+    });
+>>>>>>> wt-http
 }
 
 // The peer, or for a request through a trusted reverse proxy, the address the proxy
 // added last to X-Forwarded-For: the one it received the request from. Only an IP
 // address is taken from there, written the usual way; anything else (the proxy passed
 // on what a client wrote) leaves the peer.
-QString RankingServer::Impl::clientOf(const Request &req) const
+QString RankingServer::Impl::clientOf(const HttpRequest &request) const
 {
-    const QString peer = QString::fromStdString(req.remote_addr);
-    const size_t forwardedCount = req.get_header_value_count("X-Forwarded-For");
-    if (forwardedCount == 0 || !m_options.trustedProxies.contains(peer))
+    const QString peer = QString::fromStdString(request.peer);
+    const std::vector<std::string_view> forwarded = request.values("X-Forwarded-For");
+    if (forwarded.empty() || !m_options.trustedProxies.contains(peer))
         return peer;
-    const std::string forwarded = req.get_header_value("X-Forwarded-For", forwardedCount - 1);
-    const std::optional<QString> last = ipAddress(QByteArray::fromStdString(forwarded).split(',').last().trimmed());
-    return last.value_or(peer);
+    const QByteArray last = QByteArray(forwarded.back().data(), qsizetype(forwarded.back().size()));
+    return ipAddress(last.split(',').last().trimmed()).value_or(peer);
 }
 
-QString RankingServer::Impl::logLine(const Request &req, const Response &res) const
+QString RankingServer::Impl::logLine(const HttpRequest &request, int status) const
 {
     QString elapsed = QStringLiteral("-");
-    if (t_requestStart) {
+    if (request.routedAt) {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now()
-                                                                              - *t_requestStart);
+                                                                              - *request.routedAt);
         elapsed = QString::number(ms.count()) + QStringLiteral("ms");
-        t_requestStart.reset();
     }
-    const QString client = clientOf(req);
+    const QString client = request.peer.empty() ? QString() : clientOf(request);
     return QStringLiteral("%1 %2 %3 %4 %5 %6")
         .arg(QDateTime::fromMSecsSinceEpoch(m_clock.wallMs()).toLocalTime().toString(Qt::ISODateWithMs),
-             client.isEmpty() ? QStringLiteral("-") : client,
-             loggedText(req.method), loggedTarget(req.target),
-             QString::number(res.status), elapsed);
+             client.isEmpty() ? QStringLiteral("-") : client, loggedText(request.method),
+             loggedTarget(request.target), QString::number(status), elapsed);
 }
 
 void RankingServer::logToStandardError(const QString &line)
@@ -416,51 +397,20 @@ RankingServer::~RankingServer() = default;
 
 bool RankingServer::bind(QString *error)
 {
-    const ServerOptions &options = m->options();
-    const std::string host = options.listenAddress.toStdString();
-    errno = 0;
-    if (options.port == 0) {
-        m->port = m->http.bind_to_any_port(host);
-    } else if (m->http.bind_to_port(host, options.port)) {
-        m->port = options.port;
-    }
-    if (m->port > 0) {
-        m->http.widenBacklog();
-        return true;
-    }
-    const int cause = errno;
-    if (error) {
-        *error = QStringLiteral("cannot listen on %1 port %2%3")
-                     .arg(options.listenAddress, QString::number(options.port),
-                          cause ? QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(cause)) : QString());
-    }
-    return false;
+    return m->http.bind(error);
 }
 
 int RankingServer::port() const
 {
-    return m->port;
+    return m->http.port();
 }
 
-// stop() may come before serve() has started listening, when the library would not yet
-// notice it: serve() checks for a stop after saying it serves, and stop() waits until a
-// serve() that has said so is listening.
 bool RankingServer::serve()
 {
-    m->serving = true;
-    if (m->stopping) {
-        m->serving = false;
-        return true;
-    }
-    const bool served = m->http.listen_after_bind();
-    m->serving = false;
-    return served;
+    return m->http.serve();
 }
 
 void RankingServer::stop()
 {
-    m->stopping = true;
-    while (m->serving && !m->http.is_running())
-        std::this_thread::yield();
     m->http.stop();
 }

@@ -19,7 +19,9 @@ class RankingStore;
 //   std::thread worker([&] { server.serve(); });
 //   ... server.stop(); worker.join();
 //
-// The process must ignore SIGPIPE, or a client that goes away mid-answer ends it.
+// The connections are served by the HTTP layer in http/httpserver.h, under the limits of
+// ServerOptions. The process must ignore SIGPIPE, or a client that goes away mid-answer
+// ends it.
 class RankingServer
 {
 public:
@@ -43,8 +45,8 @@ public:
     // The port listened on, once bound.
     int port() const;
 
-    // Answers requests until stop(), on the options' number of threads. False when the
-    // listening socket failed.
+    // Answers requests until stop(): the connections on one event loop, the database work
+    // on the options' number of threads. False when the socket was never bound.
     bool serve();
     // Makes serve() return once the requests being answered are done. From any thread
     // but a signal handler; before or while serve() runs.

@@ -23,13 +23,22 @@ TEST(CommandLine, DefaultsListenOnTheLoopbackAtTheGamesPort)
     EXPECT_EQ(parsed.server.rateLimit, 30);
     EXPECT_EQ(parsed.server.threads, 6);
     EXPECT_TRUE(parsed.server.trustedProxies.isEmpty());
+    const ServerOptions defaults;
+    EXPECT_EQ(parsed.server.requestTimeout, defaults.requestTimeout);
+    EXPECT_EQ(parsed.server.idleTimeout, defaults.idleTimeout);
+    EXPECT_EQ(parsed.server.maxHeaderCount, defaults.maxHeaderCount);
+    EXPECT_EQ(parsed.server.maxHeaderBytes, defaults.maxHeaderBytes);
+    EXPECT_EQ(parsed.server.connectionsPerAddress, defaults.connectionsPerAddress);
+    EXPECT_EQ(parsed.server.maxConnections, defaults.maxConnections);
 }
 
 TEST(CommandLine, TakesEveryOption)
 {
     const CommandLine::Parsed parsed = CommandLine::parse(
         arguments({"--listen", "0.0.0.0", "--port", "0", "--db", "postgresql://ranking@db/sorakey", "--rate-limit", "0",
-                   "--threads", "16", "--trusted-proxy", "10.0.0.2", "--trusted-proxy=10.0.0.3"}),
+                   "--threads", "16", "--trusted-proxy", "10.0.0.2", "--trusted-proxy=10.0.0.3", "--request-timeout",
+                   "20", "--idle-timeout", "2", "--max-headers", "50", "--max-header-bytes", "8192",
+                   "--connections-per-address", "0", "--max-connections", "100"}),
         2);
     ASSERT_EQ(parsed.action, CommandLine::Parsed::Action::Serve) << parsed.text.toStdString();
     EXPECT_EQ(parsed.server.listenAddress, QStringLiteral("0.0.0.0"));
@@ -38,13 +47,21 @@ TEST(CommandLine, TakesEveryOption)
     EXPECT_EQ(parsed.server.rateLimit, 0);
     EXPECT_EQ(parsed.server.threads, 16);
     EXPECT_EQ(parsed.server.trustedProxies, QStringList({QStringLiteral("10.0.0.2"), QStringLiteral("10.0.0.3")}));
+    EXPECT_EQ(parsed.server.requestTimeout, std::chrono::seconds(20));
+    EXPECT_EQ(parsed.server.idleTimeout, std::chrono::seconds(2));
+    EXPECT_EQ(parsed.server.maxHeaderCount, 50);
+    EXPECT_EQ(parsed.server.maxHeaderBytes, 8192);
+    EXPECT_EQ(parsed.server.connectionsPerAddress, 0);
+    EXPECT_EQ(parsed.server.maxConnections, 100);
 }
 
 TEST(CommandLine, HelpNamesEveryOption)
 {
     const CommandLine::Parsed parsed = CommandLine::parse(arguments({"--help"}), 2);
     ASSERT_EQ(parsed.action, CommandLine::Parsed::Action::Help);
-    for (const char *option : {"--listen", "--port", "--db", "--rate-limit", "--threads", "--trusted-proxy"})
+    for (const char *option : {"--listen", "--port", "--db", "--rate-limit", "--threads", "--trusted-proxy",
+                               "--request-timeout", "--idle-timeout", "--max-headers", "--max-header-bytes",
+                               "--connections-per-address", "--max-connections"})
         EXPECT_TRUE(parsed.text.contains(QLatin1String(option))) << option;
 }
 
@@ -73,6 +90,13 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"NegativeRateLimit", {"--rate-limit", "-1"}, "--rate-limit"},
                     RefusedCase{"NoThreads", {"--threads", "0"}, "--threads"},
                     RefusedCase{"EmptyDatabase", {"--db", ""}, "--db"},
+                    RefusedCase{"NoRequestTime", {"--request-timeout", "0"}, "--request-timeout"},
+                    RefusedCase{"IdleTimeNotANumber", {"--idle-timeout", "5s"}, "--idle-timeout"},
+                    RefusedCase{"NoHeaders", {"--max-headers", "0"}, "--max-headers"},
+                    RefusedCase{"HeaderBytesTooFew", {"--max-header-bytes", "100"}, "--max-header-bytes"},
+                    RefusedCase{"NegativeConnectionsPerAddress", {"--connections-per-address", "-1"},
+                                "--connections-per-address"},
+                    RefusedCase{"NoConnections", {"--max-connections", "0"}, "--max-connections"},
                     RefusedCase{"EmptyAddress", {"--listen="}, "--listen"},
                     RefusedCase{"ValueMissing", {"--port"}, "port"},
                     RefusedCase{"UnknownOption", {"--verbose"}, "verbose"},

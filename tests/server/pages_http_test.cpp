@@ -234,43 +234,54 @@ TEST_F(HttpTest, LogShowsTheMethodEscaped)
 }
 
 // Behind a trusted proxy, the client is the last address of X-Forwarded-For only when it
-// is an IP address; otherwise the proxy itself. Both the log and the store see it.
+// is an IP address; otherwise the proxy itself. Both the log and the store see it. A field
+// with control bytes is no header at all: the request is refused (400), and the log shows
+// the proxy.
 TEST_F(HttpTest, ForwardedClientIsAnIpAddressOrThePeer)
 {
     ServerOptions options;
     options.rateLimit = 0;
     options.trustedProxies = {QStringLiteral("127.0.0.1")};
     start(options);
-    const std::vector<std::pair<std::string, QString>> cases{
-        {"203.0.113.5", QStringLiteral("203.0.113.5")},
-        {"198.51.100.9, 2001:DB8:0::1", QStringLiteral("2001:db8::1")},
-        {"\x1b[2J", QStringLiteral("127.0.0.1")},
-        {"203.0.113.5\x1b[2J", QStringLiteral("127.0.0.1")},
-        {"unknown", QStringLiteral("127.0.0.1")},
-        {"fe80::1%eth0", QStringLiteral("127.0.0.1")},
-        {"203.0.113.5:8080", QStringLiteral("127.0.0.1")},
+    const struct
+    {
+        std::string forwardedFor;
+        QString client;
+        int status;
+    } cases[]{
+        {"203.0.113.5", QStringLiteral("203.0.113.5"), 200},
+        {"198.51.100.9, 2001:DB8:0::1", QStringLiteral("2001:db8::1"), 200},
+        {"\x1b[2J", QStringLiteral("127.0.0.1"), 400},
+        {"203.0.113.5\x1b[2J", QStringLiteral("127.0.0.1"), 400},
+        {"unknown", QStringLiteral("127.0.0.1"), 200},
+        {"fe80::1%eth0", QStringLiteral("127.0.0.1"), 200},
+        {"203.0.113.5:8080", QStringLiteral("127.0.0.1"), 200},
     };
-    for (const auto &[forwardedFor, client] : cases) {
+    for (const auto &c : cases) {
         const httplib::Result answer =
-            server->client().Get(gameTarget(GameResult{}).toStdString(), {{"X-Forwarded-For", forwardedFor}});
+            server->client().Get(gameTarget(GameResult{}).toStdString(), {{"X-Forwarded-For", c.forwardedFor}});
         ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->status, 200) << forwardedFor;
+        EXPECT_EQ(answer->status, c.status) << c.forwardedFor;
     }
     server->stop();
 
     const std::optional<QList<ReceivedResult>> stored = store->history(QStringLiteral("sora"));
     ASSERT_TRUE(stored);
-    ASSERT_EQ(stored->size(), qsizetype(cases.size()));
     QStringList logged;
     for (const QString &line : server->logLines()) {
         EXPECT_FALSE(line.contains(QChar(0x1b))) << line.toStdString();
         logged.append(line.section(QLatin1Char(' '), 1, 1));
     }
     QStringList expected;
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        EXPECT_EQ(stored->at(qsizetype(i)).clientAddress, cases[i].second) << cases[i].first;
-        expected.append(cases[i].second);
+    qsizetype storedIndex = 0;
+    for (const auto &c : cases) {
+        expected.append(c.client);
+        if (c.status != 200)
+            continue;
+        ASSERT_LT(storedIndex, stored->size());
+        EXPECT_EQ(stored->at(storedIndex++).clientAddress, c.client) << c.forwardedFor;
     }
+    EXPECT_EQ(storedIndex, stored->size());
     logged.sort();
     expected.sort();
     EXPECT_EQ(logged, expected);
