@@ -318,30 +318,14 @@ HttpHandler::Routed RankingServer::Impl::routeRanking(const HttpRequest &request
 
 HttpHandler::Routed RankingServer::Impl::routePlayer(const HttpRequest &request)
 {
-<<<<<<< HEAD
-    const QHash<QString, QString> query = Html::decodeForm(queryOf(req.target));
+    const QHash<QString, QString> query = Html::decodeForm(queryOf(request.target));
     const QString name = query.value(QStringLiteral("name"));
-=======
-    const QString name = Html::decodeForm(queryOf(request.target)).value(QStringLiteral("name"));
->>>>>>> wt-http
     if (name.isEmpty()) {
         return page(400, Pages::message(QStringLiteral("ニックネームがありません"),
                                         QStringLiteral("ランキングのニックネームから記録のページを開いてください。")));
     }
-<<<<<<< HEAD
-    const std::optional<QList<ReceivedResult>> history = m_store.history(name);
-    if (!history) {
-        sendReadFailure(res);
-        return;
-    }
-    if (history->isEmpty()) {
-        sendPage(res, 404, Pages::message(QStringLiteral("記録がありません"),
-                                          name + QStringLiteral(" さんの記録はまだ登録されていません。")));
-        return;
-    }
-    sendPage(res, 200, Pages::player(name, *history, Pages::PlayerPart::of(query)));
-=======
-    return Job([this, name] {
+    const Pages::PlayerPart part = Pages::PlayerPart::of(query);
+    return Job([this, name, part] {
         const std::optional<QList<ReceivedResult>> history = m_store.history(name);
         if (!history)
             return readFailure();
@@ -349,9 +333,8 @@ HttpHandler::Routed RankingServer::Impl::routePlayer(const HttpRequest &request)
             return page(404, Pages::message(QStringLiteral("記録がありません"),
                                             name + QStringLiteral(" さんの記録はまだ登録されていません。")));
         }
-        return page(200, Pages::player(name, *history));
+        return page(200, Pages::player(name, *history, part));
     });
->>>>>>> wt-http
 }
 
 // The peer, or for a request through a trusted reverse proxy, the address the proxy
