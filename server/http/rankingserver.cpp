@@ -16,7 +16,9 @@
 #include <sys/socket.h>
 
 #include <cstdio>
+#include <mutex>
 #include <optional>
+#include <unordered_map>
 
 namespace {
 
@@ -193,6 +195,9 @@ private:
     Routed routeRanking(const HttpRequest &request);
     Routed routePlayer(const HttpRequest &request);
     HttpAnswer home();
+    // The page under key as it was last made, when the store says nothing it shows has
+    // changed since; else a job that makes it with make and keeps it.
+    Routed kept(const std::string &key, std::function<HttpAnswer()> make);
     QString clientOf(const HttpRequest &request) const;
     QString logLine(const HttpRequest &request, int status) const;
 
@@ -201,6 +206,16 @@ private:
     const ServerClock m_clock;
     const Log m_log;
     RegistrationService m_registrations;
+
+    // The ranking pages and the home page as last made, with the store's generation
+    // read before they were made.
+    struct KeptPage
+    {
+        quint64 generation = 0;
+        HttpAnswer answer;
+    };
+    std::mutex m_keptMutex;
+    std::unordered_map<std::string, KeptPage> m_kept;
 
 public:
     HttpServer http;
@@ -214,7 +229,7 @@ HttpHandler::Routed RankingServer::Impl::route(const HttpRequest &request)
     // HEAD is answered as GET, without the body.
     const bool get = request.method == "GET" || request.method == "HEAD";
     if (get && path == "/")
-        return Job([this] { return home(); });
+        return kept("/", [this] { return home(); });
     if (get && path == "/ranking")
         return routeRanking(request);
     if (get && path == "/player")
@@ -226,6 +241,26 @@ HttpHandler::Routed RankingServer::Impl::route(const HttpRequest &request)
     if (request.method == "POST" && path == "/regist")
         return routeFormRegistration(request);
     return refusal(404);
+}
+
+HttpHandler::Routed RankingServer::Impl::kept(const std::string &key, std::function<HttpAnswer()> make)
+{
+    if (const std::optional<quint64> generation = m_store.generation()) {
+        const std::lock_guard lock(m_keptMutex);
+        const auto found = m_kept.find(key);
+        if (found != m_kept.end() && found->second.generation == *generation)
+            return found->second.answer;
+    }
+    return Job([this, key, make = std::move(make)] {
+        // Read before the page is made: a change while it is made leaves it out of date.
+        const std::optional<quint64> generation = m_store.generation();
+        HttpAnswer answer = make();
+        if (generation && answer.status == 200) {
+            const std::lock_guard lock(m_keptMutex);
+            m_kept[key] = {*generation, answer};
+        }
+        return answer;
+    });
 }
 
 HttpAnswer RankingServer::Impl::home()
@@ -302,7 +337,7 @@ HttpHandler::Routed RankingServer::Impl::routeRanking(const HttpRequest &request
                                             QStringLiteral("コースは normal、special、apply、mania、file です。")));
         }
     }
-    return Job([this, only] {
+    return kept(only ? "/ranking?" + only->name.toStdString() : "/ranking", [this, only] {
         QList<Pages::CourseRanking> courses;
         for (const CourseInfo &course : Courses::all()) {
             if (only && only != &course)

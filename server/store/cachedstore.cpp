@@ -74,6 +74,7 @@ std::optional<int> CachedStore::add(const ReceivedResult &registration)
     if (m_count)
         ++*m_count;
     ++m_added;
+    ++m_generation;
     // A reread that ran while this registration waited for m_reading may have counted
     // it already: the next check reads the copies again, whatever lastChange() says.
     m_seenChange.reset();
@@ -119,8 +120,10 @@ std::optional<T> CachedStore::firstRead(Read read, Keep keep)
     std::optional<T> value = read();
     if (value) {
         const std::lock_guard lock(m_mutex);
-        if (reading.owns_lock() || m_added == added)
+        if (reading.owns_lock() || m_added == added) {
             keep(*value);
+            ++m_generation;
+        }
     }
     return value;
 }
@@ -147,6 +150,11 @@ std::optional<qint64> CachedStore::count()
 std::optional<qint64> CachedStore::lastChange()
 {
     return m_database->lastChange();
+}
+
+std::optional<quint64> CachedStore::generation() const
+{
+    return m_generation.load();
 }
 
 void CachedStore::checkForChanges()
@@ -197,5 +205,6 @@ bool CachedStore::reread()
         m_rankings.insert(rows.key(), std::move(rows.value()));
     if (total)
         m_count = total;
+    ++m_generation;
     return true;
 }

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -47,6 +48,7 @@ public:
     std::optional<QList<ReceivedResult>> history(const QString &name) override;
     std::optional<qint64> count() override;
     std::optional<qint64> lastChange() override;
+    std::optional<quint64> generation() const override;
 
 private:
     // Reads a copy from the database for the first time, and keeps it (keep runs
@@ -72,6 +74,8 @@ private:
     std::optional<qint64> m_count;
     std::optional<qint64> m_seenChange; // the lastChange() that the copies reflect
     std::uint64_t m_added = 0; // registrations this store has added, since it began
+    // Moves with every change of the copies; read without the lock.
+    std::atomic<quint64> m_generation{0};
 
     std::mutex m_stopMutex;
     std::condition_variable m_stop;

@@ -45,6 +45,12 @@ public:
     // they are out of date. std::nullopt when it could not be read, or when this
     // store cannot tell.
     virtual std::optional<qint64> lastChange() { return std::nullopt; }
+
+    // A number, read without waiting for the database, that moves whenever what
+    // ranking() (up to a ranking page's 100 rows) and count() answer may have changed:
+    // a page made from them while it stayed the same can be shown again as it is.
+    // std::nullopt when this store cannot tell, so nothing made from it may be kept.
+    virtual std::optional<quint64> generation() const { return std::nullopt; }
 };
 
 // Opens the database that url names: "postgresql://..." (or "postgres://...") a

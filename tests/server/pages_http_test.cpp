@@ -2,12 +2,15 @@
 #include "servertesting.h"
 
 #include "common/shiftjis.h"
+#include "registration/courses.h"
 #include "platform/download.h"
 #include "results/evaluation.h"
 #include "results/numbertext.h"
 #include "results/rankingrequest.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using namespace std::chrono_literals;
 
@@ -185,6 +188,57 @@ TEST_F(HttpTest, StoreFailureIsServiceUnavailable)
         EXPECT_EQ(page->status, 503) << target;
         EXPECT_TRUE(QString::fromStdString(page->body).contains(QStringLiteral("記録を読み出せません"))) << target;
     }
+}
+
+// A store that counts its reads and says when what they give may have changed.
+class CountingStore : public RankingStore
+{
+public:
+    std::optional<int> add(const ReceivedResult &) override { return std::nullopt; }
+    std::optional<QList<RankingRow>> ranking(const QString &, int) override
+    {
+        ++rankingReads;
+        return QList<RankingRow>();
+    }
+    std::optional<QList<ReceivedResult>> history(const QString &) override { return std::nullopt; }
+    std::optional<qint64> count() override
+    {
+        ++countReads;
+        return total.load();
+    }
+    std::optional<quint64> generation() const override { return changes.load(); }
+
+    std::atomic<int> rankingReads{0};
+    std::atomic<int> countReads{0};
+    std::atomic<qint64> total{7};
+    std::atomic<quint64> changes{1};
+};
+
+// The ranking pages and the home page are made once for each state of the store: asked
+// again while the store says nothing changed, they are shown as they were made, without
+// a read; after a change they are made again.
+TEST_F(HttpTest, PagesAreMadeOncePerChangeOfTheStore)
+{
+    CountingStore store;
+    RunningServer counted(store, {}, clock.serverClock());
+    const int courses = int(Courses::all().size());
+
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(counted.client().Get("/ranking")->status, 200);
+        ASSERT_EQ(counted.client().Get("/ranking?course=normal")->status, 200);
+        ASSERT_EQ(counted.client().Get("/")->status, 200);
+    }
+    EXPECT_EQ(store.rankingReads, courses + 1);
+    EXPECT_EQ(store.countReads, 1);
+
+    store.total = 8;
+    ++store.changes;
+    const httplib::Result home = counted.client().Get("/");
+    ASSERT_TRUE(home);
+    EXPECT_TRUE(QString::fromStdString(home->body).contains(QStringLiteral("登録数：8 件"))) << home->body;
+    EXPECT_EQ(store.countReads, 2);
+    ASSERT_EQ(counted.client().Get("/ranking?course=normal")->status, 200);
+    EXPECT_EQ(store.rankingReads, courses + 2);
 }
 
 TEST_F(HttpTest, LogsOneLinePerRequestWithTheTargetCut)
