@@ -30,7 +30,8 @@ QString courseHeading(const QString &course)
 // numeric ones. Anything else stays as it stands.
 QString resolveReferences(const QString &html)
 {
-    static const QRegularExpression reference(QStringLiteral("&(?:#([0-9]{1,7})|#[xX]([0-9a-fA-F]{1,6})|(amp|lt|gt|quot|apos));"));
+    static const QRegularExpression reference(
+        QStringLiteral("&(?:#([0-9]{1,7})|#[xX]([0-9a-fA-F]{1,6})|(amp|lt|gt|quot|apos));"));
     static const struct
     {
         QStringView name;

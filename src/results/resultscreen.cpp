@@ -381,9 +381,8 @@ void ResultScreen::showOutcome(const Registration::Outcome &outcome)
                                        + RankingAnswer::placeText(m_g.strCourse, *outcome.place)
                                  : kRegistered);
         break;
-    case Registration::Status::Failed:
+    case Registration::Status::Failed: {
         m_manualButton->show();
-    {
         QString status = kRegistrationFailed + QStringLiteral("\r\n") + kTriedAddress.arg(Settings::rankingServer(m_g));
         // The server was reached and said why it would not take the result.
         if (outcome.refusal)
