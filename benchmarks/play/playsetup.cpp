@@ -117,7 +117,7 @@ PlaySetup::PlaySetup()
         return QTime::currentTime();
     };
     // The course never ends, so nothing is ever sent; should it end, nothing leaves the machine.
-    services.transport = [](const QByteArray &, const QString &) { return std::optional<QByteArray>(); };
+    services.transport = [](const QByteArray &, const QString &) { return Registration::Answer{}; };
     m_screen = std::make_unique<PlayScreen>(m_g, *m_files, *m_audio, nullptr, std::move(services));
     m_screen->show();
     m_screen->activateWindow();

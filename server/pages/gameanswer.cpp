@@ -38,8 +38,10 @@ QByteArray registered(const Submission &s, int place)
 
 QByteArray refused(const QString &reason)
 {
-    return page(QStringLiteral("登録できませんでした"),
-                QStringLiteral("次の理由で登録しませんでした：%1").arg(Html::escape(reason)));
+    const QString escaped = Html::escape(reason);
+    return page(QStringLiteral("登録できませんでした"), QStringLiteral("次の理由で登録しませんでした：%1").arg(escaped),
+                QStringLiteral("<meta name=\"%1\" content=\"%2\">\n")
+                    .arg(QLatin1String(RankingAnswer::kRefusalMeta), escaped));
 }
 
 QByteArray tooMany()

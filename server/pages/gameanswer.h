@@ -14,7 +14,8 @@ inline constexpr char kContentType[] = "text/html; charset=Shift_JIS";
 // The result was stored at place in its course's ranking. The head marks the place for
 // the game (RankingAnswer::kPlaceMeta), which shows it after its own message.
 QByteArray registered(const Submission &submission, int place);
-// The result was not stored: reason says why.
+// The result was not stored: reason says why. The head marks the reason for the game
+// (RankingAnswer::kRefusalMeta), which shows it under its failure message.
 QByteArray refused(const QString &reason);
 // The client sent too many registrations in the last minute.
 QByteArray tooMany();

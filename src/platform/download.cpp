@@ -11,13 +11,28 @@
 
 namespace Download {
 
-std::optional<QByteArray> toFile(const QByteArray &encodedAddress, const QString &path,
-                                 std::chrono::milliseconds timeout)
+namespace {
+
+// An HTTP error status is an error of the reply too, but its answer came whole. Errors
+// of the connection, of a proxy, an abort on timeout or a broken stream leave no answer
+// to read.
+bool cameWhole(const QNetworkReply &reply, int status)
+{
+    const QNetworkReply::NetworkError error = reply.error();
+    if (status <= 0)
+        return false;
+    return error == QNetworkReply::NoError
+           || (error > QNetworkReply::UnknownProxyError && error != QNetworkReply::ProtocolFailure);
+}
+
+} // namespace
+
+Answer fetch(const QByteArray &encodedAddress, const QString &path, std::chrono::milliseconds timeout)
 {
     // Strict mode keeps the address's percent-encoded Shift-JIS bytes as they are.
     const QUrl url = QUrl::fromEncoded(encodedAddress, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty())
-        return std::nullopt;
+        return {};
 
     QNetworkAccessManager manager;
     QNetworkRequest request(url);
@@ -33,13 +48,25 @@ std::optional<QByteArray> toFile(const QByteArray &encodedAddress, const QString
     if (!reply->isFinished())
         loop.exec();
 
+    Answer answer;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const bool answered = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
-    const QByteArray body = answered ? reply->readAll() : QByteArray();
+    if (cameWhole(*reply, status)) {
+        answer.status = status;
+        answer.body = reply->readAll();
+    }
+    const bool successful = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
     reply->deleteLater();
-    if (!answered || !writeFileAtomically(path, body))
+    answer.saved = successful && writeFileAtomically(path, answer.body);
+    return answer;
+}
+
+std::optional<QByteArray> toFile(const QByteArray &encodedAddress, const QString &path,
+                                 std::chrono::milliseconds timeout)
+{
+    Answer answer = fetch(encodedAddress, path, timeout);
+    if (!answer.saved)
         return std::nullopt;
-    return body;
+    return std::move(answer.body);
 }
 
 } // namespace Download

@@ -15,9 +15,9 @@ Registration::Registration(Globals &g, QString answerPath, CommentPrompt prompt,
 Registration::Outcome Registration::run()
 {
     if (m_g.intNetRanking != 1)
-        return {Status::NetRankingOff, false, std::nullopt};
+        return {Status::NetRankingOff, false, std::nullopt, std::nullopt};
 
-    Outcome outcome{Status::Failed, false, std::nullopt};
+    Outcome outcome{Status::Failed, false, std::nullopt, std::nullopt};
     if (updatePersonalBest(m_g)) {
         m_g.strComment = m_prompt();
         outcome.newPersonalBest = true;
@@ -29,10 +29,13 @@ Registration::Outcome Registration::run()
         outcome.status = Status::OutOfRange;
         return outcome;
     }
-    const std::optional<QByteArray> answer = m_transport(RankingRequest::transportForm(*address), m_answerPath);
-    if (!answer)
+    const Answer answer = m_transport(RankingRequest::transportForm(*address), m_answerPath);
+    if (!answer.saved) {
+        if (answer.status == kRefusedStatus)
+            outcome.refusal = RankingAnswer::refusal(answer.body);
         return outcome;
+    }
     outcome.status = Status::Registered;
-    outcome.place = RankingAnswer::place(*answer);
+    outcome.place = RankingAnswer::place(answer.body);
     return outcome;
 }

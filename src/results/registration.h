@@ -16,10 +16,18 @@ class Registration
 public:
     // Asks the player for a ranking comment; an empty text when cancelled.
     using CommentPrompt = std::function<QString()>;
-    // Fetches the percent-encoded address and saves the answer at answerPath; the
-    // answer when that succeeded, std::nullopt when it did not.
-    using Transport =
-        std::function<std::optional<QByteArray>(const QByteArray &encodedAddress, const QString &answerPath)>;
+    // What came back from the server, as the transport tells it.
+    struct Answer
+    {
+        int status = 0;     // the HTTP status of an answer that came whole; 0 when none did
+        QByteArray body;    // that answer's body, whatever its status
+        bool saved = false; // a successful answer, saved at answerPath
+    };
+    // Fetches the percent-encoded address and saves a successful answer at answerPath;
+    // any other answer is handed back without being saved.
+    using Transport = std::function<Answer(const QByteArray &encodedAddress, const QString &answerPath)>;
+    // The status of the server's answer when it refuses the result itself.
+    static constexpr int kRefusedStatus = 400;
 
     enum class Status {
         NetRankingOff, // nothing compared, stored or sent
@@ -33,6 +41,8 @@ public:
         Status status;
         bool newPersonalBest = false;
         std::optional<int> place; // the place the server's answer gives, if it gives one
+        // Why the server refused the result, when it refused it and said why (Failed).
+        std::optional<QString> refusal;
     };
 
     Registration(Globals &g, QString answerPath, CommentPrompt prompt, Transport transport);

@@ -31,6 +31,7 @@ const QString ResultScreen::kRegistrationFailed =
 const QString ResultScreen::kOutOfRange =
     QStringLiteral("この成績は数値が範囲を超えているため、ネットランキングに登録できません");
 const QString ResultScreen::kWaiting = QStringLiteral("登録中…　%1 秒");
+const QString ResultScreen::kRefusalReason = QStringLiteral("理由：%1");
 
 namespace {
 
@@ -185,7 +186,10 @@ ResultScreen::ResultScreen(Globals &g, const GameFiles &files, QWidget *parent, 
     , m_files(files)
     , m_transport(transport ? std::move(transport) : Registration::Transport(
                                                           [](const QByteArray &address, const QString &path) {
-                                                              return Download::toFile(address, path);
+                                                              const Download::Answer answer =
+                                                                  Download::fetch(address, path);
+                                                              return Registration::Answer{answer.status, answer.body,
+                                                                                          answer.saved};
                                                           }))
     , m_statisticsSources(std::move(statistics))
 {
@@ -211,6 +215,8 @@ ResultScreen::ResultScreen(Globals &g, const GameFiles &files, QWidget *parent, 
     m_statusLabel = new QLabel(kAutomatic, this);
     m_statusLabel->setObjectName(QStringLiteral("Label2"));
     m_statusLabel->setWordWrap(true);
+    // It may carry the server's words, which are never markup.
+    m_statusLabel->setTextFormat(Qt::PlainText);
     m_statusLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_statusLabel->setVisible(m_g.intNetRanking != 0);
 
@@ -354,12 +360,12 @@ void ResultScreen::showStatistics()
     accept();
 }
 
-std::optional<QByteArray> ResultScreen::send(const QByteArray &address, const QString &answerPath)
+Registration::Answer ResultScreen::send(const QByteArray &address, const QString &answerPath)
 {
     // The transport lets events flow while it waits, so the count goes on meanwhile.
     m_waiting.start();
     m_waitTimer->start();
-    const std::optional<QByteArray> answer = m_transport(address, answerPath);
+    Registration::Answer answer = m_transport(address, answerPath);
     m_waitTimer->stop();
     return answer;
 }
@@ -375,10 +381,15 @@ void ResultScreen::showOutcome(const Registration::Outcome &outcome)
                                        + RankingAnswer::placeText(m_g.strCourse, *outcome.place)
                                  : kRegistered);
         break;
-    case Registration::Status::Failed:
+    case Registration::Status::Failed: {
         m_manualButton->show();
-        showStatus(kRegistrationFailed + QStringLiteral("\r\n") + kTriedAddress.arg(Settings::rankingServer(m_g)));
+        QString status = kRegistrationFailed + QStringLiteral("\r\n") + kTriedAddress.arg(Settings::rankingServer(m_g));
+        // The server was reached and said why it would not take the result.
+        if (outcome.refusal)
+            status += QStringLiteral("\r\n") + kRefusalReason.arg(*outcome.refusal);
+        showStatus(status);
         break;
+    }
     case Registration::Status::OutOfRange:
         // Without a check code the manual page cannot take the result either.
         showStatus(kOutOfRange);

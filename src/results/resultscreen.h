@@ -38,6 +38,8 @@ public:
     static const QString kOutOfRange;
     // Shown under kRegistering, with the seconds, while the server is slow to answer.
     static const QString kWaiting;
+    // Under kRegistrationFailed, with the server's words, when the server refused the result.
+    static const QString kRefusalReason;
 
     // The window's close box and Escape close it like OK, once OK is enabled.
     void reject() override;
@@ -51,7 +53,7 @@ protected:
 private:
     void runSequence();
     void showStatistics();
-    std::optional<QByteArray> send(const QByteArray &address, const QString &answerPath);
+    Registration::Answer send(const QByteArray &address, const QString &answerPath);
     void showOutcome(const Registration::Outcome &outcome);
     void showStatus(const QString &text);
     QString askForComment();

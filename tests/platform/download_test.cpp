@@ -1,3 +1,4 @@
+#include "casename.h"
 #include "platform/download.h"
 
 #include <QFile>
@@ -104,6 +105,47 @@ TEST_F(DownloadTest, FailuresLeaveTheOldAnswer)
     }
 }
 
+// What fetch hands back: the status and body of every answer that came whole, while only
+// a successful one is saved; nothing of an answer that did not come, or came cut short.
+struct FetchCase
+{
+    const char *name;
+    QByteArray reply; // empty: the server never answers
+    int status;
+    QByteArray body;
+    bool saved;
+};
+
+class DownloadFetch : public DownloadTest, public testing::WithParamInterface<FetchCase>
+{
+};
+
+TEST_P(DownloadFetch, HandsBackTheAnswerAndSavesOnlySuccess)
+{
+    const FetchCase &c = GetParam();
+    FixedServer server(c.reply);
+    keepOldAnswer();
+    const Download::Answer fetched = Download::fetch(server.address("/x"), answerPath(), 300ms);
+    EXPECT_EQ(fetched.status, c.status);
+    EXPECT_EQ(fetched.body, c.body);
+    EXPECT_EQ(fetched.saved, c.saved);
+    EXPECT_EQ(answer(), c.saved ? c.body : QByteArray("old"));
+}
+
+const QByteArray kRefusal = "<meta name=\"sorakey-refusal\" content=\"\x97\x9d\x97\x52\">";
+
+const FetchCase kFetches[] = {
+    {"Ok", httpReply("200 OK", "registered"), 200, "registered", true},
+    {"BadRequest", httpReply("400 Bad Request", kRefusal), 400, kRefusal, false},
+    {"TooManyRequests", httpReply("429 Too Many Requests", "wait"), 429, "wait", false},
+    {"ServiceUnavailable", httpReply("503 Service Unavailable", "later"), 503, "later", false},
+    {"NoAnswerInTime", QByteArray(), 0, QByteArray(), false},
+    {"CutShort", "HTTP/1.1 400 Bad Request\r\nConnection: close\r\nContent-Length: 100\r\n\r\nhalf", 0,
+     QByteArray(), false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Answers, DownloadFetch, testing::ValuesIn(kFetches), caseName);
+
 TEST_F(DownloadTest, NoServerOrNoAddress)
 {
     QTcpServer closed;
@@ -112,6 +154,7 @@ TEST_F(DownloadTest, NoServerOrNoAddress)
     closed.close();
     EXPECT_FALSE(Download::toFile(address, answerPath()));
     EXPECT_FALSE(Download::toFile("not an address", answerPath()));
+    EXPECT_EQ(Download::fetch(address, answerPath()).status, 0);
     EXPECT_FALSE(QFile::exists(answerPath()));
 }
 

@@ -1,6 +1,7 @@
 #include "results/evaluation.h"
 #include "results/rankinganswer.h"
 #include "results/registration.h"
+#include "common/shiftjis.h"
 #include "settings/settings.h"
 #include "tempfolder.h"
 #include "casename.h"
@@ -43,7 +44,7 @@ protected:
             [this](const QByteArray &address, const QString &answerPath) {
                 sent.append(address);
                 answerPaths.append(answerPath);
-                return serverUp ? std::optional<QByteArray>(answer) : std::nullopt;
+                return serverUp ? Registration::Answer{status, answer, status == 200} : Registration::Answer{};
             });
         return registration.run();
     }
@@ -60,6 +61,7 @@ protected:
     Globals g;
     QString comment = QStringLiteral("hello");
     bool serverUp = true;
+    int status = 200;
     QByteArray answer = "<html><body>registered</body></html>";
     int prompts = 0;
     QList<QByteArray> sent;
@@ -131,6 +133,97 @@ TEST(RankingAnswerPlaceText, NamesTheCourse)
     EXPECT_EQ(RankingAnswer::placeText(QStringLiteral("normal"), 1), QStringLiteral("ノーマルコースで 1 位です"));
     EXPECT_EQ(RankingAnswer::placeText(QStringLiteral("file"), 23), QStringLiteral("ファイルコースで 23 位です"));
 }
+
+// The reason the server gives when it refuses the result itself, as its answer's head
+// marks it: the text of the reference-escaped, Shift-JIS content on one line.
+struct RefusalCase
+{
+    const char *name;
+    QString head; // written in Shift-JIS
+    std::optional<QString> reason;
+};
+
+class RankingAnswerRefusal : public testing::TestWithParam<RefusalCase>
+{
+};
+
+TEST_P(RankingAnswerRefusal, IsTheMarkedText)
+{
+    const std::optional<QByteArray> answer = ShiftJis::encode(GetParam().head);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(RankingAnswer::refusal("<html><head>" + *answer + "</head><body>\x83\x5c</body></html>"),
+              GetParam().reason);
+}
+
+QString refusalMeta(const QString &content)
+{
+    return QStringLiteral("<meta name=\"sorakey-refusal\" content=\"%1\">").arg(content);
+}
+
+const RefusalCase kRefusals[] = {
+    {"JapaneseText", refusalMeta(QStringLiteral("ニックネームは32文字までです（今は40文字です）")),
+     QStringLiteral("ニックネームは32文字までです（今は40文字です）")},
+    // 「ソ」 and 「表」 end in the byte of '\\'.
+    {"ShiftJisWithBackslashBytes", refusalMeta(QStringLiteral("ソフト表")), QStringLiteral("ソフト表")},
+    {"EscapedMarkup", refusalMeta(QStringLiteral("&lt;b&gt;A&amp;B&lt;/b&gt; &quot;x&quot; &#39;y&#39;")),
+     QStringLiteral("<b>A&B</b> \"x\" 'y'")},
+    {"EscapedOnceOnly", refusalMeta(QStringLiteral("&amp;lt;")), QStringLiteral("&lt;")},
+    {"NumericReferences", refusalMeta(QStringLiteral("&#128512;&#x41;&#0;")),
+     QString::fromUtf8("\xF0\x9F\x98\x80") + QStringLiteral("A") + QChar(QChar::ReplacementCharacter)},
+    {"ControlCharactersAndSpaces", refusalMeta(QStringLiteral("  a&#9;b\r\n\x01" "c  ")), QStringLiteral("a b c")},
+    {"LongReasonIsCut", refusalMeta(QStringLiteral("あ").repeated(300)),
+     QStringLiteral("あ").repeated(RankingAnswer::kLongestRefusal - 1) + QStringLiteral("…")},
+    {"AtTheLimitIsWhole", refusalMeta(QStringLiteral("い").repeated(RankingAnswer::kLongestRefusal)),
+     QStringLiteral("い").repeated(RankingAnswer::kLongestRefusal)},
+    {"UpperCaseAndClosed", QStringLiteral("<META NAME=\"sorakey-refusal\" CONTENT=\"理由\" />"), QStringLiteral("理由")},
+    {"NoMark", QStringLiteral("<title>登録できませんでした</title>"), std::nullopt},
+    {"PlaceOnly", QStringLiteral("<meta name=\"sorakey-place\" content=\"3\">"), std::nullopt},
+    {"EmptyReason", refusalMeta(QStringLiteral(" &#10; ")), std::nullopt},
+    {"Unclosed", QStringLiteral("<meta name=\"sorakey-refusal\" content=\"理由"), std::nullopt},
+};
+
+INSTANTIATE_TEST_SUITE_P(Answers, RankingAnswerRefusal, testing::ValuesIn(kRefusals), caseName);
+
+// A failed registration carries the server's reason only when the server itself refused
+// the result (400) and marked why.
+struct FailedAnswerCase
+{
+    const char *name;
+    bool serverUp;
+    int status;
+    QByteArray answer;
+    std::optional<QString> refusal;
+};
+
+class FailedRegistration : public RegistrationTest, public testing::WithParamInterface<FailedAnswerCase>
+{
+};
+
+TEST_P(FailedRegistration, CarriesTheReasonOfARefusalOnly)
+{
+    const FailedAnswerCase &c = GetParam();
+    serverUp = c.serverUp;
+    status = c.status;
+    answer = c.answer;
+    const Registration::Outcome outcome = run();
+    EXPECT_EQ(outcome.status, Registration::Status::Failed);
+    EXPECT_EQ(outcome.refusal, c.refusal);
+    EXPECT_EQ(outcome.place, std::nullopt);
+    EXPECT_EQ(sent.size(), 1);
+}
+
+const QByteArray kRefusalPage = "<head><meta name=\"sorakey-refusal\" content=\"\x90\xB3\x91\xC5\x90\x94\"></head>";
+
+const FailedAnswerCase kFailedAnswers[] = {
+    {"RefusedWithAReason", true, 400, kRefusalPage, QStringLiteral("正打数")},
+    {"RefusedWithoutAReason", true, 400, "<html><body>bad request</body></html>", std::nullopt},
+    {"UnavailableWithAMark", true, 503, kRefusalPage, std::nullopt},
+    {"TooManyWithAMark", true, 429, kRefusalPage, std::nullopt},
+    {"NotFound", true, 404, "<html><body>not found</body></html>", std::nullopt},
+    {"NoAnswer", false, 0, QByteArray(), std::nullopt},
+};
+
+INSTANTIATE_TEST_SUITE_P(Answers, FailedRegistration, testing::ValuesIn(kFailedAnswers), caseName);
 
 TEST_F(RegistrationTest, NoNewBestSendsTheLastCommentWithoutAsking)
 {

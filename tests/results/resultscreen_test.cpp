@@ -142,7 +142,8 @@ TEST_F(ResultScreenTest, SilentServerIsCountedThenFails)
     g.rankingServer = QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort());
     constexpr auto kTimeout = 2300ms;
     ResultScreen screen(g, GameFiles(folder.path()), nullptr, [&](const QByteArray &address, const QString &path) {
-        return Download::toFile(address, path, kTimeout);
+        const Download::Answer answer = Download::fetch(address, path, kTimeout);
+        return Registration::Answer{answer.status, answer.body, answer.saved};
     });
     auto *status = child<QLabel>(&screen, "Label2");
     QStringList shown;
@@ -385,6 +386,101 @@ TEST_F(ResultScreenTest, StatusLinesStayClearOfTheTextAndTheEdge)
     EXPECT_LE(statusInk.bottom(), screen.height() - 5) << "window height " << screen.height();
     EXPECT_LE(statusInk.right(), screen.width() - 5);
 }
+
+// A server that refuses the result and says why: the failure as always, the manual
+// button, and one more line with the server's words, clear of the text and the edges.
+// Any other failure shows no reason, even with a mark in its page.
+struct FailureCase
+{
+    const char *name;
+    int status;
+    QString reason; // what the answer's head marks, written as the server writes it
+    QString shown;  // the last line of the status; empty: the address line ends it
+};
+
+class FailureStatus : public ResultScreenTest, public testing::WithParamInterface<FailureCase>
+{
+};
+
+TEST_P(FailureStatus, AddsTheReasonOfARefusalOnly)
+{
+    const FailureCase &c = GetParam();
+    g.rankingServer = QStringLiteral("http://127.0.0.1:9");
+    QByteArray page = "<html><head></head><body>refused</body></html>";
+    if (!c.reason.isEmpty())
+        page = "<html><head><meta name=\"sorakey-refusal\" content=\""
+               + ShiftJis::encode(c.reason).value_or(QByteArray()) + "\"></head></html>";
+    ResultScreen screen(g, GameFiles(folder.path()), nullptr, [&](const QByteArray &, const QString &) {
+        return Registration::Answer{c.status, page, false};
+    });
+    screen.show();
+    auto *ok = child<QPushButton>(&screen, "OkBtn");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ok->isEnabled(); }, 5000));
+
+    auto *status = child<QLabel>(&screen, "Label2");
+    QString expected = ResultScreen::kRegistrationFailed + QStringLiteral("\r\n（接続先：http://127.0.0.1:9）");
+    if (!c.shown.isEmpty())
+        expected += QStringLiteral("\r\n") + c.shown;
+    EXPECT_EQ(status->text(), expected);
+    EXPECT_TRUE(child<QPushButton>(&screen, "RegistBtn")->isVisible());
+
+    const QImage nothing = drawnWith(&screen, {});
+    const QRect statusInk = inkOf(drawnWith(&screen, {status}), nothing);
+    const QRect textInk = inkOf(drawnWith(&screen, {child<QLabel>(&screen, "Label1")}), nothing);
+    ASSERT_FALSE(statusInk.isEmpty());
+    EXPECT_GT(statusInk.top(), textInk.bottom());
+    EXPECT_LE(statusInk.bottom(), screen.height() - 5) << "window height " << screen.height();
+    EXPECT_LE(statusInk.right(), screen.width() - 5);
+    EXPECT_TRUE(screen.screen()->availableGeometry().contains(screen.frameGeometry()));
+}
+
+// The same over HTTP, with the platform's download: the refusal's page is read for its
+// reason and, being no success, not saved.
+TEST_F(ResultScreenTest, RefusalOverHttpShowsTheReasonAndSavesNothing)
+{
+    const QByteArray page = "<html><head><meta name=\"sorakey-refusal\" content=\""
+                            + ShiftJis::encode(QStringLiteral("ニックネームは32文字までです（今は40文字です）")).value()
+                            + "\"></head><body></body></html>";
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+        while (QTcpSocket *socket = server.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, page] {
+                if (!socket->readAll().contains("\r\n\r\n"))
+                    return;
+                socket->write("HTTP/1.1 400 Bad Request\r\nContent-Type: text/html; charset=Shift_JIS\r\n"
+                              "Connection: close\r\nContent-Length: "
+                              + QByteArray::number(page.size()) + "\r\n\r\n" + page);
+                socket->disconnectFromHost();
+            });
+        }
+    });
+    g.rankingServer = QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort());
+    ResultScreen screen(g, GameFiles(folder.path()));
+    screen.show();
+    auto *ok = child<QPushButton>(&screen, "OkBtn");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ok->isEnabled(); }, 5000));
+    EXPECT_EQ(child<QLabel>(&screen, "Label2")->text(),
+              ResultScreen::kRegistrationFailed + QStringLiteral("\r\n（接続先：%1）").arg(g.rankingServer)
+                  + QStringLiteral("\r\n理由：ニックネームは32文字までです（今は40文字です）"));
+    EXPECT_TRUE(child<QPushButton>(&screen, "RegistBtn")->isVisible());
+    EXPECT_FALSE(folder.exists(QStringLiteral("Score.htm")));
+}
+
+const FailureCase kFailures[] = {
+    {"NicknameTooLong", 400, QStringLiteral("ニックネームは32文字までです（今は40文字です）"),
+     QStringLiteral("理由：ニックネームは32文字までです（今は40文字です）")},
+    // The longest reason the server gives, on two lines, with markup that stays text.
+    {"TooShortAndEscaped", 400,
+     QStringLiteral("タイプタイムが短すぎます（0.5[sec]。このコースは20[打/sec]でも44.2[sec]かかります）&lt;b&gt;"),
+     QStringLiteral("理由：タイプタイムが短すぎます（0.5[sec]。このコースは20[打/sec]でも44.2[sec]かかります）<b>")},
+    {"RefusedWithoutAReason", 400, QString(), QString()},
+    {"UnavailableWithAMark", 503, QStringLiteral("理由"), QString()},
+    {"TooManyWithAMark", 429, QStringLiteral("理由"), QString()},
+    {"NoAnswer", 0, QString(), QString()},
+};
+
+INSTANTIATE_TEST_SUITE_P(Failures, FailureStatus, testing::ValuesIn(kFailures), caseName);
 
 // The comment prompt hides no line of the result text, and stays on the screen: with the
 // window at the screen's corner, and in its middle, where on a small screen there is no

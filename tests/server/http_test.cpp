@@ -152,6 +152,9 @@ TEST_P(RefusedRegistrationTest, AnswersBadRequestAndStoresNothing)
     const QString reason = parsed.submission ? verifySubmission(*parsed.submission) : parsed.error;
     ASSERT_FALSE(reason.isEmpty());
     EXPECT_TRUE(answer.contains(reason)) << answer.toStdString();
+    // The head marks it for the game, which shows it under its failure message.
+    EXPECT_TRUE(RankingAnswer::refusal(QByteArray::fromStdString(result->body)).value_or(QString()).contains(reason))
+        << answer.toStdString();
     EXPECT_EQ(store->count(), 0);
     EXPECT_FALSE(page("/ranking").contains(QStringLiteral("sora")));
 }
@@ -203,6 +206,10 @@ TEST_P(UntypableTest, IsRefusedWithItsReasonFromTheGameAndTheForm)
     ASSERT_TRUE(game);
     EXPECT_EQ(game->status, 400);
     EXPECT_TRUE(fromShiftJis(game->body).contains(QString::fromUtf8(c.reason))) << fromShiftJis(game->body).toStdString();
+    EXPECT_TRUE(RankingAnswer::refusal(QByteArray::fromStdString(game->body))
+                    .value_or(QString())
+                    .startsWith(QString::fromUtf8(c.reason)))
+        << fromShiftJis(game->body).toStdString();
 
     const httplib::Result form = post(manualForm(c.result));
     ASSERT_TRUE(form);
