@@ -15,11 +15,18 @@ namespace {
 
 // An HTTP error status is an error of the reply too, but its answer came whole. Errors
 // of the connection, of a proxy, an abort on timeout or a broken stream leave no answer
-// to read.
-bool cameWhole(const QNetworkReply &reply, int status)
+// to read. Which error a connection closed in the middle of an error answer gives
+// depends on what arrived first, so a body shorter than its declared length counts as
+// cut short whatever the error says.
+bool cameWhole(const QNetworkReply &reply, int status, const QByteArray &body)
 {
     const QNetworkReply::NetworkError error = reply.error();
     if (status <= 0)
+        return false;
+    // A compressed answer, which the reply hands over unpacked, declares the packed length.
+    const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
+    const QVariant declared = reply.header(QNetworkRequest::ContentLengthHeader);
+    if ((encoding.isEmpty() || encoding == "identity") && declared.isValid() && declared.toLongLong() != body.size())
         return false;
     return error == QNetworkReply::NoError
            || (error > QNetworkReply::UnknownProxyError && error != QNetworkReply::ProtocolFailure);
@@ -50,9 +57,10 @@ Answer fetch(const QByteArray &encodedAddress, const QString &path, std::chrono:
 
     Answer answer;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (cameWhole(*reply, status)) {
+    QByteArray body = reply->readAll();
+    if (cameWhole(*reply, status, body)) {
         answer.status = status;
-        answer.body = reply->readAll();
+        answer.body = std::move(body);
     }
     const bool successful = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
     reply->deleteLater();
