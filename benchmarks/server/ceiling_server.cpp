@@ -10,6 +10,7 @@
 // port on standard error as sorakey-server does, and stops on SIGINT or SIGTERM.
 
 #include "http/httpserver.h"
+#include "http/rankingserver.h"
 
 #include <QByteArray>
 #include <QString>
@@ -47,14 +48,8 @@ public:
 
     const std::vector<std::pair<std::string, std::string>> &commonHeaders() const override
     {
-        // As many bytes of headers as the ranking server sends.
-        static const std::vector<std::pair<std::string, std::string>> headers{
-            {"X-Content-Type-Options", "nosniff"},
-            {"Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; "
-                                        "base-uri 'none'; frame-ancestors 'none'"},
-            {"Referrer-Policy", "same-origin"},
-        };
-        return headers;
+        // The ranking server's own, so that as many bytes of headers go out.
+        return RankingServer::pageHeaders();
     }
 
     void answered(const HttpRequest &, int) override {}

@@ -177,14 +177,7 @@ public:
 
     const std::vector<std::pair<std::string, std::string>> &commonHeaders() const override
     {
-        // The pages have no script and load nothing from elsewhere.
-        static const std::vector<std::pair<std::string, std::string>> headers{
-            {"X-Content-Type-Options", "nosniff"},
-            {"Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; "
-                                        "base-uri 'none'; frame-ancestors 'none'"},
-            {"Referrer-Policy", "same-origin"},
-        };
-        return headers;
+        return RankingServer::pageHeaders();
     }
 
     void answered(const HttpRequest &request, int status) override { m_log(logLine(request, status)); }
@@ -399,6 +392,17 @@ QString RankingServer::Impl::logLine(const HttpRequest &request, int status) con
         .arg(QDateTime::fromMSecsSinceEpoch(m_clock.wallMs()).toLocalTime().toString(Qt::ISODateWithMs),
              client.isEmpty() ? QStringLiteral("-") : client, loggedText(request.method),
              loggedTarget(request.target), QString::number(status), elapsed);
+}
+
+const std::vector<std::pair<std::string, std::string>> &RankingServer::pageHeaders()
+{
+    static const std::vector<std::pair<std::string, std::string>> headers{
+        {"X-Content-Type-Options", "nosniff"},
+        {"Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; "
+                                    "base-uri 'none'; frame-ancestors 'none'"},
+        {"Referrer-Policy", "same-origin"},
+    };
+    return headers;
 }
 
 void RankingServer::logToStandardError(const QString &line)

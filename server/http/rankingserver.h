@@ -7,6 +7,9 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 class RankingStore;
 
@@ -30,6 +33,10 @@ public:
 
     // Writes each line to standard error.
     static void logToStandardError(const QString &line);
+
+    // The headers every answer of the server carries beside its own: the pages have no
+    // script and load nothing from elsewhere.
+    static const std::vector<std::pair<std::string, std::string>> &pageHeaders();
 
     // store must outlive the server.
     RankingServer(RankingStore &store, const ServerOptions &options, ServerClock clock = ServerClock::system(),
