@@ -5,6 +5,7 @@
 #include "questionfile.h"
 #include "respelling.h"
 
+#include <algorithm>
 #include <limits>
 
 CourseRun::CourseRun(Globals &g, GameFiles files, Clock clock, WallClock wallClock)
@@ -26,6 +27,7 @@ void CourseRun::start()
     if (m_stage != Stage::Waiting)
         return;
     m_stage = Stage::CountDown;
+    m_startedAt = m_clock();
     m_matcher.setImeSpellings(m_g.imeSpellings == 1);
     m_recorder.start(m_g, QDateTime::currentDateTimeUtc(), m_clock());
 }
@@ -76,6 +78,8 @@ CourseRun::KeyStep CourseRun::key(qint16 intKeyAscii)
 
     step.outcome = m_matcher.judgeKey(intKeyAscii);
     step.guideRewritten = step.outcome.rewritten;
+    if (step.beforeGo && m_stage != Stage::Waiting && step.outcome.verdict != RomajiMatcher::Verdict::Escape)
+        m_falseStartAt = step.atMs;
     recordKey(step, intKeyAscii);
     if (step.outcome.verdict != RomajiMatcher::Verdict::Accepted)
         return step;
@@ -188,6 +192,21 @@ void CourseRun::timeCheck()
     if (seconds.toInt() - m_g.strTimeSec.toInt() > 1)
         addToCounter(m_g.intTimeChk, 1);
     m_g.strTimeSec = seconds;
+}
+
+QString CourseRun::countDownSign(qint64 nowMs) const
+{
+    if (m_stage != Stage::CountDown && m_stage != Stage::Ready)
+        return QString();
+    static const QString kSteps[] = {QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("1"),
+                                     QStringLiteral("GO!!")};
+    const qint64 step = std::clamp<qint64>((nowMs - m_startedAt) / kCountDownSignStepMs, 0, 3);
+    return kSteps[step];
+}
+
+bool CourseRun::falseStartShown(qint64 nowMs) const
+{
+    return m_falseStartAt && nowMs >= *m_falseStartAt && nowMs - *m_falseStartAt < kFalseStartSignMs;
 }
 
 int CourseRun::sentenceCount() const

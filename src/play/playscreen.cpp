@@ -70,6 +70,25 @@ PlayScreen::PlayScreen(Globals &g, const GameFiles &files, Audio &audio, QWidget
     m_unusedLabel->setObjectName(QStringLiteral("Label3"));
     m_unusedLabel->hide();
 
+    // The count-down counts in the guide's line, which stays empty until "GO!!";
+    // "フライング" stands in the margin under it, clear of the guide.
+    m_countDownSign = new QLabel(this);
+    m_countDownSign->setObjectName(QStringLiteral("CountDownSign"));
+    m_countDownSign->setGeometry(Twips::rect(120, 720, 8175, 495, this));
+    m_countDownSign->setAlignment(Qt::AlignCenter);
+    QFont signFont = gothic(18);
+    signFont.setBold(true);
+    m_countDownSign->setFont(signFont);
+    m_countDownSign->hide();
+    m_falseStartSign = new QLabel(QStringLiteral("フライング"), this);
+    m_falseStartSign->setObjectName(QStringLiteral("FalseStartSign"));
+    m_falseStartSign->setGeometry(Twips::rect(120, 1230, 8175, 255, this));
+    m_falseStartSign->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QPalette warning = m_falseStartSign->palette();
+    warning.setColor(QPalette::WindowText, QColor(200, 0, 0));
+    m_falseStartSign->setPalette(warning);
+    m_falseStartSign->hide();
+
     m_startButton = new QPushButton(QStringLiteral("Start"), this);
     m_startButton->setObjectName(QStringLiteral("StartBtn"));
     m_startButton->setGeometry(Twips::rect(3480, 480, 1215, 495, this));
@@ -85,6 +104,8 @@ PlayScreen::PlayScreen(Globals &g, const GameFiles &files, Audio &audio, QWidget
     connect(m_clockTimer, &QTimer::timeout, this, [this] { m_run.updateClock(); });
     connect(m_countDownTimer, &QTimer::timeout, this, &PlayScreen::countDownTick);
     connect(m_musicTimer, &QTimer::timeout, this, &PlayScreen::musicTick);
+    m_signTimer = makeTimer(this, "SignTimer", 50);
+    connect(m_signTimer, &QTimer::timeout, this, &PlayScreen::refreshSigns);
 }
 
 PlayScreen::~PlayScreen() = default;
@@ -98,6 +119,22 @@ void PlayScreen::startClicked()
     m_audio.prepareOutput();
     m_run.start();
     m_countDownTimer->start();
+    m_signTimer->start();
+    refreshSigns();
+}
+
+void PlayScreen::refreshSigns()
+{
+    const qint64 now = m_run.now();
+    const QString sign = m_run.countDownSign(now);
+    if (sign != m_countDownSign->text())
+        m_countDownSign->setText(sign);
+    m_countDownSign->setVisible(!sign.isEmpty());
+    const bool falseStart = m_run.falseStartShown(now);
+    m_falseStartSign->setVisible(falseStart);
+    const bool counting = m_run.stage() == CourseRun::Stage::CountDown || m_run.stage() == CourseRun::Stage::Ready;
+    if (!counting && !falseStart)
+        m_signTimer->stop();
 }
 
 void PlayScreen::countDownTick()
@@ -131,6 +168,7 @@ void PlayScreen::countDownTick()
     showSentence();
     m_countDownTimer->stop();
     m_musicTimer->start();
+    refreshSigns();
 }
 
 void PlayScreen::showSentence()
@@ -174,6 +212,10 @@ void PlayScreen::keyPressEvent(QKeyEvent *event)
             return;
         }
         playEffect(step.outcome.sound);
+        if (step.beforeGo) {
+            refreshSigns();
+            m_signTimer->start();
+        }
         if (step.outcome.verdict != RomajiMatcher::Verdict::Accepted && m_run.stage() == CourseRun::Stage::Playing)
             m_guide->flashNext(m_run.guide(), m_run.typed());
         if (step.courseFinished) {
@@ -253,6 +295,7 @@ void PlayScreen::done(int result)
         m_clockTimer->stop();
         m_countDownTimer->stop();
         m_musicTimer->stop();
+        m_signTimer->stop();
         m_audio.playSound(QString(), 0);
         m_audio.stopMusic();
     }

@@ -57,6 +57,7 @@ private:
     void sentenceCheckTick();
     void musicTick();
     void showSentence();
+    void refreshSigns();
     void playEffect(RomajiMatcher::Sound sound);
     void showResult();
     void keepRecord();
@@ -73,6 +74,9 @@ private:
     QPushButton *m_startButton;
     GuideWidget *m_guide;
     QLabel *m_unusedLabel;
+    QLabel *m_countDownSign;
+    QLabel *m_falseStartSign;
+    QTimer *m_signTimer;
     QTimer *m_sentenceCheckTimer;
     QTimer *m_clockTimer;
     QTimer *m_countDownTimer;

@@ -1,6 +1,7 @@
 #include "common/shiftjis.h"
 #include "play/courserun.h"
 
+#include "casename.h"
 #include "tempfolder.h"
 
 #include <QFile>
@@ -325,6 +326,69 @@ TEST_F(CourseRunTest, AMissDoesNotMoveOn)
     EXPECT_EQ(step.outcome.verdict, RomajiMatcher::Verdict::Miss);
     EXPECT_FALSE(step.courseFinished);
     EXPECT_EQ(run().sentence(), QStringLiteral("あ"));
+}
+
+// The count-down sign steps every half second from the click, while the file loads at
+// 1 s and the first sentence comes at 2 s as before; "GO!!" is up for the last half
+// second and the sign goes once the sentence is up.
+struct CountDownSignCase
+{
+    const char *name;
+    qint64 afterClickMs;
+    int ticks; // count-down ticks that have run by then
+    const char *sign;
+};
+
+const CountDownSignCase kCountDownSignCases[] = {
+    {"AtTheClick", 0, 0, "3"},
+    {"JustBeforeHalfASecond", 499, 0, "3"},
+    {"HalfASecond", 500, 0, "2"},
+    {"ReadyAtOneSecond", 1000, 1, "1"},
+    {"JustBeforeGo", 1499, 1, "1"},
+    {"GoBeforeTheSentence", 1500, 1, "GO!!"},
+    {"LateTickKeepsGo", 2600, 1, "GO!!"},
+    {"SentenceUp", 2000, 2, ""},
+};
+
+class CountDownSignTest : public CourseRunTest, public testing::WithParamInterface<CountDownSignCase>
+{
+};
+
+TEST_P(CountDownSignTest, SignFollowsTheClockAndTheStage)
+{
+    writeCourse(QStringLiteral("あ,a\r\n終わり,owari\r\n"));
+    EXPECT_EQ(run().countDownSign(nowMs), QString()); // nothing before the click
+    const qint64 clickAt = nowMs;
+    run().start();
+    for (int tick = 0; tick < GetParam().ticks; ++tick)
+        run().countDownTick();
+    nowMs = clickAt + GetParam().afterClickMs;
+    EXPECT_EQ(run().countDownSign(nowMs), QString::fromUtf8(GetParam().sign));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CountDownSignTest, testing::ValuesIn(kCountDownSignCases), caseName);
+
+TEST_F(CourseRunTest, FalseStartSignShowsForASecondAfterAKeyBeforeGo)
+{
+    writeCourse(QStringLiteral("あ,a\r\n終わり,owari\r\n"));
+    EXPECT_FALSE(run().falseStartShown(nowMs));
+    run().start();
+    nowMs += 300;
+    EXPECT_FALSE(run().falseStartShown(nowMs));
+    ASSERT_TRUE(run().key(qint16('q')).beforeGo);
+    EXPECT_TRUE(run().falseStartShown(nowMs));
+    run().countDownTick();
+    run().countDownTick(); // the first sentence is up; the sign runs its time out
+    EXPECT_TRUE(run().falseStartShown(nowMs + CourseRun::kFalseStartSignMs - 1));
+    EXPECT_FALSE(run().falseStartShown(nowMs + CourseRun::kFalseStartSignMs));
+
+    // A miss once the sentence is up is an ordinary miss, with no sign.
+    nowMs += 5000;
+    run().key(qint16('z'));
+    EXPECT_FALSE(run().falseStartShown(nowMs));
+    // The key before "GO!!" still counts among the first sentence's wrong keys.
+    EXPECT_TRUE(type("a"));
+    EXPECT_EQ(g.intDiffType, 2);
 }
 
 } // namespace

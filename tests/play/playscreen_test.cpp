@@ -84,6 +84,51 @@ protected:
 
 const QString kCourse = QStringLiteral("月の砂漠を歩く,tukinosabakuwoaruku\r\n地図,tizu\r\n終わり,owari\r\n");
 
+// The count-down counts 3, 2, 1 and "GO!!" in the guide's line by the clock, while
+// "Ready!?" and the first sentence keep their moments (the count-down timer's ticks);
+// a key typed before the sentence shows "フライング" for a second.
+TEST_F(PlayScreenTest, CountDownSignAndFalseStart)
+{
+    folder.writeCourse(QStringLiteral("normal"), kCourse);
+    qint64 nowMs = 0;
+    PlayScreen &play = open({[&] { return nowMs; }, {}, {}, {}});
+    auto *sign = child<QLabel>("CountDownSign");
+    auto *falseStart = child<QLabel>("FalseStartSign");
+    ASSERT_TRUE(sign && falseStart);
+    EXPECT_FALSE(sign->isVisible());
+    EXPECT_FALSE(falseStart->isVisible());
+
+    QTest::mouseClick(child<QPushButton>("StartBtn"), Qt::LeftButton);
+    auto *countDown = child<QTimer>("Timer3");
+    countDown->stop(); // the test gives the ticks itself
+    const auto signReads = [&](const QString &text) {
+        return QTest::qWaitFor([&] { return sign->isVisible() && sign->text() == text; }, 2000);
+    };
+    EXPECT_TRUE(signReads(QStringLiteral("3")));
+    nowMs = 500;
+    EXPECT_TRUE(signReads(QStringLiteral("2")));
+    nowMs = 1000;
+    ASSERT_TRUE(QMetaObject::invokeMethod(countDown, "timeout", Qt::DirectConnection));
+    EXPECT_EQ(text("Label1"), QStringLiteral("Ready!?"));
+    EXPECT_TRUE(signReads(QStringLiteral("1")));
+    EXPECT_FALSE(falseStart->isVisible());
+    QTest::keyClicks(&play, QStringLiteral("x"));
+    EXPECT_TRUE(falseStart->isVisible());
+    nowMs = 1500;
+    EXPECT_TRUE(signReads(QStringLiteral("GO!!")));
+    EXPECT_EQ(text("Label1"), QStringLiteral("Ready!?")); // the sentence is not up yet
+    EXPECT_TRUE(falseStart->isVisible());
+    EXPECT_FALSE(audio.calls.contains(QStringLiteral("play midi "))); // nor the music
+
+    nowMs = 2000;
+    ASSERT_TRUE(QMetaObject::invokeMethod(countDown, "timeout", Qt::DirectConnection));
+    EXPECT_EQ(text("Label1"), QStringLiteral("月の砂漠を歩く"));
+    EXPECT_FALSE(sign->isVisible());
+    EXPECT_TRUE(audio.calls.contains(QStringLiteral("play midi ")));
+    EXPECT_FALSE(falseStart->isVisible()); // a second after the key
+    EXPECT_EQ(g.intAllType, 1);
+}
+
 // A whole course: a key during the count-down, alternative spellings, a wrong key,
 // then the result, the personal best and the registration that the server receives.
 TEST_F(PlayScreenTest, WholeCourseIsEvaluatedStoredAndRegistered)
