@@ -65,7 +65,7 @@ PlayScreen::PlayScreen(Globals &g, const GameFiles &files, Audio &audio, QWidget
     setAttribute(Qt::WA_InputMethodEnabled, false);
 
     // Made before the start button, which stands over the guide's area.
-    m_guide = new GuideWidget(this);
+    m_guide = new GuideWidget(this, [this] { return m_run.now(); });
     m_unusedLabel = new QLabel(this);
     m_unusedLabel->setObjectName(QStringLiteral("Label3"));
     m_unusedLabel->hide();

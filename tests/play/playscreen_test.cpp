@@ -1,4 +1,5 @@
 #include "common/shiftjis.h"
+#include "play/guidewidget.h"
 #include "play/playscreen.h"
 #include "platform/textfit.h"
 #include "platform/twips.h"
@@ -608,6 +609,53 @@ TEST_F(PlayScreenTest, WrongKeyFlashesTheNextCharacterRed)
     EXPECT_EQ(flash->x(), guide->x() + QFontMetrics(guide->font()).horizontalAdvance(QStringLiteral("tu")));
     EXPECT_EQ(child<QLabel>("Label4")->text(), QStringLiteral("tu")); // the typed part stays blue
     EXPECT_TRUE(QTest::qWaitFor([&] { return !flash->isVisible(); }, 2000));
+    QTest::keyClick(&play, Qt::Key_Escape);
+}
+
+// Each miss underlines the character it missed; the line fades over 400 ms by the
+// screen's clock, so that misses on neighbouring characters show together, and a
+// new sentence starts without marks.
+TEST_F(PlayScreenTest, MissesMarkTheirCharactersAndFade)
+{
+    folder.writeCourse(QStringLiteral("normal"), kCourse);
+    useSettings(false, QStringLiteral("http://127.0.0.1:1"));
+    qint64 nowMs = 0;
+    PlayScreen &play = open({[&] { return nowMs; }, {}, {}, {}});
+    start();
+    ASSERT_TRUE(waitForPlay());
+    auto *guide = screen->findChild<GuideWidget *>();
+    ASSERT_NE(guide, nullptr);
+    using Marks = std::vector<std::pair<int, double>>;
+    const auto marks = [&](qint64 at) {
+        Marks result;
+        for (const GuideWidget::MissMark &mark : guide->missMarks(at))
+            result.emplace_back(mark.index, mark.strength);
+        return result;
+    };
+    EXPECT_TRUE(marks(nowMs).empty());
+    EXPECT_FALSE(child<QWidget>("MissMarks")->isVisible());
+
+    nowMs = 3000;
+    QTest::keyClicks(&play, QStringLiteral("q"));
+    nowMs = 3100;
+    QTest::keyClicks(&play, QStringLiteral("q")); // the same character again: its mark starts anew
+    QTest::keyClicks(&play, QStringLiteral("t"));
+    nowMs = 3200;
+    QTest::keyClicks(&play, QStringLiteral("x"));
+    EXPECT_TRUE(child<QWidget>("MissMarks")->isVisible());
+    EXPECT_EQ(marks(3200), (Marks{{0, 0.75}, {1, 1.0}}));
+    EXPECT_EQ(marks(3400), (Marks{{0, 0.25}, {1, 0.5}}));
+    EXPECT_EQ(marks(3500), (Marks{{1, 0.25}}));
+    EXPECT_TRUE(marks(3600).empty());
+    nowMs = 3600;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !child<QWidget>("MissMarks")->isVisible(); }, 2000));
+
+    nowMs = 4000;
+    QTest::keyClicks(&play, QStringLiteral("uq"));
+    EXPECT_EQ(marks(4000), (Marks{{2, 1.0}}));
+    QTest::keyClicks(&play, QStringLiteral("kinosabakuwoaruku"));
+    EXPECT_EQ(text("Label1"), QStringLiteral("地図"));
+    EXPECT_TRUE(marks(4000).empty());
     QTest::keyClick(&play, Qt::Key_Escape);
 }
 
