@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTime>
 
+#include <deque>
 #include <functional>
 #include <optional>
 
@@ -112,6 +113,21 @@ public:
     bool falseStartShown(qint64 nowMs) const;
     qint64 now() const { return m_clock(); }
 
+    // What the status strip shows: the figures of the course so far.
+    struct Progress
+    {
+        qint64 elapsedMs = 0;             // since "GO!!"; stands still once the course is over
+        double recentKeysPerSecond = 0;   // keys of the last kRecentSpeedMs (or since "GO!!")
+        double courseKeysPerSecond = 0;   // every key of the course, as the result counts them
+        int misses = 0;                   // wrong keys so far, those before "GO!!" included
+        int sentence = 0;                 // 1-based; 0 before "GO!!"
+        int sentences = 0;
+        int progressPerMille = 0;         // typed characters of the course's romaji
+    };
+    static constexpr int kRecentSpeedMs = 10000;
+
+    Progress progress(qint64 nowMs) const;
+
     // "Sorakey - 3/20": the current sentence and the course's sentence count.
     QString title() const;
 
@@ -147,6 +163,12 @@ private:
     qint64 m_goAt = 0;
     qint64 m_startedAt = 0;
     std::optional<qint64> m_falseStartAt;
+    qint64 m_finishedAt = 0;
+    int m_keysAtFinish = 0;
+    std::deque<qint64> m_recentKeys; // when the keys of the last kRecentSpeedMs came
+    int m_misses = 0;
+    int m_courseCharacters = 0;      // the romaji of all sentences, counted at "GO!!"
+    int m_doneCharacters = 0;        // the romaji of the completed sentences
     qint64 m_sentenceShownAt = 0;
     QuestionList m_questions;
     RomajiMatcher m_matcher;

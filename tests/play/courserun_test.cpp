@@ -391,4 +391,62 @@ TEST_F(CourseRunTest, FalseStartSignShowsForASecondAfterAKeyBeforeGo)
     EXPECT_EQ(g.intDiffType, 2);
 }
 
+// The status strip's figures through a course: a key before "GO!!" is a miss and a
+// key of the course speed, the speed of the last ten seconds forgets older keys, and
+// everything stands still once the course is over.
+TEST_F(CourseRunTest, ProgressFollowsTheCourse)
+{
+    writeCourse(QStringLiteral("かき,kaki\r\nく,ku\r\n終わり,owari\r\n"));
+    run().start();
+    EXPECT_EQ(run().progress(nowMs).sentence, 0);
+    run().countDownTick();
+    nowMs = 1200;
+    type("x");
+    EXPECT_EQ(run().progress(nowMs).misses, 1);
+    EXPECT_EQ(run().progress(nowMs).elapsedMs, 0);
+    nowMs = 3000;
+    run().countDownTick();
+
+    CourseRun::Progress p = run().progress(nowMs);
+    EXPECT_EQ(p.elapsedMs, 0);
+    EXPECT_EQ(p.sentence, 1);
+    EXPECT_EQ(p.sentences, 2);
+    EXPECT_EQ(p.progressPerMille, 0);
+    EXPECT_DOUBLE_EQ(p.courseKeysPerSecond, 1.0); // one key over at least a second
+    EXPECT_DOUBLE_EQ(p.recentKeysPerSecond, 0.0);
+
+    nowMs = 3500;
+    type("ka");
+    EXPECT_EQ(run().progress(nowMs).progressPerMille, 333);
+    nowMs = 4000;
+    type("q");
+    nowMs = 5000;
+    type("ki");
+    p = run().progress(nowMs);
+    EXPECT_EQ(p.misses, 2);
+    EXPECT_EQ(p.sentence, 2);
+    EXPECT_EQ(p.progressPerMille, 666);
+
+    nowMs = 13000;
+    p = run().progress(nowMs);
+    EXPECT_EQ(p.elapsedMs, 10000);
+    EXPECT_DOUBLE_EQ(p.courseKeysPerSecond, 0.6); // 6 keys in 10 s
+    EXPECT_DOUBLE_EQ(p.recentKeysPerSecond, 0.5); // the 5 keys since "GO!!"
+    nowMs = 14500;
+    EXPECT_DOUBLE_EQ(run().progress(nowMs).recentKeysPerSecond, 0.2); // the 2 keys at 5.0 s
+
+    nowMs = 15000;
+    ASSERT_TRUE(type("ku"));
+    nowMs = 20000;
+    type("zz"); // after the end: not counted
+    p = run().progress(nowMs);
+    EXPECT_EQ(p.elapsedMs, 12000);
+    EXPECT_EQ(p.misses, 2);
+    EXPECT_EQ(p.misses, g.intDiffType);
+    EXPECT_EQ(p.sentence, 2);
+    EXPECT_EQ(p.progressPerMille, 1000);
+    EXPECT_DOUBLE_EQ(p.courseKeysPerSecond, 8.0 / 12.0);
+    EXPECT_DOUBLE_EQ(p.recentKeysPerSecond, 0.2); // the last two keys
+}
+
 } // namespace
