@@ -1,6 +1,7 @@
 #include "playscreen.h"
 
 #include "guidewidget.h"
+#include "statusstrip.h"
 #include "platform/audio.h"
 #include "platform/fonts.h"
 #include "platform/twips.h"
@@ -55,7 +56,9 @@ PlayScreen::PlayScreen(Globals &g, const GameFiles &files, Audio &audio, QWidget
     m_monotonic.start();
     setObjectName(QStringLiteral("Main"));
     setWindowTitle(kTitle);
-    setFixedSize(Twips::toPixels(8355, this), Twips::toPixels(1500, this));
+    // The status strip adds its height under the screen's own area.
+    const int stripTwips = g.playInfo == 1 ? StatusStrip::kHeightTwips : 0;
+    setFixedSize(Twips::toPixels(8355, this), Twips::toPixels(1500 + stripTwips, this));
     setFont(gothic(9));
     // The keys go to the screen itself once the course runs (it takes the focus when
     // Start is pressed), but a click on its empty background must not take the focus
@@ -89,6 +92,11 @@ PlayScreen::PlayScreen(Globals &g, const GameFiles &files, Audio &audio, QWidget
     m_falseStartSign->setPalette(warning);
     m_falseStartSign->hide();
 
+    if (g.playInfo == 1) {
+        m_strip = new StatusStrip(this);
+        m_strip->setGeometry(Twips::rect(0, 1500, 8355, StatusStrip::kHeightTwips, this));
+    }
+
     m_startButton = new QPushButton(QStringLiteral("Start"), this);
     m_startButton->setObjectName(QStringLiteral("StartBtn"));
     m_startButton->setGeometry(Twips::rect(3480, 480, 1215, 495, this));
@@ -121,6 +129,12 @@ void PlayScreen::startClicked()
     m_countDownTimer->start();
     m_signTimer->start();
     refreshSigns();
+}
+
+void PlayScreen::refreshStrip()
+{
+    if (m_strip)
+        m_strip->showProgress(m_run.progress(m_run.now()));
 }
 
 void PlayScreen::refreshSigns()
@@ -169,6 +183,7 @@ void PlayScreen::countDownTick()
     m_countDownTimer->stop();
     m_musicTimer->start();
     refreshSigns();
+    refreshStrip();
 }
 
 void PlayScreen::showSentence()
@@ -223,6 +238,7 @@ void PlayScreen::keyPressEvent(QKeyEvent *event)
             break;
         }
     }
+    refreshStrip();
     if (finished) {
         m_sentenceCheckTimer->stop();
         showSentence();
@@ -250,6 +266,8 @@ void PlayScreen::sentenceCheckTick()
 {
     const bool finished = m_run.sentenceCheck();
     showSentence();
+    // The strip's clock moves with the check, ten times a second.
+    refreshStrip();
     if (finished) {
         // The check stops with the course: it never moves past the end marker.
         m_sentenceCheckTimer->stop();

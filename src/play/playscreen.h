@@ -13,6 +13,7 @@
 
 class Audio;
 class GuideWidget;
+class StatusStrip;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -58,6 +59,7 @@ private:
     void musicTick();
     void showSentence();
     void refreshSigns();
+    void refreshStrip();
     void playEffect(RomajiMatcher::Sound sound);
     void showResult();
     void keepRecord();
@@ -73,6 +75,7 @@ private:
 
     QPushButton *m_startButton;
     GuideWidget *m_guide;
+    StatusStrip *m_strip = nullptr; // none when the player turned it off
     QLabel *m_unusedLabel;
     QLabel *m_countDownSign;
     QLabel *m_falseStartSign;

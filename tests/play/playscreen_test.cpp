@@ -14,12 +14,15 @@
 #include <QFile>
 #include <QInputDialog>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace {
 
@@ -656,6 +659,93 @@ TEST_F(PlayScreenTest, MissesMarkTheirCharactersAndFade)
     QTest::keyClicks(&play, QStringLiteral("kinosabakuwoaruku"));
     EXPECT_EQ(text("Label1"), QStringLiteral("地図"));
     EXPECT_TRUE(marks(4000).empty());
+    QTest::keyClick(&play, Qt::Key_Escape);
+}
+
+// Where the screen's controls stand, in the screen's own coordinates.
+std::map<QString, QRect> controlPlaces(const QWidget &screen)
+{
+    std::map<QString, QRect> places;
+    for (const char *name : {"StartBtn", "Label1", "Label2", "Label3", "Label4", "Guide", "CountDownSign"}) {
+        const auto *control = screen.findChild<QWidget *>(QLatin1String(name));
+        if (control)
+            places[QLatin1String(name)] = QRect(control->mapTo(&screen, QPoint(0, 0)), control->size());
+    }
+    return places;
+}
+
+class PlayInfoScreenTest : public PlayScreenTest, public testing::WithParamInterface<int>
+{
+};
+
+// The status strip stands under the screen's own area, which grows by the strip's
+// height; turned off, the screen is as it was, with no strip at all. The controls
+// stand in the same places either way.
+TEST_P(PlayInfoScreenTest, StripAddsItsHeightAndMovesNothing)
+{
+    folder.writeCourse(QStringLiteral("normal"), kCourse);
+    g.playInfo = 0;
+    PlayScreen &plain = open();
+    const std::map<QString, QRect> places = controlPlaces(plain);
+    const QSize plainSize = plain.size();
+    EXPECT_EQ(plainSize, QSize(Twips::toPixels(8355, &plain), Twips::toPixels(1500, &plain)));
+    EXPECT_EQ(plain.findChild<QWidget *>(QStringLiteral("StatusStrip")), nullptr);
+    EXPECT_EQ(places.at(QStringLiteral("StartBtn")), Twips::rect(3480, 480, 1215, 495, &plain));
+    EXPECT_EQ(places.size(), 7u);
+
+    g.playInfo = qint16(GetParam());
+    PlayScreen &play = open();
+    EXPECT_EQ(controlPlaces(play), places);
+    const auto *strip = play.findChild<QWidget *>(QStringLiteral("StatusStrip"));
+    if (GetParam() != 1) {
+        EXPECT_EQ(play.size(), plainSize);
+        EXPECT_EQ(strip, nullptr);
+        return;
+    }
+    ASSERT_NE(strip, nullptr);
+    EXPECT_TRUE(strip->isVisible());
+    EXPECT_EQ(play.width(), plainSize.width());
+    EXPECT_EQ(play.height(), plainSize.height() + strip->height());
+    EXPECT_EQ(strip->geometry(), QRect(0, plainSize.height(), plainSize.width(), strip->height()));
+    for (const char *name : {"ElapsedLabel", "RecentSpeedLabel", "CourseSpeedLabel", "MissLabel", "SentenceLabel",
+                             "ProgressBar"}) {
+        const auto *part = strip->findChild<QWidget *>(QLatin1String(name));
+        ASSERT_NE(part, nullptr) << name;
+        EXPECT_TRUE(strip->rect().contains(part->geometry())) << name;
+    }
+}
+
+// On, off, and a value other than 1, which leaves the strip off as well.
+INSTANTIATE_TEST_SUITE_P(Table, PlayInfoScreenTest, testing::Values(1, 0, 2));
+
+// The strip follows the course: a key before "GO!!" shows as a miss at once, the clock
+// and the speeds move with the sentence check, the sentence and the bar with the keys.
+TEST_F(PlayScreenTest, StripShowsTheCourseSoFar)
+{
+    folder.writeCourse(QStringLiteral("normal"), kCourse);
+    useSettings(false, QStringLiteral("http://127.0.0.1:1"));
+    qint64 nowMs = 0;
+    PlayScreen &play = open({[&] { return nowMs; }, {}, {}, {}});
+    const auto label = [&](const char *name) { return text(name); };
+    EXPECT_EQ(label("ElapsedLabel"), QStringLiteral("0:00.0"));
+    EXPECT_EQ(label("MissLabel"), QStringLiteral("ミス 0"));
+
+    start();
+    QTest::keyClicks(&play, QStringLiteral("x"));
+    EXPECT_EQ(label("MissLabel"), QStringLiteral("ミス 1"));
+    ASSERT_TRUE(waitForPlay());
+    EXPECT_EQ(label("SentenceLabel"), QStringLiteral("1 / 2"));
+
+    nowMs = 1000;
+    QTest::keyClicks(&play, QStringLiteral("tukinosabakuwoaruk")); // 18 of the course's 23 characters
+    EXPECT_EQ(child<QProgressBar>("ProgressBar")->value(), 18 * 1000 / 23);
+    nowMs = 65300;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return label("ElapsedLabel") == QStringLiteral("1:05.3"); }, 2000));
+    EXPECT_EQ(label("RecentSpeedLabel"), QStringLiteral("直近 0.0 打/秒")); // nothing in the last 10 s
+    EXPECT_EQ(label("CourseSpeedLabel"), QStringLiteral("平均 0.3 打/秒")); // 19 keys in 65.3 s
+    QTest::keyClicks(&play, QStringLiteral("u"));
+    EXPECT_EQ(label("SentenceLabel"), QStringLiteral("2 / 2"));
+    EXPECT_EQ(label("RecentSpeedLabel"), QStringLiteral("直近 0.1 打/秒"));
     QTest::keyClick(&play, Qt::Key_Escape);
 }
 
