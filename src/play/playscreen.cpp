@@ -131,10 +131,15 @@ void PlayScreen::startClicked()
     refreshSigns();
 }
 
-void PlayScreen::refreshStrip()
+void PlayScreen::refreshStrip(bool countsOnly)
 {
-    if (m_strip)
-        m_strip->showProgress(m_run.progress(m_run.now()));
+    if (!m_strip)
+        return;
+    const CourseRun::Progress progress = m_run.progress(m_run.now());
+    if (countsOnly)
+        m_strip->showCounts(progress);
+    else
+        m_strip->showProgress(progress);
 }
 
 void PlayScreen::refreshSigns()
@@ -238,7 +243,8 @@ void PlayScreen::keyPressEvent(QKeyEvent *event)
             break;
         }
     }
-    refreshStrip();
+    // The last key of the course shows the final figures whole.
+    refreshStrip(!finished);
     if (finished) {
         m_sentenceCheckTimer->stop();
         showSentence();

@@ -59,7 +59,7 @@ private:
     void musicTick();
     void showSentence();
     void refreshSigns();
-    void refreshStrip();
+    void refreshStrip(bool countsOnly = false);
     void playEffect(RomajiMatcher::Sound sound);
     void showResult();
     void keepRecord();

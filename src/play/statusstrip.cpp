@@ -69,6 +69,11 @@ void StatusStrip::showProgress(const CourseRun::Progress &progress)
     setIfChanged(m_elapsed, clockText(progress.elapsedMs));
     setIfChanged(m_recentSpeed, QStringLiteral("直近 %1 打/秒").arg(oneDecimal(progress.recentKeysPerSecond)));
     setIfChanged(m_courseSpeed, QStringLiteral("平均 %1 打/秒").arg(oneDecimal(progress.courseKeysPerSecond)));
+    showCounts(progress);
+}
+
+void StatusStrip::showCounts(const CourseRun::Progress &progress)
+{
     setIfChanged(m_misses, QStringLiteral("ミス %1").arg(progress.misses));
     setIfChanged(m_sentence, QStringLiteral("%1 / %2").arg(progress.sentence).arg(progress.sentences));
     if (m_progress->value() != progress.progressPerMille)

@@ -20,9 +20,11 @@ public:
 
     explicit StatusStrip(QWidget *screen);
 
-    // Shows the figures; a label whose text is unchanged is left alone, so that a key
-    // repaints only what it changed.
+    // Shows every figure. A label whose text is unchanged is left alone.
     void showProgress(const CourseRun::Progress &progress);
+    // Shows what a key changes: misses, sentence and bar. The time and the speeds move
+    // with the clock and wait for the next showProgress, which keeps a key's repaint small.
+    void showCounts(const CourseRun::Progress &progress);
 
 private:
     QLabel *makeLabel(const char *name);

@@ -745,7 +745,8 @@ TEST_F(PlayScreenTest, StripShowsTheCourseSoFar)
     EXPECT_EQ(label("CourseSpeedLabel"), QStringLiteral("平均 0.3 打/秒")); // 19 keys in 65.3 s
     QTest::keyClicks(&play, QStringLiteral("u"));
     EXPECT_EQ(label("SentenceLabel"), QStringLiteral("2 / 2"));
-    EXPECT_EQ(label("RecentSpeedLabel"), QStringLiteral("直近 0.1 打/秒"));
+    // The speeds follow at the next tick of the sentence check.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return label("RecentSpeedLabel") == QStringLiteral("直近 0.1 打/秒"); }, 2000));
     QTest::keyClick(&play, Qt::Key_Escape);
 }
 
