@@ -228,6 +228,8 @@ CourseRun::Progress CourseRun::progress(qint64 nowMs) const
 {
     Progress p;
     p.misses = m_misses;
+    if (m_stage == Stage::Ready)
+        p.sentences = sentenceCount();
     if (m_stage != Stage::Playing && m_stage != Stage::Finished)
         return p;
     const bool finished = m_stage == Stage::Finished;

@@ -162,6 +162,7 @@ void PlayScreen::countDownTick()
     switch (step.kind) {
     case CourseRun::CountDownStep::Kind::Ready:
         m_guide->showCall(QStringLiteral("Ready!?"));
+        refreshStrip();
         return;
     case CourseRun::CountDownStep::Kind::LoadFailed:
         m_countDownTimer->stop();

@@ -75,7 +75,9 @@ void StatusStrip::showProgress(const CourseRun::Progress &progress)
 void StatusStrip::showCounts(const CourseRun::Progress &progress)
 {
     setIfChanged(m_misses, QStringLiteral("ミス %1").arg(progress.misses));
-    setIfChanged(m_sentence, QStringLiteral("%1 / %2").arg(progress.sentence).arg(progress.sentences));
+    // Before the first sentence there is no number yet, nor a count before the file is read.
+    const auto number = [](int n) { return n > 0 ? QString::number(n) : QStringLiteral("-"); };
+    setIfChanged(m_sentence, number(progress.sentence) + QStringLiteral(" / ") + number(progress.sentences));
     if (m_progress->value() != progress.progressPerMille)
         m_progress->setValue(progress.progressPerMille);
 }

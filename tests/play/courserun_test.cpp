@@ -398,8 +398,10 @@ TEST_F(CourseRunTest, ProgressFollowsTheCourse)
 {
     writeCourse(QStringLiteral("かき,kaki\r\nく,ku\r\n終わり,owari\r\n"));
     run().start();
-    EXPECT_EQ(run().progress(nowMs).sentence, 0);
+    EXPECT_EQ(run().progress(nowMs).sentences, 0);
     run().countDownTick();
+    EXPECT_EQ(run().progress(nowMs).sentence, 0); // the file is read, no sentence is up yet
+    EXPECT_EQ(run().progress(nowMs).sentences, 2);
     nowMs = 1200;
     type("x");
     EXPECT_EQ(run().progress(nowMs).misses, 1);

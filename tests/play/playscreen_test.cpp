@@ -114,6 +114,7 @@ TEST_F(PlayScreenTest, CountDownSignAndFalseStart)
     nowMs = 1000;
     ASSERT_TRUE(QMetaObject::invokeMethod(countDown, "timeout", Qt::DirectConnection));
     EXPECT_EQ(text("Label1"), QStringLiteral("Ready!?"));
+    EXPECT_EQ(text("SentenceLabel"), QStringLiteral("- / 2")); // the file is read
     EXPECT_TRUE(signReads(QStringLiteral("1")));
     EXPECT_FALSE(falseStart->isVisible());
     QTest::keyClicks(&play, QStringLiteral("x"));
@@ -729,6 +730,7 @@ TEST_F(PlayScreenTest, StripShowsTheCourseSoFar)
     const auto label = [&](const char *name) { return text(name); };
     EXPECT_EQ(label("ElapsedLabel"), QStringLiteral("0:00.0"));
     EXPECT_EQ(label("MissLabel"), QStringLiteral("ミス 0"));
+    EXPECT_EQ(label("SentenceLabel"), QStringLiteral("- / -"));
 
     start();
     QTest::keyClicks(&play, QStringLiteral("x"));
