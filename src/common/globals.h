@@ -29,6 +29,7 @@ struct Globals
     qint16 intNetRanking = 0; // 1: personal bests and ranking registration on
     qint16 imeSpellings = 0;  // 1: the matcher also accepts every spelling an input
                               // method accepts for the kana at hand ("ImeSpellings")
+    qint16 playInfo = 1;      // 1: the play screen shows its status strip ("PlayInfo")
     QString strUserName;      // net-ranking nickname
 
     // Personal bests of the built-in courses.

@@ -5,6 +5,7 @@
 #include "questionfile.h"
 #include "respelling.h"
 
+#include <algorithm>
 #include <limits>
 
 CourseRun::CourseRun(Globals &g, GameFiles files, Clock clock, WallClock wallClock)
@@ -26,6 +27,7 @@ void CourseRun::start()
     if (m_stage != Stage::Waiting)
         return;
     m_stage = Stage::CountDown;
+    m_startedAt = m_clock();
     m_matcher.setImeSpellings(m_g.imeSpellings == 1);
     m_recorder.start(m_g, QDateTime::currentDateTimeUtc(), m_clock());
 }
@@ -56,6 +58,9 @@ CourseRun::CountDownStep CourseRun::countDownTick()
     m_questions.intQuestion = 0;
     m_sentence = DataLoad(m_questions, respellingFor(m_g), m_matcher).value_or(QString());
     m_goAt = m_clock();
+    m_courseCharacters = 0;
+    for (int row = 0; row < sentenceCount(); ++row)
+        m_courseCharacters += int(m_questions.strQuestion[row][1].size());
     m_sentenceShownAt = m_goAt;
     m_recorder.sentenceShown(m_goAt);
     m_g.strTimeSec = m_wallClock().toString(QStringLiteral("ss"));
@@ -76,7 +81,18 @@ CourseRun::KeyStep CourseRun::key(qint16 intKeyAscii)
 
     step.outcome = m_matcher.judgeKey(intKeyAscii);
     step.guideRewritten = step.outcome.rewritten;
+    if (step.beforeGo && m_stage != Stage::Waiting && step.outcome.verdict != RomajiMatcher::Verdict::Escape)
+        m_falseStartAt = step.atMs;
     recordKey(step, intKeyAscii);
+    if (step.outcome.verdict != RomajiMatcher::Verdict::Escape && m_stage != Stage::Finished) {
+        if (step.outcome.verdict != RomajiMatcher::Verdict::Accepted)
+            ++m_misses;
+        if (!step.beforeGo) {
+            m_recentKeys.push_back(step.atMs);
+            while (step.atMs - m_recentKeys.front() >= kRecentSpeedMs)
+                m_recentKeys.pop_front();
+        }
+    }
     if (step.outcome.verdict != RomajiMatcher::Verdict::Accepted)
         return step;
     if (m_matcher.typed() == m_matcher.guide()) {
@@ -160,6 +176,7 @@ bool CourseRun::advanceSentence(qint64 nowMs)
     if (typedLength != m_matcher.intTypeCount())
         addToCounter(m_g.intDiffType, m_matcher.intTypeCount() - int(typedLength));
     m_recorder.sentenceEnded(m_matcher.guide(), m_sentence);
+    m_doneCharacters += int(typedLength);
     ++m_questions.intQuestion;
     m_matcher.resetTypeCount();
     m_sentence = DataLoad(m_questions, respellingFor(m_g), m_matcher).value_or(QString());
@@ -176,6 +193,8 @@ bool CourseRun::advanceSentence(qint64 nowMs)
 
 void CourseRun::finish()
 {
+    m_finishedAt = m_clock();
+    m_keysAtFinish = m_g.intAllType;
     updateClock();
     m_evaluation = evaluateCourse(m_g);
     m_g.strIniPath = m_files.settings();
@@ -188,6 +207,48 @@ void CourseRun::timeCheck()
     if (seconds.toInt() - m_g.strTimeSec.toInt() > 1)
         addToCounter(m_g.intTimeChk, 1);
     m_g.strTimeSec = seconds;
+}
+
+QString CourseRun::countDownSign(qint64 nowMs) const
+{
+    if (m_stage != Stage::CountDown && m_stage != Stage::Ready)
+        return QString();
+    static const QString kSteps[] = {QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("1"),
+                                     QStringLiteral("GO!!")};
+    const qint64 step = std::clamp<qint64>((nowMs - m_startedAt) / kCountDownSignStepMs, 0, 3);
+    return kSteps[step];
+}
+
+bool CourseRun::falseStartShown(qint64 nowMs) const
+{
+    return m_falseStartAt && nowMs >= *m_falseStartAt && nowMs - *m_falseStartAt < kFalseStartSignMs;
+}
+
+CourseRun::Progress CourseRun::progress(qint64 nowMs) const
+{
+    Progress p;
+    p.misses = m_misses;
+    if (m_stage == Stage::Ready)
+        p.sentences = sentenceCount();
+    if (m_stage != Stage::Playing && m_stage != Stage::Finished)
+        return p;
+    const bool finished = m_stage == Stage::Finished;
+    const qint64 end = finished ? m_finishedAt : nowMs;
+    p.elapsedMs = std::max<qint64>(0, end - m_goAt);
+    // Speeds over less than a second would jump wildly with the first keys.
+    const auto perSecond = [](qint64 keys, qint64 overMs) {
+        return double(keys) * 1000.0 / double(std::max<qint64>(overMs, 1000));
+    };
+    const auto recent = std::count_if(m_recentKeys.begin(), m_recentKeys.end(),
+                                      [end](qint64 at) { return at <= end && end - at < kRecentSpeedMs; });
+    p.recentKeysPerSecond = perSecond(recent, std::min<qint64>(p.elapsedMs, kRecentSpeedMs));
+    p.courseKeysPerSecond = perSecond(finished ? m_keysAtFinish : m_g.intAllType, p.elapsedMs);
+    p.sentences = sentenceCount();
+    p.sentence = finished ? p.sentences : std::min(m_questions.intQuestion + 1, p.sentences);
+    const int done = finished ? m_courseCharacters : m_doneCharacters + int(m_matcher.typed().size());
+    p.progressPerMille =
+        m_courseCharacters > 0 ? int(std::min<qint64>(1000, qint64(done) * 1000 / m_courseCharacters)) : 0;
+    return p;
 }
 
 int CourseRun::sentenceCount() const

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTime>
 
+#include <deque>
 #include <functional>
 #include <optional>
 
@@ -49,6 +50,12 @@ public:
     static constexpr int kSentenceCheckMs = 100;
     static constexpr int kClockTickMs = 10;
     static constexpr int kMusicCheckMs = 1000;
+    // The count-down sign counts 3, 2, 1 and calls "GO!!" in the two seconds from the
+    // click to the first sentence, one step every half second, so that "GO!!" is up
+    // for half a second before the sentence takes its place.
+    static constexpr int kCountDownSignStepMs = 500;
+    // How long "フライング" shows after a key typed before the first sentence.
+    static constexpr int kFalseStartSignMs = 1000;
 
     // What a typed key did: the matcher's outcome and, when the key completed the last
     // sentence, that the course has finished; with what a record of the key needs.
@@ -97,6 +104,30 @@ public:
     // seconds after the last one (by the seconds of the wall clock).
     void timeCheck();
 
+    // The count-down sign at nowMs: "3", "2", "1" and "GO!!" from the click on; empty
+    // before the click and once the first sentence is up.
+    QString countDownSign(qint64 nowMs) const;
+    // Whether "フライング" shows at nowMs: a key was typed before the first sentence,
+    // less than kFalseStartSignMs ago. Such a key counts as a wrong key of the first
+    // sentence, and the sign tells the player why.
+    bool falseStartShown(qint64 nowMs) const;
+    qint64 now() const { return m_clock(); }
+
+    // What the status strip shows: the figures of the course so far.
+    struct Progress
+    {
+        qint64 elapsedMs = 0;             // since "GO!!"; stands still once the course is over
+        double recentKeysPerSecond = 0;   // keys of the last kRecentSpeedMs (or since "GO!!")
+        double courseKeysPerSecond = 0;   // every key of the course, as the result counts them
+        int misses = 0;                   // wrong keys so far, those before "GO!!" included
+        int sentence = 0;                 // 1-based; 0 before "GO!!"
+        int sentences = 0;
+        int progressPerMille = 0;         // typed characters of the course's romaji
+    };
+    static constexpr int kRecentSpeedMs = 10000;
+
+    Progress progress(qint64 nowMs) const;
+
     // "Sorakey - 3/20": the current sentence and the course's sentence count.
     QString title() const;
 
@@ -130,6 +161,14 @@ private:
     Stage m_stage = Stage::Waiting;
     qint16 m_intCountDown = 0;
     qint64 m_goAt = 0;
+    qint64 m_startedAt = 0;
+    std::optional<qint64> m_falseStartAt;
+    qint64 m_finishedAt = 0;
+    int m_keysAtFinish = 0;
+    std::deque<qint64> m_recentKeys; // when the keys of the last kRecentSpeedMs came
+    int m_misses = 0;
+    int m_courseCharacters = 0;      // the romaji of all sentences, counted at "GO!!"
+    int m_doneCharacters = 0;        // the romaji of the completed sentences
     qint64 m_sentenceShownAt = 0;
     QuestionList m_questions;
     RomajiMatcher m_matcher;

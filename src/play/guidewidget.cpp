@@ -4,9 +4,14 @@
 #include "platform/textfit.h"
 #include "platform/twips.h"
 
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPainter>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -33,7 +38,7 @@ void setTextColour(QLabel *label, const QColor &colour)
 
 } // namespace
 
-GuideWidget::GuideWidget(QWidget *screen)
+GuideWidget::GuideWidget(QWidget *screen, Clock clock)
     : QWidget(screen)
     , m_sentenceFont(gothic(15.75))
     , m_guideFont(gothic(18))
@@ -66,6 +71,33 @@ GuideWidget::GuideWidget(QWidget *screen)
     m_missFlashTimer->setSingleShot(true);
     m_missFlashTimer->setInterval(kMissFlashMs);
     connect(m_missFlashTimer, &QTimer::timeout, m_missFlash, &QWidget::hide);
+
+    if (clock) {
+        m_clock = std::move(clock);
+    } else {
+        auto monotonic = std::make_shared<QElapsedTimer>();
+        monotonic->start();
+        m_clock = [monotonic] { return monotonic->elapsed(); };
+    }
+    // The underlines of the misses are drawn on a clear layer over the guide's line;
+    // it repaints while a mark is fading.
+    m_missMarkLayer = new QWidget(this);
+    m_missMarkLayer->setObjectName(QStringLiteral("MissMarks"));
+    m_missMarkLayer->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_missMarkLayer->setAttribute(Qt::WA_TranslucentBackground);
+    m_missMarkLayer->setGeometry(m_guideLabel->geometry());
+    m_missMarkLayer->installEventFilter(this);
+    m_missMarkLayer->hide();
+    m_missMarkTimer = new QTimer(this);
+    m_missMarkTimer->setInterval(40);
+    connect(m_missMarkTimer, &QTimer::timeout, this, [this] {
+        if (missMarks(m_clock()).isEmpty()) {
+            m_misses.clear();
+            m_missMarkTimer->stop();
+            m_missMarkLayer->hide();
+        }
+        m_missMarkLayer->update();
+    });
 }
 
 QLabel *GuideWidget::makeLabel(const char *name, const QFont &font)
@@ -92,6 +124,13 @@ void GuideWidget::showGuideLines()
 
 void GuideWidget::showSentence(const QString &sentence, const QString &guide, const QString &typed)
 {
+    // The sentence check shows the same sentence again every tick; the marks belong to
+    // the sentence they were made in.
+    if (sentence != m_shownSentence) {
+        m_shownSentence = sentence;
+        m_misses.clear();
+        m_missMarkLayer->hide();
+    }
     m_sentenceLabel->setFont(TextFit::fittingFont(m_sentenceFont, sentence, m_sentenceLabel->width()));
     m_sentenceLabel->setText(sentence);
     showTyped(guide, typed);
@@ -127,9 +166,70 @@ void GuideWidget::flashNext(const QString &guide, const QString &typed)
     m_missFlash->show();
     m_missFlash->raise();
     m_missFlashTimer->start();
+    markMiss(int(typed.size()));
 }
 
 void GuideWidget::hideMissFlash()
 {
     m_missFlash->hide();
+    m_misses.clear();
+    m_missMarkTimer->stop();
+    m_missMarkLayer->hide();
+}
+
+void GuideWidget::markMiss(int index)
+{
+    const qint64 now = m_clock();
+    const auto same = std::find_if(m_misses.begin(), m_misses.end(), [index](const MissAt &m) { return m.index == index; });
+    if (same != m_misses.end())
+        same->atMs = now;
+    else
+        m_misses.append({index, now});
+    m_missMarkLayer->show();
+    m_missMarkLayer->raise();
+    m_missMarkLayer->update();
+    if (!m_missMarkTimer->isActive())
+        m_missMarkTimer->start();
+}
+
+QList<GuideWidget::MissMark> GuideWidget::missMarks(qint64 nowMs) const
+{
+    QList<MissMark> marks;
+    for (const MissAt &miss : m_misses) {
+        const qint64 age = nowMs - miss.atMs;
+        if (age >= 0 && age < kMissMarkMs)
+            marks.append({miss.index, 1.0 - double(age) / kMissMarkMs});
+    }
+    std::sort(marks.begin(), marks.end(), [](const MissMark &a, const MissMark &b) { return a.index < b.index; });
+    return marks;
+}
+
+bool GuideWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_missMarkLayer && event->type() == QEvent::Paint) {
+        paintMissMarks(m_missMarkLayer);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void GuideWidget::paintMissMarks(QWidget *target)
+{
+    const QList<MissMark> marks = missMarks(m_clock());
+    if (marks.isEmpty())
+        return;
+    const QFontMetrics metrics(m_guideLabel->font());
+    // The label centres its line vertically; the underline sits just under the baseline.
+    const int baseline = (target->height() - metrics.height()) / 2 + metrics.ascent();
+    const int thickness = std::max(2, metrics.height() / 12);
+    QPainter painter(target);
+    for (const MissMark &mark : marks) {
+        if (mark.index >= m_fittedGuide.size())
+            continue;
+        const int left = metrics.horizontalAdvance(m_fittedGuide.left(mark.index));
+        const int width = std::max(metrics.horizontalAdvance(m_fittedGuide.at(mark.index)), thickness * 2);
+        QColor colour(255, 0, 0);
+        colour.setAlphaF(float(mark.strength));
+        painter.fillRect(left, baseline + 2, width, thickness, colour);
+    }
 }

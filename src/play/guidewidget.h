@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QFont>
+#include <QList>
 #include <QString>
 #include <QWidget>
+
+#include <functional>
 
 class QLabel;
 class QTimer;
@@ -10,7 +13,8 @@ class QTimer;
 // The course's text on the play screen: the sentence (Label1, which also calls
 // "Ready!?" and "GO!!"), its romaji guide (Label2), the typed part of the guide drawn
 // over it in blue (Label4) and, after a wrong key, the next expected character flashing
-// red over the guide (MissFlash). A sentence or guide too wide for its line is drawn
+// red over the guide (MissFlash) and underlined in red, the line fading out over
+// kMissMarkMs so that a run of misses stays visible for a moment (MissMarks). A sentence or guide too wide for its line is drawn
 // smaller, whole; the guide and the typed part share one font so that they line up.
 //
 // The labels stand where the play screen's layout puts them: the widget covers their
@@ -22,9 +26,22 @@ class GuideWidget : public QWidget
 public:
     // How long the next expected character shows red after a wrong key.
     static constexpr int kMissFlashMs = 150;
+    // How long the underline of a missed character takes to fade out.
+    static constexpr int kMissMarkMs = 400;
+
+    // Monotonic milliseconds, by which the miss marks fade; tests hand in their own.
+    using Clock = std::function<qint64()>;
+
+    // A guide character underlined after a miss, and how strongly: 1 at the miss,
+    // falling evenly to 0 over kMissMarkMs.
+    struct MissMark
+    {
+        int index;       // 0-based, in the guide
+        double strength; // 0 < strength <= 1
+    };
 
     // Everything hidden until the count-down calls.
-    explicit GuideWidget(QWidget *screen);
+    explicit GuideWidget(QWidget *screen, Clock clock = {});
 
     // "Ready!?" or "GO!!" in the sentence's place.
     void showCall(const QString &text);
@@ -39,14 +56,33 @@ public:
     void flashNext(const QString &guide, const QString &typed);
     void hideMissFlash();
 
+    // The guide characters marked at nowMs, left to right.
+    QList<MissMark> missMarks(qint64 nowMs) const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QLabel *makeLabel(const char *name, const QFont &font);
+    void markMiss(int index);
+    void paintMissMarks(QWidget *target);
+
+    struct MissAt
+    {
+        int index;
+        qint64 atMs;
+    };
 
     QLabel *m_sentenceLabel;
     QLabel *m_guideLabel;
     QLabel *m_typedLabel;
     QLabel *m_missFlash;
     QTimer *m_missFlashTimer;
+    QWidget *m_missMarkLayer;
+    QTimer *m_missMarkTimer;
+    Clock m_clock;
+    QList<MissAt> m_misses;
+    QString m_shownSentence;
     QFont m_sentenceFont;
     QFont m_guideFont;
     QString m_fittedGuide; // the guide that the guide's font was fitted to

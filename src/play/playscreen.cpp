@@ -1,6 +1,7 @@
 #include "playscreen.h"
 
 #include "guidewidget.h"
+#include "statusstrip.h"
 #include "platform/audio.h"
 #include "platform/fonts.h"
 #include "platform/twips.h"
@@ -55,7 +56,9 @@ PlayScreen::PlayScreen(Globals &g, const GameFiles &files, Audio &audio, QWidget
     m_monotonic.start();
     setObjectName(QStringLiteral("Main"));
     setWindowTitle(kTitle);
-    setFixedSize(Twips::toPixels(8355, this), Twips::toPixels(1500, this));
+    // The status strip adds its height under the screen's own area.
+    const int stripTwips = g.playInfo == 1 ? StatusStrip::kHeightTwips : 0;
+    setFixedSize(Twips::toPixels(8355, this), Twips::toPixels(1500 + stripTwips, this));
     setFont(gothic(9));
     // The keys go to the screen itself once the course runs (it takes the focus when
     // Start is pressed), but a click on its empty background must not take the focus
@@ -65,10 +68,34 @@ PlayScreen::PlayScreen(Globals &g, const GameFiles &files, Audio &audio, QWidget
     setAttribute(Qt::WA_InputMethodEnabled, false);
 
     // Made before the start button, which stands over the guide's area.
-    m_guide = new GuideWidget(this);
+    m_guide = new GuideWidget(this, [this] { return m_run.now(); });
     m_unusedLabel = new QLabel(this);
     m_unusedLabel->setObjectName(QStringLiteral("Label3"));
     m_unusedLabel->hide();
+
+    // The count-down counts in the guide's line, which stays empty until "GO!!";
+    // "フライング" stands in the margin under it, clear of the guide.
+    m_countDownSign = new QLabel(this);
+    m_countDownSign->setObjectName(QStringLiteral("CountDownSign"));
+    m_countDownSign->setGeometry(Twips::rect(120, 720, 8175, 495, this));
+    m_countDownSign->setAlignment(Qt::AlignCenter);
+    QFont signFont = gothic(18);
+    signFont.setBold(true);
+    m_countDownSign->setFont(signFont);
+    m_countDownSign->hide();
+    m_falseStartSign = new QLabel(QStringLiteral("フライング"), this);
+    m_falseStartSign->setObjectName(QStringLiteral("FalseStartSign"));
+    m_falseStartSign->setGeometry(Twips::rect(120, 1230, 8175, 255, this));
+    m_falseStartSign->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QPalette warning = m_falseStartSign->palette();
+    warning.setColor(QPalette::WindowText, QColor(200, 0, 0));
+    m_falseStartSign->setPalette(warning);
+    m_falseStartSign->hide();
+
+    if (g.playInfo == 1) {
+        m_strip = new StatusStrip(this);
+        m_strip->setGeometry(Twips::rect(0, 1500, 8355, StatusStrip::kHeightTwips, this));
+    }
 
     m_startButton = new QPushButton(QStringLiteral("Start"), this);
     m_startButton->setObjectName(QStringLiteral("StartBtn"));
@@ -85,6 +112,8 @@ PlayScreen::PlayScreen(Globals &g, const GameFiles &files, Audio &audio, QWidget
     connect(m_clockTimer, &QTimer::timeout, this, [this] { m_run.updateClock(); });
     connect(m_countDownTimer, &QTimer::timeout, this, &PlayScreen::countDownTick);
     connect(m_musicTimer, &QTimer::timeout, this, &PlayScreen::musicTick);
+    m_signTimer = makeTimer(this, "SignTimer", 50);
+    connect(m_signTimer, &QTimer::timeout, this, &PlayScreen::refreshSigns);
 }
 
 PlayScreen::~PlayScreen() = default;
@@ -98,6 +127,33 @@ void PlayScreen::startClicked()
     m_audio.prepareOutput();
     m_run.start();
     m_countDownTimer->start();
+    m_signTimer->start();
+    refreshSigns();
+}
+
+void PlayScreen::refreshStrip(bool countsOnly)
+{
+    if (!m_strip)
+        return;
+    const CourseRun::Progress progress = m_run.progress(m_run.now());
+    if (countsOnly)
+        m_strip->showCounts(progress);
+    else
+        m_strip->showProgress(progress);
+}
+
+void PlayScreen::refreshSigns()
+{
+    const qint64 now = m_run.now();
+    const QString sign = m_run.countDownSign(now);
+    if (sign != m_countDownSign->text())
+        m_countDownSign->setText(sign);
+    m_countDownSign->setVisible(!sign.isEmpty());
+    const bool falseStart = m_run.falseStartShown(now);
+    m_falseStartSign->setVisible(falseStart);
+    const bool counting = m_run.stage() == CourseRun::Stage::CountDown || m_run.stage() == CourseRun::Stage::Ready;
+    if (!counting && !falseStart)
+        m_signTimer->stop();
 }
 
 void PlayScreen::countDownTick()
@@ -106,6 +162,7 @@ void PlayScreen::countDownTick()
     switch (step.kind) {
     case CourseRun::CountDownStep::Kind::Ready:
         m_guide->showCall(QStringLiteral("Ready!?"));
+        refreshStrip();
         return;
     case CourseRun::CountDownStep::Kind::LoadFailed:
         m_countDownTimer->stop();
@@ -131,6 +188,8 @@ void PlayScreen::countDownTick()
     showSentence();
     m_countDownTimer->stop();
     m_musicTimer->start();
+    refreshSigns();
+    refreshStrip();
 }
 
 void PlayScreen::showSentence()
@@ -174,6 +233,10 @@ void PlayScreen::keyPressEvent(QKeyEvent *event)
             return;
         }
         playEffect(step.outcome.sound);
+        if (step.beforeGo) {
+            refreshSigns();
+            m_signTimer->start();
+        }
         if (step.outcome.verdict != RomajiMatcher::Verdict::Accepted && m_run.stage() == CourseRun::Stage::Playing)
             m_guide->flashNext(m_run.guide(), m_run.typed());
         if (step.courseFinished) {
@@ -181,6 +244,8 @@ void PlayScreen::keyPressEvent(QKeyEvent *event)
             break;
         }
     }
+    // The last key of the course shows the final figures whole.
+    refreshStrip(!finished);
     if (finished) {
         m_sentenceCheckTimer->stop();
         showSentence();
@@ -208,6 +273,8 @@ void PlayScreen::sentenceCheckTick()
 {
     const bool finished = m_run.sentenceCheck();
     showSentence();
+    // The strip's clock moves with the check, ten times a second.
+    refreshStrip();
     if (finished) {
         // The check stops with the course: it never moves past the end marker.
         m_sentenceCheckTimer->stop();
@@ -253,6 +320,7 @@ void PlayScreen::done(int result)
         m_clockTimer->stop();
         m_countDownTimer->stop();
         m_musicTimer->stop();
+        m_signTimer->stop();
         m_audio.playSound(QString(), 0);
         m_audio.stopMusic();
     }

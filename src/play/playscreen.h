@@ -13,6 +13,7 @@
 
 class Audio;
 class GuideWidget;
+class StatusStrip;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -57,6 +58,8 @@ private:
     void sentenceCheckTick();
     void musicTick();
     void showSentence();
+    void refreshSigns();
+    void refreshStrip(bool countsOnly = false);
     void playEffect(RomajiMatcher::Sound sound);
     void showResult();
     void keepRecord();
@@ -72,7 +75,11 @@ private:
 
     QPushButton *m_startButton;
     GuideWidget *m_guide;
+    StatusStrip *m_strip = nullptr; // none when the player turned it off
     QLabel *m_unusedLabel;
+    QLabel *m_countDownSign;
+    QLabel *m_falseStartSign;
+    QTimer *m_signTimer;
     QTimer *m_sentenceCheckTimer;
     QTimer *m_clockTimer;
     QTimer *m_countDownTimer;

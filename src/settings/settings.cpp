@@ -19,6 +19,7 @@ namespace {
 
 const QString kRankingServerKey = QStringLiteral("RankingServer");
 const QString kImeSpellingsKey = QStringLiteral("ImeSpellings");
+const QString kPlayInfoKey = QStringLiteral("PlayInfo");
 
 struct NumberKey
 {
@@ -177,6 +178,7 @@ void load(Globals &g, const Warn &warn)
 
     readNumber(g, u"InputView", one, &Globals::intInputView, parseNumber);
     readNumber(g, kImeSpellingsKey, zero, &Globals::imeSpellings, parseNumber);
+    readNumber(g, kPlayInfoKey, one, &Globals::playInfo, parseNumber);
 
     // No address, or an empty one, stands for the default.
     if (const std::optional<QString> server = ReadIni(g.strIniPath, kSection, kRankingServerKey, QString()))
@@ -199,6 +201,11 @@ bool save(const Globals &g)
     const QString imeSpellings = QString::number(g.imeSpellings);
     if (ReadIni(g.strIniPath, kSection, kImeSpellingsKey, QStringLiteral("0")) != imeSpellings)
         write(kImeSpellingsKey, g.imeSpellings);
+    // The status strip likewise, on by default: a file without the key keeps without it
+    // while the strip stays on.
+    const QString playInfo = QString::number(g.playInfo);
+    if (ReadIni(g.strIniPath, kSection, kPlayInfoKey, QStringLiteral("1")) != playInfo)
+        write(kPlayInfoKey, g.playInfo);
     ok = Profile::writeString(g.strIniPath, kSection, QStringLiteral("username"), g.strUserName) && ok;
 
     // The address is written only when the player changed it: a file without the key,

@@ -76,7 +76,8 @@ constexpr std::size_t kFramesBeforeInputView = 5;
 constexpr TwipsRect kRankingServerLabel{120, 7500, 1800, 300};
 constexpr TwipsRect kRankingServerEdit{1920, 7440, 3855, 375};
 constexpr TwipsRect kImeSpellingsCheck{120, 7920, 3855, 375};
-constexpr int kClientHeight = 8415;
+constexpr TwipsRect kPlayInfoCheck{120, 8340, 3855, 375};
+constexpr int kClientHeight = 8835;
 
 const QString kImeSpellingsCaption = QStringLiteral("IMEと同じつづりも受け付ける");
 // Broken into lines, so that the tip stays narrower than the dialog.
@@ -194,6 +195,9 @@ SettingsDialog::SettingsDialog(Globals &g, QWidget *parent)
     createSpellingFrames();
     createRankingServerField();
     createImeSpellingsCheck();
+    m_playInfoCheck = makeControl<QCheckBox>(this, "PlayInfoChk", QStringLiteral("プレイ中に情報を表示する"),
+                                             kPlayInfoCheck);
+    m_playInfoCheck->setChecked(true);
     WindowFit::fitToScreen(this);
 
     showSettings();
@@ -293,6 +297,7 @@ void SettingsDialog::showSettings()
     showSwitch(m_netRankingCheck, m_g.intNetRanking);
     m_rankingServerEdit->setText(m_g.rankingServer);
     showSwitch(m_imeSpellingsCheck, m_g.imeSpellings);
+    showSwitch(m_playInfoCheck, m_g.playInfo);
 }
 
 void SettingsDialog::takeSettings()
@@ -304,6 +309,7 @@ void SettingsDialog::takeSettings()
     m_g.strUserName = m_userNameEdit->text();
     m_g.rankingServer = m_rankingServerEdit->text().trimmed();
     m_g.imeSpellings = m_imeSpellingsCheck->isChecked() ? 1 : 0;
+    m_g.playInfo = m_playInfoCheck->isChecked() ? 1 : 0;
 }
 
 bool SettingsDialog::refuseBadRankingServer()

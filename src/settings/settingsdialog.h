@@ -54,6 +54,7 @@ private:
     QCheckBox *m_inputViewCheck = nullptr;
     QLineEdit *m_rankingServerEdit = nullptr;
     QCheckBox *m_imeSpellingsCheck = nullptr;
+    QCheckBox *m_playInfoCheck = nullptr;
     QPushButton *m_okButton = nullptr;
     QPushButton *m_cancelButton = nullptr;
 };

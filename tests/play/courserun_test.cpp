@@ -1,6 +1,7 @@
 #include "common/shiftjis.h"
 #include "play/courserun.h"
 
+#include "casename.h"
 #include "tempfolder.h"
 
 #include <QFile>
@@ -325,6 +326,129 @@ TEST_F(CourseRunTest, AMissDoesNotMoveOn)
     EXPECT_EQ(step.outcome.verdict, RomajiMatcher::Verdict::Miss);
     EXPECT_FALSE(step.courseFinished);
     EXPECT_EQ(run().sentence(), QStringLiteral("あ"));
+}
+
+// The count-down sign steps every half second from the click, while the file loads at
+// 1 s and the first sentence comes at 2 s as before; "GO!!" is up for the last half
+// second and the sign goes once the sentence is up.
+struct CountDownSignCase
+{
+    const char *name;
+    qint64 afterClickMs;
+    int ticks; // count-down ticks that have run by then
+    const char *sign;
+};
+
+const CountDownSignCase kCountDownSignCases[] = {
+    {"AtTheClick", 0, 0, "3"},
+    {"JustBeforeHalfASecond", 499, 0, "3"},
+    {"HalfASecond", 500, 0, "2"},
+    {"ReadyAtOneSecond", 1000, 1, "1"},
+    {"JustBeforeGo", 1499, 1, "1"},
+    {"GoBeforeTheSentence", 1500, 1, "GO!!"},
+    {"LateTickKeepsGo", 2600, 1, "GO!!"},
+    {"SentenceUp", 2000, 2, ""},
+};
+
+class CountDownSignTest : public CourseRunTest, public testing::WithParamInterface<CountDownSignCase>
+{
+};
+
+TEST_P(CountDownSignTest, SignFollowsTheClockAndTheStage)
+{
+    writeCourse(QStringLiteral("あ,a\r\n終わり,owari\r\n"));
+    EXPECT_EQ(run().countDownSign(nowMs), QString()); // nothing before the click
+    const qint64 clickAt = nowMs;
+    run().start();
+    for (int tick = 0; tick < GetParam().ticks; ++tick)
+        run().countDownTick();
+    nowMs = clickAt + GetParam().afterClickMs;
+    EXPECT_EQ(run().countDownSign(nowMs), QString::fromUtf8(GetParam().sign));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CountDownSignTest, testing::ValuesIn(kCountDownSignCases), caseName);
+
+TEST_F(CourseRunTest, FalseStartSignShowsForASecondAfterAKeyBeforeGo)
+{
+    writeCourse(QStringLiteral("あ,a\r\n終わり,owari\r\n"));
+    EXPECT_FALSE(run().falseStartShown(nowMs));
+    run().start();
+    nowMs += 300;
+    EXPECT_FALSE(run().falseStartShown(nowMs));
+    ASSERT_TRUE(run().key(qint16('q')).beforeGo);
+    EXPECT_TRUE(run().falseStartShown(nowMs));
+    run().countDownTick();
+    run().countDownTick(); // the first sentence is up; the sign runs its time out
+    EXPECT_TRUE(run().falseStartShown(nowMs + CourseRun::kFalseStartSignMs - 1));
+    EXPECT_FALSE(run().falseStartShown(nowMs + CourseRun::kFalseStartSignMs));
+
+    // A miss once the sentence is up is an ordinary miss, with no sign.
+    nowMs += 5000;
+    run().key(qint16('z'));
+    EXPECT_FALSE(run().falseStartShown(nowMs));
+    // The key before "GO!!" still counts among the first sentence's wrong keys.
+    EXPECT_TRUE(type("a"));
+    EXPECT_EQ(g.intDiffType, 2);
+}
+
+// The status strip's figures through a course: a key before "GO!!" is a miss and a
+// key of the course speed, the speed of the last ten seconds forgets older keys, and
+// everything stands still once the course is over.
+TEST_F(CourseRunTest, ProgressFollowsTheCourse)
+{
+    writeCourse(QStringLiteral("かき,kaki\r\nく,ku\r\n終わり,owari\r\n"));
+    run().start();
+    EXPECT_EQ(run().progress(nowMs).sentences, 0);
+    run().countDownTick();
+    EXPECT_EQ(run().progress(nowMs).sentence, 0); // the file is read, no sentence is up yet
+    EXPECT_EQ(run().progress(nowMs).sentences, 2);
+    nowMs = 1200;
+    type("x");
+    EXPECT_EQ(run().progress(nowMs).misses, 1);
+    EXPECT_EQ(run().progress(nowMs).elapsedMs, 0);
+    nowMs = 3000;
+    run().countDownTick();
+
+    CourseRun::Progress p = run().progress(nowMs);
+    EXPECT_EQ(p.elapsedMs, 0);
+    EXPECT_EQ(p.sentence, 1);
+    EXPECT_EQ(p.sentences, 2);
+    EXPECT_EQ(p.progressPerMille, 0);
+    EXPECT_DOUBLE_EQ(p.courseKeysPerSecond, 1.0); // one key over at least a second
+    EXPECT_DOUBLE_EQ(p.recentKeysPerSecond, 0.0);
+
+    nowMs = 3500;
+    type("ka");
+    EXPECT_EQ(run().progress(nowMs).progressPerMille, 333);
+    nowMs = 4000;
+    type("q");
+    nowMs = 5000;
+    type("ki");
+    p = run().progress(nowMs);
+    EXPECT_EQ(p.misses, 2);
+    EXPECT_EQ(p.sentence, 2);
+    EXPECT_EQ(p.progressPerMille, 666);
+
+    nowMs = 13000;
+    p = run().progress(nowMs);
+    EXPECT_EQ(p.elapsedMs, 10000);
+    EXPECT_DOUBLE_EQ(p.courseKeysPerSecond, 0.6); // 6 keys in 10 s
+    EXPECT_DOUBLE_EQ(p.recentKeysPerSecond, 0.5); // the 5 keys since "GO!!"
+    nowMs = 14500;
+    EXPECT_DOUBLE_EQ(run().progress(nowMs).recentKeysPerSecond, 0.2); // the 2 keys at 5.0 s
+
+    nowMs = 15000;
+    ASSERT_TRUE(type("ku"));
+    nowMs = 20000;
+    type("zz"); // after the end: not counted
+    p = run().progress(nowMs);
+    EXPECT_EQ(p.elapsedMs, 12000);
+    EXPECT_EQ(p.misses, 2);
+    EXPECT_EQ(p.misses, g.intDiffType);
+    EXPECT_EQ(p.sentence, 2);
+    EXPECT_EQ(p.progressPerMille, 1000);
+    EXPECT_DOUBLE_EQ(p.courseKeysPerSecond, 8.0 / 12.0);
+    EXPECT_DOUBLE_EQ(p.recentKeysPerSecond, 0.2); // the last two keys
 }
 
 } // namespace

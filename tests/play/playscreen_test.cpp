@@ -1,4 +1,5 @@
 #include "common/shiftjis.h"
+#include "play/guidewidget.h"
 #include "play/playscreen.h"
 #include "platform/textfit.h"
 #include "platform/twips.h"
@@ -13,12 +14,15 @@
 #include <QFile>
 #include <QInputDialog>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace {
 
@@ -83,6 +87,52 @@ protected:
 };
 
 const QString kCourse = QStringLiteral("月の砂漠を歩く,tukinosabakuwoaruku\r\n地図,tizu\r\n終わり,owari\r\n");
+
+// The count-down counts 3, 2, 1 and "GO!!" in the guide's line by the clock, while
+// "Ready!?" and the first sentence keep their moments (the count-down timer's ticks);
+// a key typed before the sentence shows "フライング" for a second.
+TEST_F(PlayScreenTest, CountDownSignAndFalseStart)
+{
+    folder.writeCourse(QStringLiteral("normal"), kCourse);
+    qint64 nowMs = 0;
+    PlayScreen &play = open({[&] { return nowMs; }, {}, {}, {}});
+    auto *sign = child<QLabel>("CountDownSign");
+    auto *falseStart = child<QLabel>("FalseStartSign");
+    ASSERT_TRUE(sign && falseStart);
+    EXPECT_FALSE(sign->isVisible());
+    EXPECT_FALSE(falseStart->isVisible());
+
+    QTest::mouseClick(child<QPushButton>("StartBtn"), Qt::LeftButton);
+    auto *countDown = child<QTimer>("Timer3");
+    countDown->stop(); // the test gives the ticks itself
+    const auto signReads = [&](const QString &text) {
+        return QTest::qWaitFor([&] { return sign->isVisible() && sign->text() == text; }, 2000);
+    };
+    EXPECT_TRUE(signReads(QStringLiteral("3")));
+    nowMs = 500;
+    EXPECT_TRUE(signReads(QStringLiteral("2")));
+    nowMs = 1000;
+    ASSERT_TRUE(QMetaObject::invokeMethod(countDown, "timeout", Qt::DirectConnection));
+    EXPECT_EQ(text("Label1"), QStringLiteral("Ready!?"));
+    EXPECT_EQ(text("SentenceLabel"), QStringLiteral("- / 2")); // the file is read
+    EXPECT_TRUE(signReads(QStringLiteral("1")));
+    EXPECT_FALSE(falseStart->isVisible());
+    QTest::keyClicks(&play, QStringLiteral("x"));
+    EXPECT_TRUE(falseStart->isVisible());
+    nowMs = 1500;
+    EXPECT_TRUE(signReads(QStringLiteral("GO!!")));
+    EXPECT_EQ(text("Label1"), QStringLiteral("Ready!?")); // the sentence is not up yet
+    EXPECT_TRUE(falseStart->isVisible());
+    EXPECT_FALSE(audio.calls.contains(QStringLiteral("play midi "))); // nor the music
+
+    nowMs = 2000;
+    ASSERT_TRUE(QMetaObject::invokeMethod(countDown, "timeout", Qt::DirectConnection));
+    EXPECT_EQ(text("Label1"), QStringLiteral("月の砂漠を歩く"));
+    EXPECT_FALSE(sign->isVisible());
+    EXPECT_TRUE(audio.calls.contains(QStringLiteral("play midi ")));
+    EXPECT_FALSE(falseStart->isVisible()); // a second after the key
+    EXPECT_EQ(g.intAllType, 1);
+}
 
 // A whole course: a key during the count-down, alternative spellings, a wrong key,
 // then the result, the personal best and the registration that the server receives.
@@ -563,6 +613,142 @@ TEST_F(PlayScreenTest, WrongKeyFlashesTheNextCharacterRed)
     EXPECT_EQ(flash->x(), guide->x() + QFontMetrics(guide->font()).horizontalAdvance(QStringLiteral("tu")));
     EXPECT_EQ(child<QLabel>("Label4")->text(), QStringLiteral("tu")); // the typed part stays blue
     EXPECT_TRUE(QTest::qWaitFor([&] { return !flash->isVisible(); }, 2000));
+    QTest::keyClick(&play, Qt::Key_Escape);
+}
+
+// Each miss underlines the character it missed; the line fades over 400 ms by the
+// screen's clock, so that misses on neighbouring characters show together, and a
+// new sentence starts without marks.
+TEST_F(PlayScreenTest, MissesMarkTheirCharactersAndFade)
+{
+    folder.writeCourse(QStringLiteral("normal"), kCourse);
+    useSettings(false, QStringLiteral("http://127.0.0.1:1"));
+    qint64 nowMs = 0;
+    PlayScreen &play = open({[&] { return nowMs; }, {}, {}, {}});
+    start();
+    ASSERT_TRUE(waitForPlay());
+    auto *guide = screen->findChild<GuideWidget *>();
+    ASSERT_NE(guide, nullptr);
+    using Marks = std::vector<std::pair<int, double>>;
+    const auto marks = [&](qint64 at) {
+        Marks result;
+        for (const GuideWidget::MissMark &mark : guide->missMarks(at))
+            result.emplace_back(mark.index, mark.strength);
+        return result;
+    };
+    EXPECT_TRUE(marks(nowMs).empty());
+    EXPECT_FALSE(child<QWidget>("MissMarks")->isVisible());
+
+    nowMs = 3000;
+    QTest::keyClicks(&play, QStringLiteral("q"));
+    nowMs = 3100;
+    QTest::keyClicks(&play, QStringLiteral("q")); // the same character again: its mark starts anew
+    QTest::keyClicks(&play, QStringLiteral("t"));
+    nowMs = 3200;
+    QTest::keyClicks(&play, QStringLiteral("x"));
+    EXPECT_TRUE(child<QWidget>("MissMarks")->isVisible());
+    EXPECT_EQ(marks(3200), (Marks{{0, 0.75}, {1, 1.0}}));
+    EXPECT_EQ(marks(3400), (Marks{{0, 0.25}, {1, 0.5}}));
+    EXPECT_EQ(marks(3500), (Marks{{1, 0.25}}));
+    EXPECT_TRUE(marks(3600).empty());
+    nowMs = 3600;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !child<QWidget>("MissMarks")->isVisible(); }, 2000));
+
+    nowMs = 4000;
+    QTest::keyClicks(&play, QStringLiteral("uq"));
+    EXPECT_EQ(marks(4000), (Marks{{2, 1.0}}));
+    QTest::keyClicks(&play, QStringLiteral("kinosabakuwoaruku"));
+    EXPECT_EQ(text("Label1"), QStringLiteral("地図"));
+    EXPECT_TRUE(marks(4000).empty());
+    QTest::keyClick(&play, Qt::Key_Escape);
+}
+
+// Where the screen's controls stand, in the screen's own coordinates.
+std::map<QString, QRect> controlPlaces(const QWidget &screen)
+{
+    std::map<QString, QRect> places;
+    for (const char *name : {"StartBtn", "Label1", "Label2", "Label3", "Label4", "Guide", "CountDownSign"}) {
+        const auto *control = screen.findChild<QWidget *>(QLatin1String(name));
+        if (control)
+            places[QLatin1String(name)] = QRect(control->mapTo(&screen, QPoint(0, 0)), control->size());
+    }
+    return places;
+}
+
+class PlayInfoScreenTest : public PlayScreenTest, public testing::WithParamInterface<int>
+{
+};
+
+// The status strip stands under the screen's own area, which grows by the strip's
+// height; turned off, the screen is as it was, with no strip at all. The controls
+// stand in the same places either way.
+TEST_P(PlayInfoScreenTest, StripAddsItsHeightAndMovesNothing)
+{
+    folder.writeCourse(QStringLiteral("normal"), kCourse);
+    g.playInfo = 0;
+    PlayScreen &plain = open();
+    const std::map<QString, QRect> places = controlPlaces(plain);
+    const QSize plainSize = plain.size();
+    EXPECT_EQ(plainSize, QSize(Twips::toPixels(8355, &plain), Twips::toPixels(1500, &plain)));
+    EXPECT_EQ(plain.findChild<QWidget *>(QStringLiteral("StatusStrip")), nullptr);
+    EXPECT_EQ(places.at(QStringLiteral("StartBtn")), Twips::rect(3480, 480, 1215, 495, &plain));
+    EXPECT_EQ(places.size(), 7u);
+
+    g.playInfo = qint16(GetParam());
+    PlayScreen &play = open();
+    EXPECT_EQ(controlPlaces(play), places);
+    const auto *strip = play.findChild<QWidget *>(QStringLiteral("StatusStrip"));
+    if (GetParam() != 1) {
+        EXPECT_EQ(play.size(), plainSize);
+        EXPECT_EQ(strip, nullptr);
+        return;
+    }
+    ASSERT_NE(strip, nullptr);
+    EXPECT_TRUE(strip->isVisible());
+    EXPECT_EQ(play.width(), plainSize.width());
+    EXPECT_EQ(play.height(), plainSize.height() + strip->height());
+    EXPECT_EQ(strip->geometry(), QRect(0, plainSize.height(), plainSize.width(), strip->height()));
+    for (const char *name : {"ElapsedLabel", "RecentSpeedLabel", "CourseSpeedLabel", "MissLabel", "SentenceLabel",
+                             "ProgressBar"}) {
+        const auto *part = strip->findChild<QWidget *>(QLatin1String(name));
+        ASSERT_NE(part, nullptr) << name;
+        EXPECT_TRUE(strip->rect().contains(part->geometry())) << name;
+    }
+}
+
+// On, off, and a value other than 1, which leaves the strip off as well.
+INSTANTIATE_TEST_SUITE_P(Table, PlayInfoScreenTest, testing::Values(1, 0, 2));
+
+// The strip follows the course: a key before "GO!!" shows as a miss at once, the clock
+// and the speeds move with the sentence check, the sentence and the bar with the keys.
+TEST_F(PlayScreenTest, StripShowsTheCourseSoFar)
+{
+    folder.writeCourse(QStringLiteral("normal"), kCourse);
+    useSettings(false, QStringLiteral("http://127.0.0.1:1"));
+    qint64 nowMs = 0;
+    PlayScreen &play = open({[&] { return nowMs; }, {}, {}, {}});
+    const auto label = [&](const char *name) { return text(name); };
+    EXPECT_EQ(label("ElapsedLabel"), QStringLiteral("0:00.0"));
+    EXPECT_EQ(label("MissLabel"), QStringLiteral("ミス 0"));
+    EXPECT_EQ(label("SentenceLabel"), QStringLiteral("- / -"));
+
+    start();
+    QTest::keyClicks(&play, QStringLiteral("x"));
+    EXPECT_EQ(label("MissLabel"), QStringLiteral("ミス 1"));
+    ASSERT_TRUE(waitForPlay());
+    EXPECT_EQ(label("SentenceLabel"), QStringLiteral("1 / 2"));
+
+    nowMs = 1000;
+    QTest::keyClicks(&play, QStringLiteral("tukinosabakuwoaruk")); // 18 of the course's 23 characters
+    EXPECT_EQ(child<QProgressBar>("ProgressBar")->value(), 18 * 1000 / 23);
+    nowMs = 65300;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return label("ElapsedLabel") == QStringLiteral("1:05.3"); }, 2000));
+    EXPECT_EQ(label("RecentSpeedLabel"), QStringLiteral("直近 0.0 打/秒")); // nothing in the last 10 s
+    EXPECT_EQ(label("CourseSpeedLabel"), QStringLiteral("平均 0.3 打/秒")); // 19 keys in 65.3 s
+    QTest::keyClicks(&play, QStringLiteral("u"));
+    EXPECT_EQ(label("SentenceLabel"), QStringLiteral("2 / 2"));
+    // The speeds follow at the next tick of the sentence check.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return label("RecentSpeedLabel") == QStringLiteral("直近 0.1 打/秒"); }, 2000));
     QTest::keyClick(&play, Qt::Key_Escape);
 }
 

@@ -485,6 +485,30 @@ INSTANTIATE_TEST_SUITE_P(
                                          "ImeSpellings=0\r\nImeSpellings=1\r\n"}),
     caseName);
 
+class PlayInfoLoad : public SettingsTest, public testing::WithParamInterface<ImeSpellingsLoadCase>
+{
+};
+
+// The status strip's switch reads as the others, but is on when the key is missing.
+TEST_P(PlayInfoLoad, IsOnUnlessTheFileTurnsItOff)
+{
+    const ImeSpellingsLoadCase &c = GetParam();
+    if (c.file)
+        put(c.file);
+    g.playInfo = c.before;
+    Settings::load(g, [](const QString &) {});
+    EXPECT_EQ(g.playInfo, c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, PlayInfoLoad,
+    testing::Values(ImeSpellingsLoadCase{"NoFileIsOn", nullptr, 0, 1},
+                    ImeSpellingsLoadCase{"MissingKeyIsOn", "[Setting]\r\nImeSpellings=0\r\n", 0, 1},
+                    ImeSpellingsLoadCase{"Off", "[Setting]\r\nPlayInfo=0\r\n", 1, 0},
+                    ImeSpellingsLoadCase{"On", "[Setting]\r\nPlayInfo=1\r\n", 0, 1},
+                    ImeSpellingsLoadCase{"NotANumberKeeps", "[Setting]\r\nPlayInfo=off\r\n", 0, 0}),
+    caseName);
+
 // A file the dialog creates with the switch on: the key stands with the other switches,
 // before the nickname.
 TEST_F(SettingsTest, NewFileWithImeSpellingsOn)

@@ -597,6 +597,54 @@ INSTANTIATE_TEST_SUITE_P(
                                      "ImeSpellings=1\r\n", 1}),
     caseName);
 
+struct PlayInfoCase
+{
+    const char *name;
+    const char *line;  // the file's line before the dialog opens, if any
+    bool shown;        // whether the box is checked
+    bool click;        // whether the player clicks it
+    const char *after; // the file's line after OK, if any
+    qint16 taken;      // the switch after OK
+};
+
+class SettingsDialogPlayInfo : public SettingsDialogTest, public testing::WithParamInterface<PlayInfoCase>
+{
+};
+
+// The status strip's box, under the input-method box: checked by default, and a file
+// that leaves the strip on stays without the key.
+TEST_P(SettingsDialogPlayInfo, ShowsTheSwitchAndOkWritesIt)
+{
+    const PlayInfoCase &c = GetParam();
+    folder.write(kIni, kDefaultFile + c.line);
+    MessageBoxAnswerer answerer;
+    open();
+    QAbstractButton *box = button("PlayInfoChk");
+    EXPECT_EQ(box->text(), QStringLiteral("プレイ中に情報を表示する"));
+    EXPECT_GT(box->y(), button("ImeSpellingsChk")->geometry().bottom());
+    EXPECT_TRUE(dialog->rect().contains(box->geometry()));
+    EXPECT_EQ(box->isChecked(), c.shown);
+    if (c.click)
+        box->click();
+    clickOk();
+    EXPECT_TRUE(answerer.seen.isEmpty());
+    EXPECT_EQ(g.playInfo, c.taken);
+    EXPECT_EQ(file(), kDefaultFile + c.after);
+
+    Globals nextStart;
+    nextStart.strIniPath = g.strIniPath;
+    Settings::load(nextStart);
+    EXPECT_EQ(nextStart.playInfo, c.taken);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, SettingsDialogPlayInfo,
+    testing::Values(PlayInfoCase{"MissingIsCheckedAndStaysUnwritten", "", true, false, "", 1},
+                    PlayInfoCase{"MissingClearedIsWrittenOff", "", true, true, "PlayInfo=0\r\n", 0},
+                    PlayInfoCase{"OffIsClear", "PlayInfo=0\r\n", false, false, "PlayInfo=0\r\n", 0},
+                    PlayInfoCase{"OffCheckedIsWrittenOn", "PlayInfo=0\r\n", false, true, "PlayInfo=1\r\n", 1}),
+    caseName);
+
 // The box says what it does, and stands under the ranking server's field at the left
 // margin of the frames, inside the dialog, which is only taller; the controls above it
 // keep their places.
@@ -699,7 +747,7 @@ TEST_F(SettingsDialogTest, TabGoesInReadingOrder)
     open();
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
     QStringList visited;
-    for (int i = 0; i < 17; ++i) {
+    for (int i = 0; i < 18; ++i) {
         QWidget *focus = QApplication::focusWidget();
         ASSERT_NE(focus, nullptr);
         visited.append(focus->objectName());
@@ -711,7 +759,7 @@ TEST_F(SettingsDialogTest, TabGoesInReadingOrder)
                                     QStringLiteral("InputViewChk"), QStringLiteral("SyaOpt_0"), QStringLiteral("ZyaOpt_2"),
                                     QStringLiteral("LaOpt_0"), QStringLiteral("TyaOpt_0"),
                                     QStringLiteral("RankingServerEdit"), QStringLiteral("ImeSpellingsChk"),
-                                    QStringLiteral("NetRankingChk")}));
+                                    QStringLiteral("PlayInfoChk"), QStringLiteral("NetRankingChk")}));
 }
 
 // Every caption is seen whole: each control is as large as its text needs, lies inside
@@ -732,8 +780,8 @@ TEST_F(SettingsDialogTest, CaptionsAreSeenWhole)
         }
         EXPECT_TRUE(control->parentWidget()->rect().contains(control->geometry())) << name;
     }
-    // 4 labels, 3 check boxes, 2 buttons, 10 frames and their 20 options.
-    EXPECT_EQ(captions, 39);
+    // 4 labels, 4 check boxes, 2 buttons, 10 frames and their 20 options.
+    EXPECT_EQ(captions, 40);
 
     const QLabel *label = child<QLabel>(QStringLiteral("Label1"));
     const QWidget *box = nickname();
