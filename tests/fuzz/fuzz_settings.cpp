@@ -149,12 +149,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::optional<QString> fileAddress =
         ReadIni(path, Settings::kSection, QStringLiteral("RankingServer"), QString());
     const bool addressWritten = !fileAddress || fileAddress->trimmed() != written.rankingServer;
-    // The input-method spellings switch: written unless the file reads as it already.
-    const std::array<qint16, 4> switches{before.imeSpellings, 0, 1, draw.number16()};
-    written.imeSpellings = switches[size_t(draw.index(switches.size()))];
-    const QString imeSpellingsText = QString::number(written.imeSpellings);
-    const bool imeSpellingsWritten =
-        ReadIni(path, Settings::kSection, QStringLiteral("ImeSpellings"), QStringLiteral("0")) != imeSpellingsText;
+    // The switches added after the prescribed keys: each is written only when the file does
+    // not already read as the new value (its default where the key is missing).
+    struct Switch {
+        const char *key;
+        qint16 Globals::*field;
+        const char *fallback;
+    };
+    static const std::array<Switch, 2> switches{{
+        {"ImeSpellings", &Globals::imeSpellings, "0"},
+        {"PlayInfo", &Globals::playInfo, "1"},
+    }};
+    std::map<QByteArray, QByteArray> switchLines;
+    for (const Switch &item : switches) {
+        const std::array<qint16, 4> values{before.*item.field, 0, 1, draw.number16()};
+        written.*item.field = values[size_t(draw.index(values.size()))];
+        const QString text = QString::number(written.*item.field);
+        if (ReadIni(path, Settings::kSection, QString::fromLatin1(item.key), QString::fromLatin1(item.fallback)) != text)
+            switchLines[item.key] = QByteArray(item.key) + '=' + text.toLatin1();
+    }
     static const std::array<QString, 4> courses{QStringLiteral("normal"), QStringLiteral("special"),
                                                 QStringLiteral("apply"), QStringLiteral("mania")};
     const QString course = courses[size_t(draw.index(courses.size()))];
@@ -185,7 +198,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(after.lngApplyHiScore == written.lngApplyHiScore);
     FUZZ_CHECK(after.lngManiaHiScore == written.lngManiaHiScore);
     FUZZ_CHECK(after.rankingServer == written.rankingServer);
-    FUZZ_CHECK(after.imeSpellings == written.imeSpellings);
+    for (const Switch &item : switches)
+        FUZZ_CHECK(after.*item.field == written.*item.field);
 
     // The line each write puts in, by its key.
     const QString bestKey = *Settings::personalBestKey(course);
@@ -211,8 +225,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(addressBytes);
         writtenLines["RankingServer"] = "RankingServer=" + *addressBytes;
     }
-    if (imeSpellingsWritten)
-        writtenLines["ImeSpellings"] = "ImeSpellings=" + imeSpellingsText.toLatin1();
+    writtenLines.insert(switchLines.begin(), switchLines.end());
 
     // The written key a line holds, as the writers find it: "key=" at the start for the
     // numbers; the nickname's key in any case, with blanks around it. Empty for others.
