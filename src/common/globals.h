@@ -30,6 +30,7 @@ struct Globals
     qint16 imeSpellings = 0;  // 1: the matcher also accepts every spelling an input
                               // method accepts for the kana at hand ("ImeSpellings")
     qint16 playInfo = 1;      // 1: the play screen shows its status strip ("PlayInfo")
+    qint16 kanaLine = 1;      // 1: the play screen shows the guide's kana reading ("KanaLine")
     QString strUserName;      // net-ranking nickname
 
     // Personal bests of the built-in courses.

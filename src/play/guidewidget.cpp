@@ -1,5 +1,6 @@
 #include "guidewidget.h"
 
+#include "kanaline.h"
 #include "platform/fonts.h"
 #include "platform/textfit.h"
 #include "platform/twips.h"
@@ -21,6 +22,9 @@ constexpr int kWidth = 8175;
 constexpr int kLineHeight = 495;
 constexpr int kSentenceTop = 120;
 constexpr int kGuideTop = 720;
+// The kana line, when it is on, in the band it adds above the guide.
+constexpr int kKanaLineTop = 690;
+constexpr int kKanaLineHeight = 375;
 
 QFont gothic(double pointSize)
 {
@@ -38,22 +42,30 @@ void setTextColour(QLabel *label, const QColor &colour)
 
 } // namespace
 
-GuideWidget::GuideWidget(QWidget *screen, Clock clock)
+GuideWidget::GuideWidget(QWidget *screen, Clock clock, bool kanaLine)
     : QWidget(screen)
     , m_sentenceFont(gothic(15.75))
     , m_guideFont(gothic(18))
+    , m_kanaFont(gothic(12))
 {
     setObjectName(QStringLiteral("Guide"));
-    const QRect area = Twips::rect(kLeft, kSentenceTop, kWidth, kGuideTop + kLineHeight - kSentenceTop, screen);
+    const int guideTop = kGuideTop + (kanaLine ? kKanaBandTwips : 0);
+    const QRect area = Twips::rect(kLeft, kSentenceTop, kWidth, guideTop + kLineHeight - kSentenceTop, screen);
     setGeometry(area);
-    const auto line = [screen, area](int top) {
-        return Twips::rect(kLeft, top, kWidth, kLineHeight, screen).translated(-area.topLeft());
+    const auto line = [screen, area](int top, int height = kLineHeight) {
+        return Twips::rect(kLeft, top, kWidth, height, screen).translated(-area.topLeft());
     };
 
     m_sentenceLabel = makeLabel("Label1", m_sentenceFont);
     m_sentenceLabel->setGeometry(line(kSentenceTop));
+    if (kanaLine) {
+        m_kanaLine = new KanaLine(this);
+        m_kanaLine->setFont(m_kanaFont);
+        m_kanaLine->setGeometry(line(kKanaLineTop, kKanaLineHeight));
+        m_kanaLine->hide();
+    }
     m_guideLabel = makeLabel("Label2", m_guideFont);
-    m_guideLabel->setGeometry(line(kGuideTop));
+    m_guideLabel->setGeometry(line(guideTop));
     // The typed text lies over the guide in blue: the typed part of the guide shows
     // blue, the rest keeps the ordinary colour.
     m_typedLabel = makeLabel("Label4", m_guideFont);
@@ -120,6 +132,8 @@ void GuideWidget::showGuideLines()
     m_guideLabel->show();
     m_typedLabel->clear();
     m_typedLabel->show();
+    if (m_kanaLine)
+        m_kanaLine->show();
 }
 
 void GuideWidget::showSentence(const QString &sentence, const QString &guide, const QString &typed)
@@ -149,6 +163,18 @@ void GuideWidget::showTyped(const QString &guide, const QString &typed)
         m_guideLabel->setText(m_fittedGuide);
     }
     m_typedLabel->setText(typed);
+    showReading(guide, typed);
+}
+
+void GuideWidget::showReading(const QString &guide, const QString &typed)
+{
+    if (!m_kanaLine)
+        return;
+    // The guide is read into kana when it changes; a key that only types on counts the
+    // units it completed. A respelling mostly leaves the reading as it was, and its font.
+    if (m_reading.read(guide, m_shownSentence) && m_reading.reading() != m_kanaLine->reading())
+        m_kanaLine->setFont(TextFit::fittingFont(m_kanaFont, m_reading.reading(), m_kanaLine->width()));
+    m_kanaLine->showReading(m_reading.reading(), m_reading.typedLength(typed.size()));
 }
 
 void GuideWidget::flashNext(const QString &guide, const QString &typed)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "input/guidereading.h"
+
 #include <QFont>
 #include <QList>
 #include <QString>
@@ -7,6 +9,7 @@
 
 #include <functional>
 
+class KanaLine;
 class QLabel;
 class QTimer;
 
@@ -16,6 +19,10 @@ class QTimer;
 // red over the guide (MissFlash) and underlined in red, the line fading out over
 // kMissMarkMs so that a run of misses stays visible for a moment (MissMarks). A sentence or guide too wide for its line is drawn
 // smaller, whole; the guide and the typed part share one font so that they line up.
+//
+// With the kana line on, a line of its own between the sentence and the guide
+// (KanaLine) shows the kana reading of the guide as it stands, the kana typed already
+// dimmed; it takes a band of kKanaBandTwips, by which the guide moves down.
 //
 // The labels stand where the play screen's layout puts them: the widget covers their
 // area and places them in the screen's own twips.
@@ -40,8 +47,13 @@ public:
         double strength; // 0 < strength <= 1
     };
 
-    // Everything hidden until the count-down calls.
-    explicit GuideWidget(QWidget *screen, Clock clock = {});
+    // The height the kana line adds between the sentence and the guide, in twips as the
+    // screen's layout: the guide and everything under it stand this much lower.
+    static constexpr int kKanaBandTwips = 360;
+
+    // Everything hidden until the count-down calls. kanaLine: the kana line is shown
+    // from "GO!!" on, in a band of its own.
+    explicit GuideWidget(QWidget *screen, Clock clock = {}, bool kanaLine = false);
 
     // "Ready!?" or "GO!!" in the sentence's place.
     void showCall(const QString &text);
@@ -66,6 +78,7 @@ private:
     QLabel *makeLabel(const char *name, const QFont &font);
     void markMiss(int index);
     void paintMissMarks(QWidget *target);
+    void showReading(const QString &guide, const QString &typed);
 
     struct MissAt
     {
@@ -85,5 +98,8 @@ private:
     QString m_shownSentence;
     QFont m_sentenceFont;
     QFont m_guideFont;
+    QFont m_kanaFont;
     QString m_fittedGuide; // the guide that the guide's font was fitted to
+    KanaLine *m_kanaLine = nullptr; // none when the player turned it off
+    GuideReading m_reading;
 };

@@ -56,9 +56,12 @@ PlayScreen::PlayScreen(Globals &g, const GameFiles &files, Audio &audio, QWidget
     m_monotonic.start();
     setObjectName(QStringLiteral("Main"));
     setWindowTitle(kTitle);
-    // The status strip adds its height under the screen's own area.
+    // The kana line adds its band above the guide, and everything from the guide down
+    // moves down by it; the status strip adds its height under the screen's own area.
+    const bool kanaLine = g.kanaLine == 1;
+    const int band = kanaLine ? GuideWidget::kKanaBandTwips : 0;
     const int stripTwips = g.playInfo == 1 ? StatusStrip::kHeightTwips : 0;
-    setFixedSize(Twips::toPixels(8355, this), Twips::toPixels(1500 + stripTwips, this));
+    setFixedSize(Twips::toPixels(8355, this), Twips::toPixels(1500 + band + stripTwips, this));
     setFont(gothic(9));
     // The keys go to the screen itself once the course runs (it takes the focus when
     // Start is pressed), but a click on its empty background must not take the focus
@@ -68,7 +71,7 @@ PlayScreen::PlayScreen(Globals &g, const GameFiles &files, Audio &audio, QWidget
     setAttribute(Qt::WA_InputMethodEnabled, false);
 
     // Made before the start button, which stands over the guide's area.
-    m_guide = new GuideWidget(this, [this] { return m_run.now(); });
+    m_guide = new GuideWidget(this, [this] { return m_run.now(); }, kanaLine);
     m_unusedLabel = new QLabel(this);
     m_unusedLabel->setObjectName(QStringLiteral("Label3"));
     m_unusedLabel->hide();
@@ -77,7 +80,7 @@ PlayScreen::PlayScreen(Globals &g, const GameFiles &files, Audio &audio, QWidget
     // "フライング" stands in the margin under it, clear of the guide.
     m_countDownSign = new QLabel(this);
     m_countDownSign->setObjectName(QStringLiteral("CountDownSign"));
-    m_countDownSign->setGeometry(Twips::rect(120, 720, 8175, 495, this));
+    m_countDownSign->setGeometry(Twips::rect(120, 720 + band, 8175, 495, this));
     m_countDownSign->setAlignment(Qt::AlignCenter);
     QFont signFont = gothic(18);
     signFont.setBold(true);
@@ -85,7 +88,7 @@ PlayScreen::PlayScreen(Globals &g, const GameFiles &files, Audio &audio, QWidget
     m_countDownSign->hide();
     m_falseStartSign = new QLabel(QStringLiteral("フライング"), this);
     m_falseStartSign->setObjectName(QStringLiteral("FalseStartSign"));
-    m_falseStartSign->setGeometry(Twips::rect(120, 1230, 8175, 255, this));
+    m_falseStartSign->setGeometry(Twips::rect(120, 1230 + band, 8175, 255, this));
     m_falseStartSign->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QPalette warning = m_falseStartSign->palette();
     warning.setColor(QPalette::WindowText, QColor(200, 0, 0));
@@ -94,7 +97,7 @@ PlayScreen::PlayScreen(Globals &g, const GameFiles &files, Audio &audio, QWidget
 
     if (g.playInfo == 1) {
         m_strip = new StatusStrip(this);
-        m_strip->setGeometry(Twips::rect(0, 1500, 8355, StatusStrip::kHeightTwips, this));
+        m_strip->setGeometry(Twips::rect(0, 1500 + band, 8355, StatusStrip::kHeightTwips, this));
     }
 
     m_startButton = new QPushButton(QStringLiteral("Start"), this);

@@ -20,6 +20,7 @@ namespace {
 const QString kRankingServerKey = QStringLiteral("RankingServer");
 const QString kImeSpellingsKey = QStringLiteral("ImeSpellings");
 const QString kPlayInfoKey = QStringLiteral("PlayInfo");
+const QString kKanaLineKey = QStringLiteral("KanaLine");
 
 struct NumberKey
 {
@@ -179,6 +180,7 @@ void load(Globals &g, const Warn &warn)
     readNumber(g, u"InputView", one, &Globals::intInputView, parseNumber);
     readNumber(g, kImeSpellingsKey, zero, &Globals::imeSpellings, parseNumber);
     readNumber(g, kPlayInfoKey, one, &Globals::playInfo, parseNumber);
+    readNumber(g, kKanaLineKey, one, &Globals::kanaLine, parseNumber);
 
     // No address, or an empty one, stands for the default.
     if (const std::optional<QString> server = ReadIni(g.strIniPath, kSection, kRankingServerKey, QString()))
@@ -206,6 +208,10 @@ bool save(const Globals &g)
     const QString playInfo = QString::number(g.playInfo);
     if (ReadIni(g.strIniPath, kSection, kPlayInfoKey, QStringLiteral("1")) != playInfo)
         write(kPlayInfoKey, g.playInfo);
+    // And the kana line, on by default too.
+    const QString kanaLine = QString::number(g.kanaLine);
+    if (ReadIni(g.strIniPath, kSection, kKanaLineKey, QStringLiteral("1")) != kanaLine)
+        write(kKanaLineKey, g.kanaLine);
     ok = Profile::writeString(g.strIniPath, kSection, QStringLiteral("username"), g.strUserName) && ok;
 
     // The address is written only when the player changed it: a file without the key,

@@ -40,7 +40,8 @@ void load(Globals &g, const Warn &warn = printWarning);
 
 // Writes the spelling choices, the two switches and the nickname of g into the file
 // at g.strIniPath; the input-method spellings switch when the file does not read as it
-// (a file without the key, which reads as off, keeps without it while it is off); and
+// (a file without the key, which reads as off, keeps without it while it is off), and
+// likewise the status strip's and the kana line's switches, which read as on; and
 // the ranking server's address when it differs from the file's (an empty address, the
 // default, is then written empty; a file without the key keeps without it). False when
 // any of them could not be written.

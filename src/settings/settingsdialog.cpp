@@ -77,7 +77,8 @@ constexpr TwipsRect kRankingServerLabel{120, 7500, 1800, 300};
 constexpr TwipsRect kRankingServerEdit{1920, 7440, 3855, 375};
 constexpr TwipsRect kImeSpellingsCheck{120, 7920, 3855, 375};
 constexpr TwipsRect kPlayInfoCheck{120, 8340, 3855, 375};
-constexpr int kClientHeight = 8835;
+constexpr TwipsRect kKanaLineCheck{120, 8760, 3855, 375};
+constexpr int kClientHeight = 9255;
 
 const QString kImeSpellingsCaption = QStringLiteral("IMEと同じつづりも受け付ける");
 // Broken into lines, so that the tip stays narrower than the dialog.
@@ -198,6 +199,9 @@ SettingsDialog::SettingsDialog(Globals &g, QWidget *parent)
     m_playInfoCheck = makeControl<QCheckBox>(this, "PlayInfoChk", QStringLiteral("プレイ中に情報を表示する"),
                                              kPlayInfoCheck);
     m_playInfoCheck->setChecked(true);
+    m_kanaLineCheck = makeControl<QCheckBox>(this, "KanaLineChk", QStringLiteral("かなの読みを表示する"),
+                                             kKanaLineCheck);
+    m_kanaLineCheck->setChecked(true);
     WindowFit::fitToScreen(this);
 
     showSettings();
@@ -298,6 +302,7 @@ void SettingsDialog::showSettings()
     m_rankingServerEdit->setText(m_g.rankingServer);
     showSwitch(m_imeSpellingsCheck, m_g.imeSpellings);
     showSwitch(m_playInfoCheck, m_g.playInfo);
+    showSwitch(m_kanaLineCheck, m_g.kanaLine);
 }
 
 void SettingsDialog::takeSettings()
@@ -310,6 +315,7 @@ void SettingsDialog::takeSettings()
     m_g.rankingServer = m_rankingServerEdit->text().trimmed();
     m_g.imeSpellings = m_imeSpellingsCheck->isChecked() ? 1 : 0;
     m_g.playInfo = m_playInfoCheck->isChecked() ? 1 : 0;
+    m_g.kanaLine = m_kanaLineCheck->isChecked() ? 1 : 0;
 }
 
 bool SettingsDialog::refuseBadRankingServer()

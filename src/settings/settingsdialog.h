@@ -21,7 +21,8 @@ class QPushButton;
 // characters that the file gives back as look-alikes is saved with those, and the player
 // is told. Under the spelling choices, the ranking server's address: empty for the
 // default, otherwise an http:// or https:// address, or it is refused the same way; and
-// under that the switch that lets the game accept every spelling an input method does.
+// under that the switch that lets the game accept every spelling an input method does,
+// the status strip's switch and the kana line's.
 class SettingsDialog : public QDialog
 {
     Q_OBJECT
@@ -55,6 +56,7 @@ private:
     QLineEdit *m_rankingServerEdit = nullptr;
     QCheckBox *m_imeSpellingsCheck = nullptr;
     QCheckBox *m_playInfoCheck = nullptr;
+    QCheckBox *m_kanaLineCheck = nullptr;
     QPushButton *m_okButton = nullptr;
     QPushButton *m_cancelButton = nullptr;
 };

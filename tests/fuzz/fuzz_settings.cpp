@@ -156,9 +156,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         qint16 Globals::*field;
         const char *fallback;
     };
-    static const std::array<Switch, 2> switches{{
+    static const std::array<Switch, 3> switches{{
         {"ImeSpellings", &Globals::imeSpellings, "0"},
         {"PlayInfo", &Globals::playInfo, "1"},
+        {"KanaLine", &Globals::kanaLine, "1"},
     }};
     std::map<QByteArray, QByteArray> switchLines;
     for (const Switch &item : switches) {

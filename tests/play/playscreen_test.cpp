@@ -1,5 +1,6 @@
 #include "common/shiftjis.h"
 #include "play/guidewidget.h"
+#include "play/kanaline.h"
 #include "play/playscreen.h"
 #include "platform/textfit.h"
 #include "platform/twips.h"
@@ -9,6 +10,7 @@
 #include "screens/recordingaudio.h"
 #include "screens/screentesting.h"
 #include "settings/settings.h"
+#include "support/casename.h"
 
 #include <QApplication>
 #include <QFile>
@@ -571,9 +573,11 @@ TEST(TextFitting, TakesTheLargestStepThatFits)
 }
 
 // The sentence, the guide and the typed text stand on the screen where its layout puts
-// them (in twips), the start button over them.
+// them (in twips), the start button over them. The kana line is off here; with it on,
+// the guide moves down (KanaLineScreenTest).
 TEST_F(PlayScreenTest, TextsStandWhereTheLayoutPutsThem)
 {
+    g.kanaLine = 0;
     PlayScreen &play = open();
     const struct
     {
@@ -686,6 +690,7 @@ TEST_P(PlayInfoScreenTest, StripAddsItsHeightAndMovesNothing)
 {
     folder.writeCourse(QStringLiteral("normal"), kCourse);
     g.playInfo = 0;
+    g.kanaLine = 0;
     PlayScreen &plain = open();
     const std::map<QString, QRect> places = controlPlaces(plain);
     const QSize plainSize = plain.size();
@@ -749,6 +754,187 @@ TEST_F(PlayScreenTest, StripShowsTheCourseSoFar)
     EXPECT_EQ(label("SentenceLabel"), QStringLiteral("2 / 2"));
     // The speeds follow at the next tick of the sentence check.
     EXPECT_TRUE(QTest::qWaitFor([&] { return label("RecentSpeedLabel") == QStringLiteral("直近 0.1 打/秒"); }, 2000));
+    QTest::keyClick(&play, Qt::Key_Escape);
+}
+
+// The screen with the kana line and the strip off is the prescribed one: every
+// control of its layout in its place, in a window of the prescribed size.
+TEST_F(PlayScreenTest, BothSwitchesOffGiveThePrescribedScreen)
+{
+    g.kanaLine = 0;
+    g.playInfo = 0;
+    PlayScreen &play = open();
+    EXPECT_EQ(play.objectName(), QStringLiteral("Main"));
+    EXPECT_EQ(play.size(), QSize(Twips::toPixels(8355, &play), Twips::toPixels(1500, &play)));
+    const struct
+    {
+        const char *name;
+        QRect place;
+    } controls[] = {{"StartBtn", Twips::rect(3480, 480, 1215, 495, &play)},
+                    {"Label1", Twips::rect(120, 120, 8175, 495, &play)},
+                    {"Label2", Twips::rect(120, 720, 8175, 495, &play)},
+                    {"Label4", Twips::rect(120, 720, 8175, 495, &play)}};
+    for (const auto &control : controls) {
+        SCOPED_TRACE(control.name);
+        const auto *widget = child<QWidget>(control.name);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(QRect(widget->mapTo(&play, QPoint(0, 0)), widget->size()), control.place);
+    }
+    EXPECT_NE(child<QLabel>("Label3"), nullptr);
+    for (const char *timer : {"Timer1", "Timer2", "Timer3", "Timer4"})
+        EXPECT_NE(child<QTimer>(timer), nullptr) << timer;
+    EXPECT_EQ(child<QWidget>("KanaLine"), nullptr);
+    EXPECT_EQ(child<QWidget>("StatusStrip"), nullptr);
+    QTest::keyClick(&play, Qt::Key_Escape);
+}
+
+struct KanaLineLayoutCase
+{
+    const char *name;
+    qint16 kanaLine;
+    qint16 playInfo;
+};
+
+class KanaLineScreenTest : public PlayScreenTest, public testing::WithParamInterface<KanaLineLayoutCase>
+{
+};
+
+// With the kana line on, it takes a band of its own between the sentence and the
+// guide: the window grows by the band, the sentence and the start button stay, and the
+// guide, the count-down sign, フライング and the strip move down by it. A value other
+// than 1 leaves the line off and the screen as it is without it.
+TEST_P(KanaLineScreenTest, BandMovesTheGuideAndWhatStandsUnderIt)
+{
+    const KanaLineLayoutCase &c = GetParam();
+    folder.writeCourse(QStringLiteral("normal"), kCourse);
+    const auto placesOf = [](const QWidget &screen) {
+        std::map<QString, QRect> places;
+        for (const char *name : {"StartBtn", "Label1", "Label2", "Label4", "Guide", "CountDownSign", "FalseStartSign",
+                                 "StatusStrip"}) {
+            if (const auto *control = screen.findChild<QWidget *>(QLatin1String(name)))
+                places[QLatin1String(name)] = QRect(control->mapTo(&screen, QPoint(0, 0)), control->size());
+        }
+        return places;
+    };
+    g.playInfo = c.playInfo;
+    g.kanaLine = 0;
+    const std::map<QString, QRect> plain = placesOf(open());
+    const QSize plainSize = screen->size();
+
+    g.kanaLine = c.kanaLine;
+    PlayScreen &play = open();
+    const bool on = c.kanaLine == 1;
+    const int band = on ? Twips::toPixels(GuideWidget::kKanaBandTwips, &play) : 0;
+    EXPECT_EQ(play.size(), QSize(plainSize.width(), plainSize.height() + band));
+    std::map<QString, QRect> expected = plain;
+    for (const char *moved : {"Label2", "Label4", "CountDownSign", "FalseStartSign", "StatusStrip"}) {
+        if (expected.contains(QLatin1String(moved)))
+            expected[QLatin1String(moved)].translate(0, band);
+    }
+    expected[QStringLiteral("Guide")].setHeight(plain.at(QStringLiteral("Guide")).height() + band);
+    EXPECT_EQ(placesOf(play), expected);
+
+    const auto *line = child<KanaLine>("KanaLine");
+    if (!on) {
+        EXPECT_EQ(line, nullptr);
+        return;
+    }
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(line->isVisible());
+    const QRect place(line->mapTo(&play, QPoint(0, 0)), line->size());
+    const QRect sentence = expected.at(QStringLiteral("Label1"));
+    const QRect guide = expected.at(QStringLiteral("Label2"));
+    EXPECT_EQ(place.left(), sentence.left());
+    EXPECT_EQ(place.width(), sentence.width());
+    EXPECT_GT(place.top(), sentence.bottom());
+    EXPECT_LT(place.bottom(), guide.top());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KanaLineScreenTest,
+                         testing::Values(KanaLineLayoutCase{"OnWithStrip", 1, 1},
+                                         KanaLineLayoutCase{"OnWithoutStrip", 1, 0},
+                                         KanaLineLayoutCase{"OtherValueIsOff", 2, 1}),
+                         caseName);
+
+// The kana line shows nothing before "GO!!", then the reading of the guide as it
+// stands; a unit turns grey once its whole spelling is typed, also when the player's
+// spelling rewrote the guide, and a wrong key changes nothing.
+TEST_F(PlayScreenTest, KanaLineReadsTheGuideAndDimsWhatIsTyped)
+{
+    folder.writeCourse(QStringLiteral("normal"), kCourse);
+    useSettings(false, QStringLiteral("http://127.0.0.1:1"));
+    PlayScreen &play = open();
+    const auto *line = child<KanaLine>("KanaLine");
+    ASSERT_NE(line, nullptr);
+    const auto shown = [line] { return line->reading().left(line->typedLength()) + u'|' + line->reading().mid(line->typedLength()); };
+    start();
+    QTest::keyClicks(&play, QStringLiteral("x"));
+    EXPECT_FALSE(line->isVisible());
+    ASSERT_TRUE(waitForPlay());
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_EQ(shown(), QStringLiteral("|つきのさばくをあるく"));
+
+    const struct
+    {
+        const char *keys;
+        const char16_t *shown;
+    } steps[] = {
+        {"ts", u"|つきのさばくをあるく"},  // respelled to tsu, not typed whole yet
+        {"u", u"つ|きのさばくをあるく"},
+        {"q", u"つ|きのさばくをあるく"},   // a wrong key
+        {"kinosabakuwoaruk", u"つきのさばくをある|く"},
+        {"u", u"|ちず"},                  // the next sentence
+        {"chi", u"ち|ず"},
+    };
+    for (const auto &step : steps) {
+        QTest::keyClicks(&play, QString::fromLatin1(step.keys));
+        EXPECT_EQ(shown(), QString::fromUtf16(step.shown)) << step.keys;
+    }
+    EXPECT_EQ(text("Label2"), QStringLiteral("chizu"));
+    QTest::keyClick(&play, Qt::Key_Escape);
+}
+
+// The typed kana are drawn grey, the rest in the ordinary, dark colour.
+TEST_F(PlayScreenTest, KanaLineDrawsTheTypedKanaDimmed)
+{
+    folder.writeCourse(QStringLiteral("normal"), kCourse);
+    useSettings(false, QStringLiteral("http://127.0.0.1:1"));
+    PlayScreen &play = open();
+    start();
+    ASSERT_TRUE(waitForPlay());
+    QTest::keyClicks(&play, QStringLiteral("tukino"));
+    auto *line = child<KanaLine>("KanaLine");
+    ASSERT_EQ(line->typedLength(), 3);
+    const QImage image = line->grab().toImage();
+    const int split = QFontMetrics(line->font()).horizontalAdvance(line->reading().left(3)) * image.width() / line->width();
+    // The darkest pixel on each side of the typed part's end.
+    const auto darkest = [&image](int from, int to) {
+        int least = 255;
+        for (int x = from; x < to; ++x)
+            for (int y = 0; y < image.height(); ++y)
+                least = std::min(least, qGray(image.pixel(x, y)));
+        return least;
+    };
+    EXPECT_GE(darkest(0, split), qGray(KanaLine::typedColour().rgb()) - 10);
+    EXPECT_LT(darkest(split, image.width()), 100);
+    QTest::keyClick(&play, Qt::Key_Escape);
+}
+
+// A reading too long for the line is drawn smaller, whole; a short one at the full size.
+TEST_F(PlayScreenTest, LongKanaLineIsDrawnSmallerToFitWhole)
+{
+    const QString longRomaji = QStringLiteral("ka").repeated(60);
+    folder.writeCourse(QStringLiteral("normal"), QStringLiteral("蚊,ka\r\n長,%1\r\n終わり\r\n").arg(longRomaji));
+    useSettings(false, QStringLiteral("http://127.0.0.1:1"));
+    PlayScreen &play = open();
+    start();
+    ASSERT_TRUE(waitForPlay());
+    const auto *line = child<KanaLine>("KanaLine");
+    EXPECT_EQ(line->font().pointSizeF(), 12);
+    QTest::keyClicks(&play, QStringLiteral("ka"));
+    ASSERT_EQ(line->reading(), QStringLiteral("か").repeated(60));
+    EXPECT_LT(line->font().pointSizeF(), 12);
+    EXPECT_LE(QFontMetricsF(line->font()).horizontalAdvance(line->reading()), line->width());
     QTest::keyClick(&play, Qt::Key_Escape);
 }
 

@@ -485,29 +485,52 @@ INSTANTIATE_TEST_SUITE_P(
                                          "ImeSpellings=0\r\nImeSpellings=1\r\n"}),
     caseName);
 
-class PlayInfoLoad : public SettingsTest, public testing::WithParamInterface<ImeSpellingsLoadCase>
+// The switches that are on unless the file turns them off: the status strip and the
+// kana line.
+struct DefaultOnSwitch
+{
+    const char *key;
+    qint16 Globals::*field;
+};
+
+const DefaultOnSwitch kDefaultOnSwitches[] = {{"PlayInfo", &Globals::playInfo}, {"KanaLine", &Globals::kanaLine}};
+
+struct DefaultOnLoadCase
+{
+    const char *name;
+    const char *file; // the file's bytes, "%1" standing for the key; nullptr for no file
+    qint16 before;    // the switch before the load
+    qint16 after;
+};
+
+class DefaultOnSwitchLoad : public SettingsTest,
+                            public testing::WithParamInterface<std::tuple<DefaultOnSwitch, DefaultOnLoadCase>>
 {
 };
 
-// The status strip's switch reads as the others, but is on when the key is missing.
-TEST_P(PlayInfoLoad, IsOnUnlessTheFileTurnsItOff)
+// Read as the other switches are, but on when the key is missing. Each key sets its own
+// switch only: the others, missing from the file, read as on.
+TEST_P(DefaultOnSwitchLoad, IsOnUnlessTheFileTurnsItOff)
 {
-    const ImeSpellingsLoadCase &c = GetParam();
+    const auto &[item, c] = GetParam();
     if (c.file)
-        put(c.file);
-    g.playInfo = c.before;
+        put(QString::fromLatin1(c.file).arg(QLatin1String(item.key)).toLatin1());
+    for (const DefaultOnSwitch &other : kDefaultOnSwitches)
+        g.*other.field = c.before;
     Settings::load(g, [](const QString &) {});
-    EXPECT_EQ(g.playInfo, c.after);
+    for (const DefaultOnSwitch &other : kDefaultOnSwitches)
+        EXPECT_EQ(g.*other.field, other.field == item.field ? c.after : 1) << other.key;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Settings, PlayInfoLoad,
-    testing::Values(ImeSpellingsLoadCase{"NoFileIsOn", nullptr, 0, 1},
-                    ImeSpellingsLoadCase{"MissingKeyIsOn", "[Setting]\r\nImeSpellings=0\r\n", 0, 1},
-                    ImeSpellingsLoadCase{"Off", "[Setting]\r\nPlayInfo=0\r\n", 1, 0},
-                    ImeSpellingsLoadCase{"On", "[Setting]\r\nPlayInfo=1\r\n", 0, 1},
-                    ImeSpellingsLoadCase{"NotANumberKeeps", "[Setting]\r\nPlayInfo=off\r\n", 0, 0}),
-    caseName);
+    Settings, DefaultOnSwitchLoad,
+    testing::Combine(testing::ValuesIn(kDefaultOnSwitches),
+                     testing::Values(DefaultOnLoadCase{"NoFileIsOn", nullptr, 0, 1},
+                                     DefaultOnLoadCase{"MissingKeyIsOn", "[Setting]\r\nImeSpellings=0\r\n", 0, 1},
+                                     DefaultOnLoadCase{"Off", "[Setting]\r\n%1=0\r\n", 1, 0},
+                                     DefaultOnLoadCase{"On", "[Setting]\r\n%1=1\r\n", 0, 1},
+                                     DefaultOnLoadCase{"NotANumberKeeps", "[Setting]\r\n%1=off\r\n", 0, 0})),
+    [](const auto &info) { return std::string(std::get<0>(info.param).key) + '_' + std::get<1>(info.param).name; });
 
 // A file the dialog creates with the switch on: the key stands with the other switches,
 // before the nickname.

@@ -41,7 +41,7 @@ const QByteArray kDefaultFile = "[Setting]\r\nzi=0\r\nti=0\r\ntu=0\r\nsi=0\r\nfu
 auto dialogSettings(const Globals &g)
 {
     return std::tuple(g.intZi, g.intTi, g.intTu, g.intSi, g.intFu, g.intSya, g.intZya, g.intTya, g.intLa,
-                      g.intInputView, g.intNetRanking, g.strUserName, g.imeSpellings);
+                      g.intInputView, g.intNetRanking, g.strUserName, g.imeSpellings, g.playInfo, g.kanaLine);
 }
 
 struct MessageSeen
@@ -290,6 +290,8 @@ TEST_P(SettingsDialogCancel, ChangesNeitherGlobalsNorFile)
     button("InputViewChk")->click();
     button("NetRankingChk")->click();
     button("ImeSpellingsChk")->click();
+    button("PlayInfoChk")->click();
+    button("KanaLineChk")->click();
     typeNickname(QStringLiteral("ゆうた"));
     GetParam().cancel(*dialog, nickname());
 
@@ -597,53 +599,79 @@ INSTANTIATE_TEST_SUITE_P(
                                      "ImeSpellings=1\r\n", 1}),
     caseName);
 
-struct PlayInfoCase
+// The switches that are on unless the file turns them off, each a check box under the
+// one before it.
+struct DefaultOnSwitch
 {
     const char *name;
-    const char *line;  // the file's line before the dialog opens, if any
-    bool shown;        // whether the box is checked
-    bool click;        // whether the player clicks it
-    const char *after; // the file's line after OK, if any
-    qint16 taken;      // the switch after OK
+    const char *key;
+    const char *box;
+    const char16_t *caption;
+    const char *boxAbove;
+    qint16 Globals::*field;
 };
 
-class SettingsDialogPlayInfo : public SettingsDialogTest, public testing::WithParamInterface<PlayInfoCase>
+const DefaultOnSwitch kDefaultOnSwitches[] = {
+    {"PlayInfo", "PlayInfo", "PlayInfoChk", u"プレイ中に情報を表示する", "ImeSpellingsChk", &Globals::playInfo},
+    {"KanaLine", "KanaLine", "KanaLineChk", u"かなの読みを表示する", "PlayInfoChk", &Globals::kanaLine},
+};
+
+struct DefaultOnCase
+{
+    const char *name;
+    const char *before; // the key's value in the file before the dialog opens; nullptr for none
+    bool shown;         // whether the box is checked
+    bool click;         // whether the player clicks it
+    const char *after;  // the key's value in the file after OK; nullptr for none
+    qint16 taken;       // the switch after OK
+};
+
+class SettingsDialogDefaultOnSwitch
+    : public SettingsDialogTest,
+      public testing::WithParamInterface<std::tuple<DefaultOnSwitch, DefaultOnCase>>
 {
 };
 
-// The status strip's box, under the input-method box: checked by default, and a file
-// that leaves the strip on stays without the key.
-TEST_P(SettingsDialogPlayInfo, ShowsTheSwitchAndOkWritesIt)
+// The box stands under the one before it: checked by default, and a file that leaves
+// the switch on stays without the key. OK writes no other switch's key.
+TEST_P(SettingsDialogDefaultOnSwitch, ShowsTheSwitchAndOkWritesIt)
 {
-    const PlayInfoCase &c = GetParam();
-    folder.write(kIni, kDefaultFile + c.line);
+    const auto &[item, c] = GetParam();
+    const auto line = [&item](const char *value) {
+        return value ? QByteArray(item.key) + '=' + value + "\r\n" : QByteArray();
+    };
+    folder.write(kIni, kDefaultFile + line(c.before));
     MessageBoxAnswerer answerer;
     open();
-    QAbstractButton *box = button("PlayInfoChk");
-    EXPECT_EQ(box->text(), QStringLiteral("プレイ中に情報を表示する"));
-    EXPECT_GT(box->y(), button("ImeSpellingsChk")->geometry().bottom());
+    QAbstractButton *box = button(item.box);
+    EXPECT_EQ(box->text(), QString::fromUtf16(item.caption));
+    EXPECT_GT(box->y(), button(item.boxAbove)->geometry().bottom());
     EXPECT_TRUE(dialog->rect().contains(box->geometry()));
     EXPECT_EQ(box->isChecked(), c.shown);
     if (c.click)
         box->click();
     clickOk();
     EXPECT_TRUE(answerer.seen.isEmpty());
-    EXPECT_EQ(g.playInfo, c.taken);
-    EXPECT_EQ(file(), kDefaultFile + c.after);
+    EXPECT_EQ(g.*item.field, c.taken);
+    EXPECT_EQ(file(), kDefaultFile + line(c.after));
 
     Globals nextStart;
     nextStart.strIniPath = g.strIniPath;
     Settings::load(nextStart);
-    EXPECT_EQ(nextStart.playInfo, c.taken);
+    for (const DefaultOnSwitch &other : kDefaultOnSwitches)
+        EXPECT_EQ(nextStart.*other.field, other.field == item.field ? c.taken : 1) << other.key;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Settings, SettingsDialogPlayInfo,
-    testing::Values(PlayInfoCase{"MissingIsCheckedAndStaysUnwritten", "", true, false, "", 1},
-                    PlayInfoCase{"MissingClearedIsWrittenOff", "", true, true, "PlayInfo=0\r\n", 0},
-                    PlayInfoCase{"OffIsClear", "PlayInfo=0\r\n", false, false, "PlayInfo=0\r\n", 0},
-                    PlayInfoCase{"OffCheckedIsWrittenOn", "PlayInfo=0\r\n", false, true, "PlayInfo=1\r\n", 1}),
-    caseName);
+    Settings, SettingsDialogDefaultOnSwitch,
+    testing::Combine(testing::ValuesIn(kDefaultOnSwitches),
+                     testing::Values(DefaultOnCase{"MissingIsCheckedAndStaysUnwritten", nullptr, true, false, nullptr, 1},
+                                     DefaultOnCase{"MissingClearedIsWrittenOff", nullptr, true, true, "0", 0},
+                                     DefaultOnCase{"OffIsClear", "0", false, false, "0", 0},
+                                     DefaultOnCase{"OffCheckedIsWrittenOn", "0", false, true, "1", 1})),
+    [](const auto &info) {
+        return std::string(std::get<0>(info.param).name) + '_' + std::get<1>(info.param).name;
+    });
 
 // The box says what it does, and stands under the ranking server's field at the left
 // margin of the frames, inside the dialog, which is only taller; the controls above it
@@ -747,7 +775,7 @@ TEST_F(SettingsDialogTest, TabGoesInReadingOrder)
     open();
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
     QStringList visited;
-    for (int i = 0; i < 18; ++i) {
+    for (int i = 0; i < 19; ++i) {
         QWidget *focus = QApplication::focusWidget();
         ASSERT_NE(focus, nullptr);
         visited.append(focus->objectName());
@@ -759,7 +787,8 @@ TEST_F(SettingsDialogTest, TabGoesInReadingOrder)
                                     QStringLiteral("InputViewChk"), QStringLiteral("SyaOpt_0"), QStringLiteral("ZyaOpt_2"),
                                     QStringLiteral("LaOpt_0"), QStringLiteral("TyaOpt_0"),
                                     QStringLiteral("RankingServerEdit"), QStringLiteral("ImeSpellingsChk"),
-                                    QStringLiteral("PlayInfoChk"), QStringLiteral("NetRankingChk")}));
+                                    QStringLiteral("PlayInfoChk"), QStringLiteral("KanaLineChk"),
+                                    QStringLiteral("NetRankingChk")}));
 }
 
 // Every caption is seen whole: each control is as large as its text needs, lies inside
@@ -780,8 +809,8 @@ TEST_F(SettingsDialogTest, CaptionsAreSeenWhole)
         }
         EXPECT_TRUE(control->parentWidget()->rect().contains(control->geometry())) << name;
     }
-    // 4 labels, 4 check boxes, 2 buttons, 10 frames and their 20 options.
-    EXPECT_EQ(captions, 40);
+    // 4 labels, 5 check boxes, 2 buttons, 10 frames and their 20 options.
+    EXPECT_EQ(captions, 41);
 
     const QLabel *label = child<QLabel>(QStringLiteral("Label1"));
     const QWidget *box = nickname();
