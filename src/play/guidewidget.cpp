@@ -22,9 +22,21 @@ constexpr int kWidth = 8175;
 constexpr int kLineHeight = 495;
 constexpr int kSentenceTop = 120;
 constexpr int kGuideTop = 720;
-// The kana line, when it is on, in the band it adds above the guide.
-constexpr int kKanaLineTop = 690;
-constexpr int kKanaLineHeight = 375;
+// A sentence or guide on two lines takes room from the margins around its line.
+constexpr int kWrappedSentenceTop = 30;
+constexpr int kWrappedSentenceHeight = 675;
+constexpr int kWrappedGuideTop = 705;
+constexpr int kWrappedGuideHeight = 780;
+// The kana line, when it is on, fills the band it adds under the sentence's two lines;
+// the guide's places, one line or two, move down by the band.
+constexpr int kKanaLineTop = kWrappedSentenceTop + kWrappedSentenceHeight;
+// The widget covers every place its lines can take.
+constexpr int kAreaTop = kWrappedSentenceTop;
+constexpr int kAreaBottom = kWrappedGuideTop + kWrappedGuideHeight;
+
+constexpr double kSentencePoints = 15.75;
+constexpr double kGuidePoints = 18;
+constexpr double kKanaPoints = 12;
 
 QFont gothic(double pointSize)
 {
@@ -40,36 +52,36 @@ void setTextColour(QLabel *label, const QColor &colour)
     label->setPalette(palette);
 }
 
+// A line's place at scale 1, in the widget's own pixels.
+QRect designRect(int top, int height, const QWidget *widget)
+{
+    return Twips::rect(kLeft, top, kWidth, height, widget).translated(-Twips::rect(kLeft, kAreaTop, 0, 0, widget).topLeft());
+}
+
 } // namespace
 
 GuideWidget::GuideWidget(QWidget *screen, Clock clock, bool kanaLine)
     : QWidget(screen)
-    , m_sentenceFont(gothic(15.75))
-    , m_guideFont(gothic(18))
-    , m_kanaFont(gothic(12))
+    , m_sentenceFont(gothic(kSentencePoints))
+    , m_guideFont(gothic(kGuidePoints))
+    , m_kanaFont(gothic(kKanaPoints))
+    , m_band(kanaLine ? kKanaBandTwips : 0)
 {
     setObjectName(QStringLiteral("Guide"));
-    const int guideTop = kGuideTop + (kanaLine ? kKanaBandTwips : 0);
-    const QRect area = Twips::rect(kLeft, kSentenceTop, kWidth, guideTop + kLineHeight - kSentenceTop, screen);
+    const QRect area = Twips::rect(kLeft, kAreaTop, kWidth, kAreaBottom + m_band - kAreaTop, screen);
+    m_designSize = area.size();
     setGeometry(area);
-    const auto line = [screen, area](int top, int height = kLineHeight) {
-        return Twips::rect(kLeft, top, kWidth, height, screen).translated(-area.topLeft());
-    };
 
     m_sentenceLabel = makeLabel("Label1", m_sentenceFont);
-    m_sentenceLabel->setGeometry(line(kSentenceTop));
     if (kanaLine) {
         m_kanaLine = new KanaLine(this);
         m_kanaLine->setFont(m_kanaFont);
-        m_kanaLine->setGeometry(line(kKanaLineTop, kKanaLineHeight));
         m_kanaLine->hide();
     }
     m_guideLabel = makeLabel("Label2", m_guideFont);
-    m_guideLabel->setGeometry(line(guideTop));
     // The typed text lies over the guide in blue: the typed part of the guide shows
     // blue, the rest keeps the ordinary colour.
     m_typedLabel = makeLabel("Label4", m_guideFont);
-    m_typedLabel->setGeometry(m_guideLabel->geometry());
     m_typedLabel->setAttribute(Qt::WA_TranslucentBackground);
     setTextColour(m_typedLabel, QColor(0, 0, 255));
     m_typedLabel->raise();
@@ -97,7 +109,6 @@ GuideWidget::GuideWidget(QWidget *screen, Clock clock, bool kanaLine)
     m_missMarkLayer->setObjectName(QStringLiteral("MissMarks"));
     m_missMarkLayer->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_missMarkLayer->setAttribute(Qt::WA_TranslucentBackground);
-    m_missMarkLayer->setGeometry(m_guideLabel->geometry());
     m_missMarkLayer->installEventFilter(this);
     m_missMarkLayer->hide();
     m_missMarkTimer = new QTimer(this);
@@ -110,6 +121,38 @@ GuideWidget::GuideWidget(QWidget *screen, Clock clock, bool kanaLine)
         }
         m_missMarkLayer->update();
     });
+
+    m_sentenceLabel->setGeometry(designRect(kSentenceTop, kLineHeight, this));
+    if (m_kanaLine)
+        m_kanaLine->setGeometry(designRect(kKanaLineTop, kKanaBandTwips, this));
+    for (QWidget *overGuide : {static_cast<QWidget *>(m_guideLabel), static_cast<QWidget *>(m_typedLabel), m_missMarkLayer})
+        overGuide->setGeometry(designRect(kGuideTop + m_band, kLineHeight, this));
+}
+
+QRect GuideWidget::scaled(const QRect &designRect) const
+{
+    return QRect(qRound(designRect.x() * m_scale), qRound(designRect.y() * m_scale), qRound(designRect.width() * m_scale),
+                 qRound(designRect.height() * m_scale));
+}
+
+void GuideWidget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const double scale = double(width()) / m_designSize.width();
+    if (qFuzzyCompare(scale, m_scale))
+        return;
+    m_scale = scale;
+    m_sentenceFont.setPointSizeF(kSentencePoints * m_scale);
+    m_guideFont.setPointSizeF(kGuidePoints * m_scale);
+    m_kanaFont.setPointSizeF(kKanaPoints * m_scale);
+    // Everything is fitted again at the new size; a flash in the old place would be off.
+    m_missFlash->hide();
+    fitSentence();
+    m_fittedGuide.clear();
+    fitGuide();
+    m_typedLabel->setText(guideLines(m_typed));
+    if (m_kanaLine)
+        fitKanaLine();
 }
 
 QLabel *GuideWidget::makeLabel(const char *name, const QFont &font)
@@ -144,10 +187,52 @@ void GuideWidget::showSentence(const QString &sentence, const QString &guide, co
         m_shownSentence = sentence;
         m_misses.clear();
         m_missMarkLayer->hide();
+        fitSentence();
     }
-    m_sentenceLabel->setFont(TextFit::fittingFont(m_sentenceFont, sentence, m_sentenceLabel->width()));
-    m_sentenceLabel->setText(sentence);
     showTyped(guide, typed);
+}
+
+void GuideWidget::fitSentence()
+{
+    const QRect line = scaled(designRect(kSentenceTop, kLineHeight, this));
+    const QRect twoLines = scaled(designRect(kWrappedSentenceTop, kWrappedSentenceHeight, this));
+    const TextFit::Lines fitted = TextFit::fitInLines(m_sentenceFont, m_shownSentence, line.width(), twoLines.height(),
+                                                      kSmallestOneLinePoints * m_scale);
+    m_sentenceLabel->setFont(fitted.font);
+    if (fitted.secondLineAt == 0) {
+        m_sentenceLabel->setGeometry(line);
+        m_sentenceLabel->setText(m_shownSentence);
+        return;
+    }
+    m_sentenceLabel->setGeometry(twoLines);
+    m_sentenceLabel->setText(m_shownSentence.left(fitted.secondLineAt).trimmed() + QLatin1Char('\n')
+                             + m_shownSentence.mid(fitted.secondLineAt).trimmed());
+}
+
+void GuideWidget::fitGuide()
+{
+    const QRect line = scaled(designRect(kGuideTop + m_band, kLineHeight, this));
+    const QRect twoLines = scaled(designRect(kWrappedGuideTop + m_band, kWrappedGuideHeight, this));
+    const TextFit::Lines fitted = TextFit::fitInLines(m_guideFont, m_fittedGuide, line.width(), twoLines.height(),
+                                                      kSmallestOneLinePoints * m_scale);
+    m_guideBreak = fitted.secondLineAt;
+    // On two lines the guide and the typed text both start at the top, so that a typed
+    // text still on its first line stands over the guide's first line.
+    const Qt::Alignment alignment = Qt::AlignLeft | (m_guideBreak == 0 ? Qt::AlignVCenter : Qt::AlignTop);
+    for (QLabel *label : {m_guideLabel, m_typedLabel}) {
+        label->setFont(fitted.font);
+        label->setAlignment(alignment);
+        label->setGeometry(m_guideBreak == 0 ? line : twoLines);
+    }
+    m_missMarkLayer->setGeometry(m_guideLabel->geometry());
+    m_guideLabel->setText(guideLines(m_fittedGuide));
+}
+
+QString GuideWidget::guideLines(const QString &text) const
+{
+    if (m_guideBreak == 0 || text.size() <= m_guideBreak)
+        return text;
+    return text.left(m_guideBreak) + QLatin1Char('\n') + text.mid(m_guideBreak);
 }
 
 void GuideWidget::showTyped(const QString &guide, const QString &typed)
@@ -157,12 +242,10 @@ void GuideWidget::showTyped(const QString &guide, const QString &typed)
     // font fitted to it stands.
     if (guide != m_fittedGuide) {
         m_fittedGuide = guide;
-        const QFont font = TextFit::fittingFont(m_guideFont, m_fittedGuide, m_guideLabel->width());
-        m_guideLabel->setFont(font);
-        m_typedLabel->setFont(font);
-        m_guideLabel->setText(m_fittedGuide);
+        fitGuide();
     }
-    m_typedLabel->setText(typed);
+    m_typed = typed;
+    m_typedLabel->setText(guideLines(typed));
     showReading(guide, typed);
 }
 
@@ -173,8 +256,26 @@ void GuideWidget::showReading(const QString &guide, const QString &typed)
     // The guide is read into kana when it changes; a key that only types on counts the
     // units it completed. A respelling mostly leaves the reading as it was, and its font.
     if (m_reading.read(guide, m_shownSentence) && m_reading.reading() != m_kanaLine->reading())
-        m_kanaLine->setFont(TextFit::fittingFont(m_kanaFont, m_reading.reading(), m_kanaLine->width()));
+        fitKanaLine();
     m_kanaLine->showReading(m_reading.reading(), m_reading.typedLength(typed.size()));
+}
+
+void GuideWidget::fitKanaLine()
+{
+    m_kanaLine->setGeometry(scaled(designRect(kKanaLineTop, kKanaBandTwips, this)));
+    m_kanaLine->setFont(TextFit::fittingFont(m_kanaFont, m_reading.reading(), m_kanaLine->width()));
+}
+
+// Where the guide's character at index stands in the guide's label.
+QRect GuideWidget::guideCharacter(int index, const QFontMetrics &metrics) const
+{
+    const bool second = m_guideBreak != 0 && index >= m_guideBreak;
+    const qsizetype lineStart = second ? m_guideBreak : 0;
+    const int left = metrics.horizontalAdvance(m_fittedGuide.mid(lineStart, index - lineStart));
+    const int width = metrics.horizontalAdvance(m_fittedGuide.mid(index, 1));
+    const int top = m_guideBreak == 0 ? (m_guideLabel->height() - metrics.height()) / 2
+                                      : (second ? metrics.lineSpacing() : 0);
+    return QRect(left, top, width, metrics.height());
 }
 
 void GuideWidget::flashNext(const QString &guide, const QString &typed)
@@ -183,12 +284,11 @@ void GuideWidget::flashNext(const QString &guide, const QString &typed)
         return;
     const QFont font = m_guideLabel->font();
     const QFontMetrics metrics(font);
-    const QString next = guide.mid(typed.size(), 1);
-    const int left = metrics.horizontalAdvance(typed);
+    const QRect character = guideCharacter(int(typed.size()), metrics);
     m_missFlash->setFont(font);
-    m_missFlash->setText(next);
-    m_missFlash->setGeometry(m_guideLabel->x() + left, m_guideLabel->y(), metrics.horizontalAdvance(next) + 2,
-                             m_guideLabel->height());
+    m_missFlash->setText(guide.mid(typed.size(), 1));
+    m_missFlash->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_missFlash->setGeometry(QRect(m_guideLabel->pos() + character.topLeft(), QSize(character.width() + 2, character.height())));
     m_missFlash->show();
     m_missFlash->raise();
     m_missFlashTimer->start();
@@ -245,17 +345,16 @@ void GuideWidget::paintMissMarks(QWidget *target)
     if (marks.isEmpty())
         return;
     const QFontMetrics metrics(m_guideLabel->font());
-    // The label centres its line vertically; the underline sits just under the baseline.
-    const int baseline = (target->height() - metrics.height()) / 2 + metrics.ascent();
     const int thickness = std::max(2, metrics.height() / 12);
     QPainter painter(target);
     for (const MissMark &mark : marks) {
         if (mark.index >= m_fittedGuide.size())
             continue;
-        const int left = metrics.horizontalAdvance(m_fittedGuide.left(mark.index));
-        const int width = std::max(metrics.horizontalAdvance(m_fittedGuide.at(mark.index)), thickness * 2);
+        // The underline sits just under the character's baseline.
+        const QRect character = guideCharacter(mark.index, metrics);
         QColor colour(255, 0, 0);
         colour.setAlphaF(float(mark.strength));
-        painter.fillRect(left, baseline + 2, width, thickness, colour);
+        painter.fillRect(character.left(), character.top() + metrics.ascent() + 2,
+                         std::max(character.width(), thickness * 2), thickness, colour);
     }
 }

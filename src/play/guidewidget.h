@@ -17,15 +17,18 @@ class QTimer;
 // "Ready!?" and "GO!!"), its romaji guide (Label2), the typed part of the guide drawn
 // over it in blue (Label4) and, after a wrong key, the next expected character flashing
 // red over the guide (MissFlash) and underlined in red, the line fading out over
-// kMissMarkMs so that a run of misses stays visible for a moment (MissMarks). A sentence or guide too wide for its line is drawn
-// smaller, whole; the guide and the typed part share one font so that they line up.
+// kMissMarkMs so that a run of misses stays visible for a moment (MissMarks). A sentence
+// or guide too wide for its line is drawn smaller, whole, and wraps onto a second line
+// rather than shrink below kSmallestOneLinePoints; the guide and the typed part share one
+// font and one break so that they line up.
 //
 // With the kana line on, a line of its own between the sentence and the guide
 // (KanaLine) shows the kana reading of the guide as it stands, the kana typed already
 // dimmed; it takes a band of kKanaBandTwips, by which the guide moves down.
 //
 // The labels stand where the play screen's layout puts them: the widget covers their
-// area and places them in the screen's own twips.
+// area and places them in the screen's own twips, all of it scaled with the widget's
+// width when the screen is made larger.
 class GuideWidget : public QWidget
 {
     Q_OBJECT
@@ -35,6 +38,10 @@ public:
     static constexpr int kMissFlashMs = 150;
     // How long the underline of a missed character takes to fade out.
     static constexpr int kMissMarkMs = 400;
+
+    // A line's font is never made smaller than this (at scale 1) while a second line
+    // would keep it larger.
+    static constexpr double kSmallestOneLinePoints = 12;
 
     // Monotonic milliseconds, by which the miss marks fade; tests hand in their own.
     using Clock = std::function<qint64()>;
@@ -71,14 +78,24 @@ public:
     // The guide characters marked at nowMs, left to right.
     QList<MissMark> missMarks(qint64 nowMs) const;
 
+    // The widget's size over its size at scale 1: how much larger everything is drawn.
+    double scale() const { return m_scale; }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QLabel *makeLabel(const char *name, const QFont &font);
+    QRect scaled(const QRect &designRect) const;
+    void fitSentence();
+    void fitGuide();
+    QString guideLines(const QString &text) const;
+    QRect guideCharacter(int index, const QFontMetrics &metrics) const;
     void markMiss(int index);
     void paintMissMarks(QWidget *target);
     void showReading(const QString &guide, const QString &typed);
+    void fitKanaLine();
 
     struct MissAt
     {
@@ -95,11 +112,16 @@ private:
     QTimer *m_missMarkTimer;
     Clock m_clock;
     QList<MissAt> m_misses;
+    double m_scale = 1.0;
+    QSize m_designSize; // the widget's size at scale 1
     QString m_shownSentence;
-    QFont m_sentenceFont;
+    QFont m_sentenceFont; // at the current scale
     QFont m_guideFont;
     QFont m_kanaFont;
     QString m_fittedGuide; // the guide that the guide's font was fitted to
+    qsizetype m_guideBreak = 0; // where the fitted guide's second line begins; 0: one line
+    QString m_typed;
     KanaLine *m_kanaLine = nullptr; // none when the player turned it off
+    int m_band = 0; // the kana line's band in twips; 0 without the line
     GuideReading m_reading;
 };

@@ -14,9 +14,13 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 const QString kTitle = QStringLiteral("Sorakey");
+constexpr double kScreenPoints = 9;
+constexpr double kCountDownPoints = 18;
 
 QFont gothic(double pointSize)
 {
@@ -58,11 +62,16 @@ PlayScreen::PlayScreen(Globals &g, const GameFiles &files, Audio &audio, QWidget
     setWindowTitle(kTitle);
     // The kana line adds its band above the guide, and everything from the guide down
     // moves down by it; the status strip adds its height under the screen's own area.
+    // That size is the screen's first and smallest; made larger or maximised,
+    // everything on it scales.
     const bool kanaLine = g.kanaLine == 1;
     const int band = kanaLine ? GuideWidget::kKanaBandTwips : 0;
     const int stripTwips = g.playInfo == 1 ? StatusStrip::kHeightTwips : 0;
-    setFixedSize(Twips::toPixels(8355, this), Twips::toPixels(1500 + band + stripTwips, this));
-    setFont(gothic(9));
+    m_designSize = QSize(Twips::toPixels(8355, this), Twips::toPixels(1500 + band + stripTwips, this));
+    setMinimumSize(m_designSize);
+    resize(m_designSize);
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+    setFont(gothic(kScreenPoints));
     // The keys go to the screen itself once the course runs (it takes the focus when
     // Start is pressed), but a click on its empty background must not take the focus
     // from the start button.
@@ -72,6 +81,7 @@ PlayScreen::PlayScreen(Globals &g, const GameFiles &files, Audio &audio, QWidget
 
     // Made before the start button, which stands over the guide's area.
     m_guide = new GuideWidget(this, [this] { return m_run.now(); }, kanaLine);
+    place(m_guide, m_guide->geometry());
     m_unusedLabel = new QLabel(this);
     m_unusedLabel->setObjectName(QStringLiteral("Label3"));
     m_unusedLabel->hide();
@@ -80,15 +90,15 @@ PlayScreen::PlayScreen(Globals &g, const GameFiles &files, Audio &audio, QWidget
     // "フライング" stands in the margin under it, clear of the guide.
     m_countDownSign = new QLabel(this);
     m_countDownSign->setObjectName(QStringLiteral("CountDownSign"));
-    m_countDownSign->setGeometry(Twips::rect(120, 720 + band, 8175, 495, this));
     m_countDownSign->setAlignment(Qt::AlignCenter);
-    QFont signFont = gothic(18);
+    QFont signFont = gothic(kCountDownPoints);
     signFont.setBold(true);
     m_countDownSign->setFont(signFont);
+    place(m_countDownSign, Twips::rect(120, 720 + band, 8175, 495, this), kCountDownPoints);
     m_countDownSign->hide();
     m_falseStartSign = new QLabel(QStringLiteral("フライング"), this);
     m_falseStartSign->setObjectName(QStringLiteral("FalseStartSign"));
-    m_falseStartSign->setGeometry(Twips::rect(120, 1230 + band, 8175, 255, this));
+    place(m_falseStartSign, Twips::rect(120, 1230 + band, 8175, 255, this));
     m_falseStartSign->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QPalette warning = m_falseStartSign->palette();
     warning.setColor(QPalette::WindowText, QColor(200, 0, 0));
@@ -97,12 +107,12 @@ PlayScreen::PlayScreen(Globals &g, const GameFiles &files, Audio &audio, QWidget
 
     if (g.playInfo == 1) {
         m_strip = new StatusStrip(this);
-        m_strip->setGeometry(Twips::rect(0, 1500 + band, 8355, StatusStrip::kHeightTwips, this));
+        place(m_strip, Twips::rect(0, 1500 + band, 8355, StatusStrip::kHeightTwips, this));
     }
 
     m_startButton = new QPushButton(QStringLiteral("Start"), this);
     m_startButton->setObjectName(QStringLiteral("StartBtn"));
-    m_startButton->setGeometry(Twips::rect(3480, 480, 1215, 495, this));
+    place(m_startButton, Twips::rect(3480, 480, 1215, 495, this));
     m_startButton->setDefault(true);
     m_startButton->setFocus();
     connect(m_startButton, &QPushButton::clicked, this, &PlayScreen::startClicked);
@@ -120,6 +130,35 @@ PlayScreen::PlayScreen(Globals &g, const GameFiles &files, Audio &audio, QWidget
 }
 
 PlayScreen::~PlayScreen() = default;
+
+void PlayScreen::place(QWidget *widget, const QRect &designRect, double designPoints)
+{
+    widget->setGeometry(designRect);
+    m_placed.push_back({widget, designRect, designPoints});
+}
+
+void PlayScreen::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    // The screen's own layout, as large as the window lets it be in both directions,
+    // in the middle of the window.
+    const double scale = std::max(1.0, std::min(double(width()) / m_designSize.width(),
+                                                double(height()) / m_designSize.height()));
+    const QPoint offset((width() - qRound(m_designSize.width() * scale)) / 2,
+                        (height() - qRound(m_designSize.height() * scale)) / 2);
+    setFont(gothic(kScreenPoints * scale));
+    for (const Placed &placed : m_placed) {
+        const QRect &r = placed.designRect;
+        placed.widget->setGeometry(QRect(qRound(r.x() * scale), qRound(r.y() * scale), qRound(r.width() * scale),
+                                         qRound(r.height() * scale))
+                                       .translated(offset));
+        if (placed.designPoints > 0) {
+            QFont font = placed.widget->font();
+            font.setPointSizeF(placed.designPoints * scale);
+            placed.widget->setFont(font);
+        }
+    }
+}
 
 void PlayScreen::startClicked()
 {

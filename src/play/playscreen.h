@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 
 #include <functional>
+#include <vector>
 
 class Audio;
 class GuideWidget;
@@ -51,8 +52,19 @@ public:
 protected:
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // A control's place and font size at scale 1; the screen scales both when it is
+    // made larger. A size of 0 keeps the font the control has from the screen.
+    struct Placed
+    {
+        QWidget *widget;
+        QRect designRect;
+        double designPoints;
+    };
+    void place(QWidget *widget, const QRect &designRect, double designPoints = 0);
+
     void startClicked();
     void countDownTick();
     void sentenceCheckTick();
@@ -72,6 +84,8 @@ private:
     QElapsedTimer m_monotonic;
     CourseRun m_run;
     bool m_closing = false;
+    QSize m_designSize; // the screen's size at scale 1, its smallest
+    std::vector<Placed> m_placed;
 
     QPushButton *m_startButton;
     GuideWidget *m_guide;

@@ -99,7 +99,9 @@ def main():
         key("Return")  # NORMAL has the focus
         wait_for_window("Sorakey")  # the play screen
         key("Return")  # Start
-        time.sleep(2.5)  # "Ready!?", then the first sentence
+        # The first sentence check names the first sentence in the title, a tenth of a
+        # second after GO!!; a key before GO!! would count as wrong, however busy the machine.
+        wait_for_window("Sorakey - 1/[0-9]+")
         xdotool("type", "--delay", str(KEY_DELAY_MS), WRONG_KEYS + course_keys(program))
         wait_for_window("成績")
         wait_for_window("コメントの入力")  # a first result is a new best

@@ -90,6 +90,18 @@ protected:
 
 const QString kCourse = QStringLiteral("月の砂漠を歩く,tukinosabakuwoaruku\r\n地図,tizu\r\n終わり,owari\r\n");
 
+// Where the screen's controls stand, in the screen's own coordinates.
+std::map<QString, QRect> controlPlaces(const QWidget &screen)
+{
+    std::map<QString, QRect> places;
+    for (const char *name : {"StartBtn", "Label1", "Label2", "Label3", "Label4", "Guide", "CountDownSign", "KanaLine"}) {
+        const auto *control = screen.findChild<QWidget *>(QLatin1String(name));
+        if (control)
+            places[QLatin1String(name)] = QRect(control->mapTo(&screen, QPoint(0, 0)), control->size());
+    }
+    return places;
+}
+
 // The count-down counts 3, 2, 1 and "GO!!" in the guide's line by the clock, while
 // "Ready!?" and the first sentence keep their moments (the count-down timer's ticks);
 // a key typed before the sentence shows "フライング" for a second.
@@ -494,6 +506,16 @@ TEST_F(PlayScreenTest, ClickOnTheBackgroundKeepsTheFocusOnStart)
 
 // A sentence or guide wider than the window is drawn smaller, whole; the shipped
 // courses keep the full size.
+// Each line of a label's text fits its width, and the lines its height.
+void expectFitsWhole(const QLabel *label)
+{
+    const QFontMetricsF metrics(label->font());
+    const QStringList lines = label->text().split(QLatin1Char('\n'));
+    for (const QString &line : lines)
+        EXPECT_LE(metrics.horizontalAdvance(line), label->width()) << line.toStdString();
+    EXPECT_LE(metrics.lineSpacing() * lines.size(), label->height() + 1);
+}
+
 TEST_F(PlayScreenTest, LongSentencesAreDrawnSmallerToFitWhole)
 {
     const QString sentence = QString(60, QChar(u'長'));
@@ -506,11 +528,19 @@ TEST_F(PlayScreenTest, LongSentencesAreDrawnSmallerToFitWhole)
     for (const char *name : {"Label1", "Label2"}) {
         SCOPED_TRACE(name);
         auto *label = child<QLabel>(name);
-        EXPECT_LE(QFontMetricsF(label->font()).horizontalAdvance(label->text()), label->width());
+        expectFitsWhole(label);
         EXPECT_LT(label->font().pointSizeF(), 15);
+        // Too long for one line at 12 points.
+        EXPECT_EQ(label->text().count(QLatin1Char('\n')), 1);
     }
+    // The typed text lines up with the guide: one font, and the same break once it gets there.
     QTest::keyClicks(&play, QStringLiteral("aaa"));
-    EXPECT_EQ(child<QLabel>("Label4")->font(), child<QLabel>("Label2")->font()); // typed text lines up
+    EXPECT_EQ(child<QLabel>("Label4")->font(), child<QLabel>("Label2")->font());
+    EXPECT_EQ(text("Label4"), QStringLiteral("aaa"));
+    QTest::keyClicks(&play, QString(80, QLatin1Char('a')));
+    const QString guide = text("Label2");
+    EXPECT_EQ(text("Label4"), guide.left(84));
+    EXPECT_EQ(child<QLabel>("Label4")->geometry(), child<QLabel>("Label2")->geometry());
     QTest::keyClick(&play, Qt::Key_Escape);
 
     // Every sentence and guide of the shipped courses fits at the full size.
@@ -534,6 +564,114 @@ TEST_F(PlayScreenTest, LongSentencesAreDrawnSmallerToFitWhole)
             EXPECT_EQ(TextFit::fittingFont(full, longest, width).pointSizeF(), 18) << line.toStdString();
         }
     }
+}
+
+// A sentence keeps one line while its font stays at 12 points or more; longer, it wraps
+// onto two lines, at the full size when they fit it, smaller when even two lines do not.
+TEST_F(PlayScreenTest, LongSentencesWrapBeforeTheyShrinkBelowTwelvePoints)
+{
+    const struct
+    {
+        int length;
+        bool wraps;
+        double smallest; // points
+        double largest;
+    } cases[] = {
+        {10, false, 15.75, 15.75}, {30, false, 12, 15.75}, {40, true, 12, 15.75}, {112, true, 6, 12},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.length);
+        const QString sentence = QString(c.length, QChar(u'字'));
+        folder.writeCourse(QStringLiteral("normal"), sentence + QStringLiteral(",a\r\n終わり\r\n"));
+        open();
+        start();
+        ASSERT_TRUE(waitForPlay());
+        const auto *label = child<QLabel>("Label1");
+        EXPECT_EQ(label->text().contains(QLatin1Char('\n')), c.wraps);
+        EXPECT_EQ(label->text().remove(QLatin1Char('\n')), sentence);
+        EXPECT_GE(label->font().pointSizeF(), c.smallest);
+        EXPECT_LE(label->font().pointSizeF(), c.largest);
+        expectFitsWhole(label);
+        // On one line the sentence keeps its own line; on two it may not reach the guide's.
+        if (!c.wraps)
+            EXPECT_EQ(QRect(label->mapTo(screen.get(), QPoint(0, 0)), label->size()), Twips::rect(120, 120, 8175, 495, screen.get()));
+        EXPECT_LE(label->mapTo(screen.get(), QPoint(0, label->height())).y(), child<QLabel>("Label2")->mapTo(screen.get(), QPoint(0, 0)).y());
+        QTest::keyClick(screen.get(), Qt::Key_Escape);
+    }
+}
+
+// Two lines break where the wider one is narrowest, after a blank or a punctuation mark
+// when that costs little, never before a closing mark or after an opening one.
+TEST(TextFitting, BreaksIntoTwoBalancedLines)
+{
+    QFont font(QStringLiteral("IPAPGothic"));
+    font.setPointSizeF(16);
+    const QFontMetricsF metrics(font);
+    const struct
+    {
+        QString text;
+        QString firstLine;
+    } cases[] = {
+        {QStringLiteral("ああああいいいい"), QStringLiteral("ああああ")},
+        {QStringLiteral("あああ、いいいいい"), QStringLiteral("あああ、")},              // a comma near the middle
+        {QStringLiteral("ああ、いいいいいいいいいいいい"), QStringLiteral("ああ、いいいいい")}, // too far off: the middle
+        {QStringLiteral("ああああ。いいいい"), QStringLiteral("ああああ。")},             // 。 never starts a line
+        {QStringLiteral("あいうえ「おかきく"), QStringLiteral("あいうえ")},              // 「 never ends one
+        {QStringLiteral("abcd efgh"), QStringLiteral("abcd ")},
+        {QStringLiteral("𠮷𠮷𠮷𠮷"), QStringLiteral("𠮷𠮷")},                              // pairs stay whole
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(c.text.left(TextFit::twoLineBreak(c.text, metrics)), c.firstLine);
+    }
+    EXPECT_EQ(TextFit::twoLineBreak(QStringLiteral("あ"), metrics), 0);
+    EXPECT_EQ(TextFit::twoLineBreak(QString(), metrics), 0);
+}
+
+// Made larger, the screen draws its whole layout larger, in the middle of the window;
+// it never gets smaller than its first size, and it can be maximised.
+TEST_F(PlayScreenTest, LargerWindowScalesTheWholeLayout)
+{
+    folder.writeCourse(QStringLiteral("normal"), kCourse);
+    PlayScreen &play = open();
+    const QSize first = play.size();
+    EXPECT_EQ(play.minimumSize(), first);
+    EXPECT_TRUE(play.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    const std::map<QString, QRect> places = controlPlaces(play);
+    const double startPoints = child<QPushButton>("StartBtn")->font().pointSizeF();
+
+    // Twice as large, then wider or taller still: the layout doubles and stands in the middle.
+    const struct
+    {
+        QSize size;
+        QPoint offset;
+    } cases[] = {{first * 2, QPoint(0, 0)},
+                 {QSize(first.width() * 2 + 100, first.height() * 2), QPoint(50, 0)},
+                 {QSize(first.width() * 2, first.height() * 2 + 60), QPoint(0, 30)}};
+    for (const auto &c : cases) {
+        play.resize(c.size);
+        QApplication::processEvents();
+        for (const auto &[name, place] : controlPlaces(play)) {
+            if (name == QStringLiteral("Label3")) // never shown
+                continue;
+            const QRect expected = places.at(name);
+            EXPECT_EQ(place, QRect(expected.topLeft() * 2 + c.offset, expected.size() * 2)) << name.toStdString();
+        }
+        EXPECT_DOUBLE_EQ(child<QPushButton>("StartBtn")->font().pointSizeF(), startPoints * 2);
+    }
+    start();
+    ASSERT_TRUE(waitForPlay());
+    EXPECT_EQ(text("Label1"), QStringLiteral("月の砂漠を歩く"));
+    EXPECT_DOUBLE_EQ(child<QLabel>("Label1")->font().pointSizeF(), 15.75 * 2);
+    EXPECT_DOUBLE_EQ(child<QLabel>("Label2")->font().pointSizeF(), 18 * 2);
+    EXPECT_DOUBLE_EQ(child<KanaLine>("KanaLine")->font().pointSizeF(), 12 * 2);
+    // Back to the first size: everything as it was.
+    play.resize(first);
+    QApplication::processEvents();
+    EXPECT_EQ(controlPlaces(play), places);
+    EXPECT_DOUBLE_EQ(child<QLabel>("Label2")->font().pointSizeF(), 18);
+    EXPECT_DOUBLE_EQ(child<KanaLine>("KanaLine")->font().pointSizeF(), 12);
+    QTest::keyClick(&play, Qt::Key_Escape);
 }
 
 // A text that is too wide gets the largest size of the fitting steps that fits, or the
@@ -667,17 +805,6 @@ TEST_F(PlayScreenTest, MissesMarkTheirCharactersAndFade)
     QTest::keyClick(&play, Qt::Key_Escape);
 }
 
-// Where the screen's controls stand, in the screen's own coordinates.
-std::map<QString, QRect> controlPlaces(const QWidget &screen)
-{
-    std::map<QString, QRect> places;
-    for (const char *name : {"StartBtn", "Label1", "Label2", "Label3", "Label4", "Guide", "CountDownSign"}) {
-        const auto *control = screen.findChild<QWidget *>(QLatin1String(name));
-        if (control)
-            places[QLatin1String(name)] = QRect(control->mapTo(&screen, QPoint(0, 0)), control->size());
-    }
-    return places;
-}
 
 class PlayInfoScreenTest : public PlayScreenTest, public testing::WithParamInterface<int>
 {
