@@ -275,6 +275,11 @@ int main(int argc, char **argv)
                 wrong, sentences);
     std::printf("  sound output %s; music at GO!! \"%s\", after the last key \"%s\"\n",
                 soundOpen ? "open" : "NOT open", qPrintable(modeAtGo), qPrintable(modeAtEnd));
+    const auto shown = [&screen](const char *name) {
+        const QWidget *part = screen.findChild<QWidget *>(QLatin1String(name));
+        return part && part->isVisible() ? "on" : "off";
+    };
+    std::printf("  status strip %s, kana line %s\n", shown("StatusStrip"), shown("KanaLine"));
     if (!fromEntry.empty()) {
         printDistribution("from the key entering the play screen to the end of the repaint that shows it", fromEntry);
         printDistribution("from the key entering Qt's event queue to the same end", fromQueue);
