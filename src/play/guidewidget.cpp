@@ -263,7 +263,7 @@ void GuideWidget::showReading(const QString &guide, const QString &typed)
 void GuideWidget::fitKanaLine()
 {
     m_kanaLine->setGeometry(scaled(designRect(kKanaLineTop, kKanaBandTwips, this)));
-    m_kanaLine->setFont(TextFit::fittingFont(m_kanaFont, m_reading.reading(), m_kanaLine->width()));
+    m_kanaLine->setFont(m_kanaFont);
 }
 
 // Where the guide's character at index stands in the guide's label.

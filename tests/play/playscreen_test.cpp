@@ -1047,21 +1047,39 @@ TEST_F(PlayScreenTest, KanaLineDrawsTheTypedKanaDimmed)
     QTest::keyClick(&play, Qt::Key_Escape);
 }
 
-// A reading too long for the line is drawn smaller, whole; a short one at the full size.
-TEST_F(PlayScreenTest, LongKanaLineIsDrawnSmallerToFitWhole)
+// A reading too long for the line keeps only its last few typed kana, so that what is
+// left to type comes first, drawn somewhat smaller and cut at the end; a short one is
+// drawn whole at the full size.
+TEST_F(PlayScreenTest, LongKanaLineShowsWhatIsLeftFirst)
 {
-    const QString longRomaji = QStringLiteral("ka").repeated(60);
+    const QString longRomaji = QStringLiteral("ka").repeated(100);
     folder.writeCourse(QStringLiteral("normal"), QStringLiteral("蚊,ka\r\n長,%1\r\n終わり\r\n").arg(longRomaji));
     useSettings(false, QStringLiteral("http://127.0.0.1:1"));
     PlayScreen &play = open();
     start();
     ASSERT_TRUE(waitForPlay());
     const auto *line = child<KanaLine>("KanaLine");
-    EXPECT_EQ(line->font().pointSizeF(), 12);
+    EXPECT_EQ(line->view().rest, QStringLiteral("か"));
+    EXPECT_EQ(line->view().font.pointSizeF(), 12);
     QTest::keyClicks(&play, QStringLiteral("ka"));
-    ASSERT_EQ(line->reading(), QStringLiteral("か").repeated(60));
-    EXPECT_LT(line->font().pointSizeF(), 12);
-    EXPECT_LE(QFontMetricsF(line->font()).horizontalAdvance(line->reading()), line->width());
+    ASSERT_EQ(line->reading(), QStringLiteral("か").repeated(100));
+
+    const auto expectFits = [line] {
+        const KanaLine::View view = line->view();
+        const QFontMetricsF metrics(view.font);
+        EXPECT_LE(metrics.horizontalAdvance(view.typed) + metrics.horizontalAdvance(view.rest), line->width());
+        EXPECT_GE(view.font.pointSizeF(), 12 * 0.75);
+        return view;
+    };
+    KanaLine::View view = expectFits();
+    EXPECT_EQ(view.typed, QString());
+    EXPECT_TRUE(view.rest.startsWith(QStringLiteral("かかか")));
+    EXPECT_TRUE(view.rest.endsWith(QStringLiteral("…")));
+
+    QTest::keyClicks(&play, QStringLiteral("ka").repeated(10));
+    view = expectFits();
+    EXPECT_EQ(view.typed, QStringLiteral("…かかか"));
+    EXPECT_TRUE(view.rest.startsWith(QStringLiteral("かかか")));
     QTest::keyClick(&play, Qt::Key_Escape);
 }
 
