@@ -49,6 +49,7 @@ PlayScreen::PlayScreen(Globals &g, const GameFiles &files, Audio &audio, QWidget
     , m_audio(audio)
     , m_transport(std::move(services.transport))
     , m_keepRun(std::move(services.keepRun))
+    , m_previousBest(std::move(services.previousBest))
     , m_run(g, files,
             services.clock ? std::move(services.clock) : CourseRun::Clock([this] { return m_monotonic.elapsed(); }),
             services.wallClock ? std::move(services.wallClock) : CourseRun::WallClock(&QTime::currentTime))
@@ -284,20 +285,26 @@ void PlayScreen::sentenceCheckTick()
     setWindowTitle(m_run.title());
 }
 
-void PlayScreen::keepRecord()
+std::optional<PreviousBest> PlayScreen::keepRecord()
 {
     // The record goes to the keeper as the course ends; the keeper writes it on its
-    // own thread, so the result screen opens without waiting for the file.
+    // own thread, so the result screen opens without waiting for the file. The best so
+    // far is asked first, so that this run is never its own previous best.
     std::optional<History::RunRecord> record = m_run.takeRecord();
+    std::optional<PreviousBest> previous;
+    if (record && record->completed && m_previousBest)
+        previous = m_previousBest(*record);
     if (record && m_keepRun)
         m_keepRun(std::move(*record));
+    return previous;
 }
 
 void PlayScreen::showResult()
 {
-    keepRecord();
+    const std::optional<PreviousBest> previous = keepRecord();
     m_guide->hideMissFlash();
     ResultScreen result(m_g, m_files, this, m_transport);
+    result.setPreviousBest(previous);
     if (result.exec() == QDialog::Accepted && !m_closing)
         accept();
 }

@@ -4,6 +4,7 @@
 #include "common/globals.h"
 #include "courserun.h"
 #include "history/runrecord.h"
+#include "results/previousbest.h"
 #include "results/registration.h"
 
 #include <QDialog>
@@ -37,6 +38,10 @@ public:
         // Takes the record of each course played, when it ends (evaluated or left); it
         // must return at once. Nothing is kept when empty.
         std::function<void(History::RunRecord)> keepRun;
+        // The course's best before a finished run, asked as the course ends and before
+        // its record goes to keepRun, for the result screen. Nothing is shown when it
+        // is empty or returns nothing.
+        std::function<std::optional<PreviousBest>(const History::RunRecord &)> previousBest;
     };
 
     PlayScreen(Globals &g, const GameFiles &files, Audio &audio, QWidget *parent = nullptr,
@@ -62,13 +67,15 @@ private:
     void refreshStrip(bool countsOnly = false);
     void playEffect(RomajiMatcher::Sound sound);
     void showResult();
-    void keepRecord();
+    // Hands the course's record to keepRun, once; returns the best before it.
+    std::optional<PreviousBest> keepRecord();
 
     Globals &m_g;
     GameFiles m_files;
     Audio &m_audio;
     Registration::Transport m_transport;
     std::function<void(History::RunRecord)> m_keepRun;
+    std::function<std::optional<PreviousBest>(const History::RunRecord &)> m_previousBest;
     QElapsedTimer m_monotonic;
     CourseRun m_run;
     bool m_closing = false;

@@ -48,6 +48,8 @@ constexpr int kStatusLeft = 2040, kStatusTop = 4200, kStatusWidth = 7455, kStatu
 constexpr int kStatisticsLeft = 1680;
 constexpr int kRegistLeft = 7080, kOkLeft = 8400, kButtonTop = 120, kButtonWidth = 1215, kButtonHeight = 495;
 constexpr double kSmallestRankPoints = 24.0;
+// The band under the window's own area: a line of the height of a button, and the margin.
+constexpr int kBandLineHeight = 495;
 
 const QString kCommentTitle = QStringLiteral("コメントの入力");
 const QString kCommentLabel = QStringLiteral("ネットランキング用のコメントを入力してください");
@@ -220,6 +222,12 @@ ResultScreen::ResultScreen(Globals &g, const GameFiles &files, QWidget *parent, 
     m_statusLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_statusLabel->setVisible(m_g.intNetRanking != 0);
 
+    m_bestLabel = new QLabel(this);
+    m_bestLabel->setObjectName(QStringLiteral("BestLbl"));
+    m_bestLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_bestLabel->setFont(makeFont(Fonts::kProportionalGothic, 11, true));
+    m_bestLabel->hide();
+
     m_picture = new QLabel(this);
     m_picture->setObjectName(QStringLiteral("Image1"));
     m_picture->setGeometry(Twips::rect(120, 120, 1440, 735, this));
@@ -283,6 +291,34 @@ bool ResultScreen::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+void ResultScreen::setPreviousBest(const std::optional<PreviousBest> &previous)
+{
+    const int bandBefore = bandHeight();
+    if (previous) {
+        m_bestLabel->setText(personalBestLine(*previous, m_g.sngPoint));
+        // A new best stands out; the best that was not beaten is told plainly.
+        const bool newBest = previous->point && m_g.sngPoint > *previous->point;
+        QPalette palette = m_bestLabel->palette();
+        palette.setColor(QPalette::WindowText, newBest ? QColor(200, 60, 0) : this->palette().color(QPalette::WindowText));
+        m_bestLabel->setPalette(palette);
+    }
+    m_bestLabel->setVisible(previous.has_value());
+    fitBand(bandBefore);
+}
+
+int ResultScreen::bandHeight() const
+{
+    if (m_bestLabel->isHidden())
+        return 0;
+    return Twips::toPixels(kBandLineHeight + kEdge, this);
+}
+
+void ResultScreen::fitBand(int bandHeightBefore)
+{
+    WindowFit::fixSize(this, QSize(width(), height() - bandHeightBefore + bandHeight()));
+    layOut();
+}
+
 void ResultScreen::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
@@ -320,6 +356,9 @@ void ResultScreen::layOut()
     m_statisticsButton->setGeometry(QRect(QPoint(Twips::toPixels(kStatisticsLeft, this), buttonTop), buttonSize));
     placeRank();
     placeStatus();
+    // The band under the window's own area, which keeps its places above it.
+    const int bandTop = height() - bandHeight();
+    m_bestLabel->setGeometry(within(QRect(edge, bandTop, width() - 2 * edge, Twips::toPixels(kBandLineHeight, this))));
     m_layingOut = false;
 }
 
@@ -502,15 +541,18 @@ void ResultScreen::placeStatus()
 {
     // The status stands at its place when its lines fit there; a longer one moves up,
     // never onto the result text, and the window grows when even that is not enough.
+    // The band under the window's own area stays under it.
     const int edge = Twips::toPixels(kEdge, this);
+    const int band = bandHeight();
+    const int areaHeight = height() - band;
     const QRect prescribed = Twips::rect(kStatusLeft, kStatusTop, kStatusWidth, kStatusHeight, this);
     const int width = m_statusLabel->width();
     const int needed = m_statusLabel->heightForWidth(width);
     const QList<QRect> lines = resultTextLines();
     const int textBottom = lines.isEmpty() ? 0 : lines.back().bottom() + 1;
-    const int top = std::max(textBottom, std::min(prescribed.top(), height() - edge - needed));
-    if (top + needed + edge > height())
-        WindowFit::fixSize(this, QSize(this->width(), top + needed + edge));
+    const int top = std::max(textBottom, std::min(prescribed.top(), areaHeight - edge - needed));
+    if (top + needed + edge > areaHeight)
+        WindowFit::fixSize(this, QSize(this->width(), top + needed + edge + band));
     m_statusLabel->setGeometry(prescribed.left(), top, width,
-                               std::max(needed, std::min(prescribed.height(), height() - top)));
+                               std::max(needed, std::min(prescribed.height(), height() - band - top)));
 }

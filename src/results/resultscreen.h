@@ -3,6 +3,7 @@
 #include "common/gamefiles.h"
 #include "common/globals.h"
 #include "history/statisticswindow.h"
+#include "previousbest.h"
 #include "registration.h"
 
 #include <QDialog>
@@ -44,6 +45,10 @@ public:
     // The window's close box and Escape close it like OK, once OK is enabled.
     void reject() override;
 
+    // Shows the course's best before this run in a band under the window's own area,
+    // with the gain of a new best. Nothing is shown without a history (nullopt).
+    void setPreviousBest(const std::optional<PreviousBest> &previous);
+
 protected:
     // Swallows the player's input to this window while the registration runs.
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -63,6 +68,10 @@ private:
     void layOut();
     void placeRank();
     void placeStatus();
+    // The height of the band under the window's own area: none while it shows nothing.
+    int bandHeight() const;
+    // Gives the window the height of its own area and of the band under it.
+    void fitBand(int bandHeightBefore);
 
     Globals &m_g;
     GameFiles m_files;
@@ -75,6 +84,7 @@ private:
     QLabel *m_rankLabel;
     QLabel *m_statusLabel;
     QLabel *m_picture;
+    QLabel *m_bestLabel;
     QPushButton *m_manualButton;
     QPushButton *m_okButton;
     QPushButton *m_statisticsButton;

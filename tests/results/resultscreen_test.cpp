@@ -1,6 +1,7 @@
 #include "casename.h"
 #include "common/shiftjis.h"
 #include "platform/download.h"
+#include "platform/twips.h"
 #include "platform/translations.h"
 #include "results/evaluation.h"
 #include "results/resultscreen.h"
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -533,6 +535,114 @@ TEST_F(ResultScreenTest, WindowAndButtonsFitTheScreen)
         EXPECT_TRUE(screen.rect().contains(button)) << name;
     }
 }
+
+// --- The personal best from the history ---
+
+// Where the window's own controls stand.
+std::map<QString, QRect> ownPlaces(QWidget *screen)
+{
+    std::map<QString, QRect> places;
+    for (const char *name : {"Label1", "RankLbl", "Label2", "RegistBtn", "OkBtn", "Image1", "StatsBtn"})
+        places[QLatin1String(name)] = screen->findChild<QWidget *>(QLatin1String(name))->geometry();
+    return places;
+}
+
+struct BestBandCase
+{
+    const char *name;
+    std::optional<PreviousBest> previous; // nullopt: no history
+    QString line;                         // for 280 points
+};
+
+class BestBand : public ResultScreenTest, public testing::WithParamInterface<BestBandCase>
+{
+};
+
+// The line stands in a band under the window's own area, whose controls keep their
+// places; without a history there is neither line nor band.
+TEST_P(BestBand, StandsUnderTheWindowsOwnArea)
+{
+    const BestBandCase &c = GetParam();
+    g.intNetRanking = 0;
+    g.strCourse = QStringLiteral("normal");
+    ASSERT_EQ(g.sngPoint, 280.0f);
+    ResultScreen plain(g, GameFiles(folder.path()));
+    plain.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plain));
+
+    ResultScreen screen(g, GameFiles(folder.path()));
+    screen.setPreviousBest(c.previous);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    auto *best = child<QLabel>(&screen, "BestLbl");
+    ASSERT_NE(best, nullptr);
+    EXPECT_EQ(ownPlaces(&screen), ownPlaces(&plain));
+    if (!c.previous) {
+        EXPECT_FALSE(best->isVisible());
+        EXPECT_EQ(screen.size(), plain.size());
+        return;
+    }
+    EXPECT_TRUE(best->isVisible());
+    EXPECT_EQ(best->text(), c.line);
+    EXPECT_EQ(screen.width(), plain.width());
+    EXPECT_GE(best->geometry().top(), plain.height());
+    EXPECT_TRUE(screen.rect().contains(best->geometry()));
+    EXPECT_GE(best->width(), best->sizeHint().width()); // the whole line can be read
+    EXPECT_TRUE(screen.screen()->availableGeometry().contains(screen.frameGeometry()));
+}
+
+const BestBandCase kBestBands[] = {
+    {"NoHistory", std::nullopt, QString()},
+    {"FirstResult", PreviousBest{}, QStringLiteral("自己ベスト：なし（このコースの初めての記録です）")},
+    {"NewBest", PreviousBest{250.5f}, QStringLiteral("自己ベスト更新！ +29.5（これまでの自己ベスト：250.5）")},
+    {"BelowTheBest", PreviousBest{300.0f}, QStringLiteral("自己ベスト：300")},
+};
+
+INSTANTIATE_TEST_SUITE_P(Bests, BestBand, testing::ValuesIn(kBestBands), caseName);
+
+struct BestSequenceCase
+{
+    const char *name;
+    qint32 storedBest;    // the personal best in the settings
+    float historyBest;    // the best of the history, which the screen shows
+    bool newStoredBest;   // what the sequence does: by the settings alone
+    const char *shownStart;
+};
+
+class BestSequence : public ResultScreenTest, public testing::WithParamInterface<BestSequenceCase>
+{
+};
+
+// The history's best is shown only: the comment prompt, the stored best and the flag
+// sent go by the settings' best as they always did.
+TEST_P(BestSequence, GoesByTheSettingsAlone)
+{
+    const BestSequenceCase &c = GetParam();
+    g.strCourse = QStringLiteral("normal");
+    g.lngNormalHiScore = c.storedBest;
+    RankingServer server;
+    g.rankingServer = server.address();
+    ModalDriver driver(QStringLiteral("よろしく"));
+    ResultScreen screen(g, GameFiles(folder.path()));
+    screen.setPreviousBest(PreviousBest{c.historyBest});
+    screen.show();
+    auto *ok = child<QPushButton>(&screen, "OkBtn");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ok->isEnabled(); }, 5000));
+
+    ASSERT_EQ(server.requestLines().size(), 1);
+    EXPECT_TRUE(server.requestLines().front().contains(c.newStoredBest ? "&HiScore=1&" : "&HiScore=0&"));
+    EXPECT_EQ(driver.promptsSeen.size(), c.newStoredBest ? 1 : 0);
+    EXPECT_EQ(g.lngNormalHiScore, c.newStoredBest ? 280 : c.storedBest);
+    EXPECT_EQ(folder.exists(QStringLiteral("setting.ini")), c.newStoredBest);
+    EXPECT_TRUE(child<QLabel>(&screen, "BestLbl")->text().startsWith(QString::fromUtf8(c.shownStart)));
+}
+
+const BestSequenceCase kBestSequences[] = {
+    {"HigherInTheHistoryOnly", 0, 1000.0f, true, "自己ベスト：1000"},
+    {"NewInTheHistoryOnly", 500, 100.0f, false, "自己ベスト更新！ +180"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Bests, BestSequence, testing::ValuesIn(kBestSequences), caseName);
 
 // The standard dialogs speak Japanese.
 TEST(StandardDialogs, SpeakJapanese)
