@@ -132,6 +132,12 @@ void PlayScreen::startClicked()
     refreshSigns();
 }
 
+void PlayScreen::startAtOnce()
+{
+    if (m_run.stage() == CourseRun::Stage::Waiting && !m_closing)
+        startClicked();
+}
+
 void PlayScreen::refreshStrip(bool countsOnly)
 {
     if (!m_strip)
@@ -305,8 +311,10 @@ void PlayScreen::showResult()
     m_guide->hideMissFlash();
     ResultScreen result(m_g, m_files, this, m_transport);
     result.setPreviousBest(previous);
-    if (result.exec() == QDialog::Accepted && !m_closing)
+    if (result.exec() == QDialog::Accepted && !m_closing) {
+        m_retryRequested = result.retryRequested();
         accept();
+    }
 }
 
 void PlayScreen::musicTick()

@@ -50,6 +50,11 @@ public:
 
     const CourseRun &course() const { return m_run; }
 
+    // Starts the count-down as the start button does, for a course played again.
+    void startAtOnce();
+    // The player asked the result screen to play the same course again.
+    bool retryRequested() const { return m_retryRequested; }
+
     // Closes the screen: stops the effect and rewinds the music first.
     void done(int result) override;
 
@@ -79,6 +84,7 @@ private:
     QElapsedTimer m_monotonic;
     CourseRun m_run;
     bool m_closing = false;
+    bool m_retryRequested = false;
 
     QPushButton *m_startButton;
     GuideWidget *m_guide;

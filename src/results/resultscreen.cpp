@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -46,6 +47,8 @@ constexpr int kRankLeft = 120, kRankTop = 1200, kRankWidth = 9135, kRankHeight =
 constexpr int kStatusLeft = 2040, kStatusTop = 4200, kStatusWidth = 7455, kStatusHeight = 615;
 // The statistics button stands beside the picture, in the strip above the result text.
 constexpr int kStatisticsLeft = 1680;
+// 「もう一度」 stands beside it, clear of the manual-registration button.
+constexpr int kRetryLeft = 3000;
 constexpr int kRegistLeft = 7080, kOkLeft = 8400, kButtonTop = 120, kButtonWidth = 1215, kButtonHeight = 495;
 constexpr double kSmallestRankPoints = 24.0;
 // The band under the window's own area: a line of the height of a button, and the margin.
@@ -249,6 +252,15 @@ ResultScreen::ResultScreen(Globals &g, const GameFiles &files, QWidget *parent, 
     m_statisticsButton->setToolTip(StatisticsWindow::kDescription);
     connect(m_statisticsButton, &QPushButton::clicked, this, &ResultScreen::showStatistics);
 
+    // Plays the same course again: on, with OK, once the registration is over.
+    m_retryButton = makeButton(this, "RetryBtn", QStringLiteral("もう一度"), QRect());
+    m_retryButton->setEnabled(false);
+    m_retryButton->setToolTip(QStringLiteral("同じコースをもう一度プレイします（R キー）"));
+    connect(m_retryButton, &QPushButton::clicked, this, [this] {
+        m_retryRequested = true;
+        accept();
+    });
+
     WindowFit::fixSize(this, QSize(Twips::toPixels(kClientWidth, this), Twips::toPixels(kClientHeight, this)));
     layOut();
 
@@ -319,6 +331,16 @@ void ResultScreen::fitBand(int bandHeightBefore)
     layOut();
 }
 
+void ResultScreen::keyPressEvent(QKeyEvent *event)
+{
+    const bool plainKey = (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == 0;
+    if (event->key() == Qt::Key_R && plainKey && !event->isAutoRepeat() && m_retryButton->isEnabled()) {
+        m_retryButton->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void ResultScreen::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
@@ -354,6 +376,7 @@ void ResultScreen::layOut()
     m_manualButton->setGeometry(QRect(QPoint(fromRight(kRegistLeft), buttonTop), buttonSize));
     m_okButton->setGeometry(QRect(QPoint(fromRight(kOkLeft), buttonTop), buttonSize));
     m_statisticsButton->setGeometry(QRect(QPoint(Twips::toPixels(kStatisticsLeft, this), buttonTop), buttonSize));
+    m_retryButton->setGeometry(QRect(QPoint(Twips::toPixels(kRetryLeft, this), buttonTop), buttonSize));
     placeRank();
     placeStatus();
     // The band under the window's own area, which keeps its places above it.
@@ -386,6 +409,7 @@ void ResultScreen::runSequence()
     m_okButton->setDefault(true);
     m_okButton->setFocus();
     m_statisticsButton->setEnabled(true);
+    m_retryButton->setEnabled(true);
 }
 
 void ResultScreen::showStatistics()

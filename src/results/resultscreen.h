@@ -49,9 +49,13 @@ public:
     // with the gain of a new best. Nothing is shown without a history (nullopt).
     void setPreviousBest(const std::optional<PreviousBest> &previous);
 
+    // Closed by 「もう一度」 or the key R: the same course is to be played again.
+    bool retryRequested() const { return m_retryRequested; }
+
 protected:
     // Swallows the player's input to this window while the registration runs.
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -79,6 +83,7 @@ private:
     StatisticsWindow::Sources m_statisticsSources;
     bool m_registering = false;
     bool m_layingOut = false;
+    bool m_retryRequested = false;
 
     QLabel *m_resultLabel;
     QLabel *m_rankLabel;
@@ -88,6 +93,7 @@ private:
     QPushButton *m_manualButton;
     QPushButton *m_okButton;
     QPushButton *m_statisticsButton;
+    QPushButton *m_retryButton;
     QTimer *m_sequenceTimer;
     QTimer *m_waitTimer;
     QElapsedTimer m_waiting;

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 
 namespace {
@@ -643,6 +644,100 @@ const BestSequenceCase kBestSequences[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Bests, BestSequence, testing::ValuesIn(kBestSequences), caseName);
+
+// --- Playing the course again ---
+
+struct CloseCase
+{
+    const char *name;
+    std::function<void(QWidget *screen)> act;
+    bool closes;
+    bool again;
+};
+
+class CloseWays : public ResultScreenTest, public testing::WithParamInterface<CloseCase>
+{
+};
+
+// Once the sequence has ended, 「もう一度」 and R close the screen for the same course
+// again; OK and Escape close it as always, and R with Ctrl is no R.
+TEST_P(CloseWays, AgainOnlyByItsButtonOrR)
+{
+    const CloseCase &c = GetParam();
+    g.intNetRanking = 0;
+    ResultScreen screen(g, GameFiles(folder.path()));
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    auto *again = child<QPushButton>(&screen, "RetryBtn");
+    ASSERT_NE(again, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child<QPushButton>(&screen, "OkBtn")->isEnabled(); }, 5000));
+    EXPECT_TRUE(again->isEnabled());
+    EXPECT_EQ(again->text(), QStringLiteral("もう一度"));
+    c.act(&screen);
+    EXPECT_EQ(screen.isVisible(), !c.closes);
+    if (c.closes) {
+        EXPECT_EQ(screen.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(screen.retryRequested(), c.again);
+}
+
+const CloseCase kCloseWays[] = {
+    {"AgainButton", [](QWidget *s) { QTest::mouseClick(s->findChild<QPushButton *>(QStringLiteral("RetryBtn")), Qt::LeftButton); },
+     true, true},
+    {"KeyR", [](QWidget *s) { QTest::keyClick(s, Qt::Key_R); }, true, true},
+    {"KeyShiftR", [](QWidget *s) { QTest::keyClick(s, Qt::Key_R, Qt::ShiftModifier); }, true, true},
+    {"KeyCtrlR", [](QWidget *s) { QTest::keyClick(s, Qt::Key_R, Qt::ControlModifier); }, false, false},
+    {"OkButton", [](QWidget *s) { QTest::mouseClick(s->findChild<QPushButton *>(QStringLiteral("OkBtn")), Qt::LeftButton); },
+     true, false},
+    {"Escape", [](QWidget *s) { QTest::keyClick(s, Qt::Key_Escape); }, true, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Again, CloseWays, testing::ValuesIn(kCloseWays), caseName);
+
+// Before the sequence and while the registration waits for the server, R does nothing
+// and the button is off; both work once OK is on. The button covers no control of the
+// window's own.
+TEST_F(ResultScreenTest, AgainWaitsForTheRegistration)
+{
+    RankingServer server;
+    server.answerDelayMs = 300;
+    g.rankingServer = server.address();
+    ResultScreen screen(g, GameFiles(folder.path()));
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    auto *again = child<QPushButton>(&screen, "RetryBtn");
+    auto *ok = child<QPushButton>(&screen, "OkBtn");
+    EXPECT_FALSE(again->isEnabled());
+    QTest::keyClick(&screen, Qt::Key_R); // before the sequence
+    EXPECT_TRUE(screen.isVisible());
+    bool offDuringTheRequest = false;
+    server.onRequest = [&] {
+        offDuringTheRequest = !again->isEnabled();
+        QWindow *window = screen.windowHandle();
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            window, QEvent::KeyPress, Qt::Key_R, Qt::NoModifier, QStringLiteral("r"));
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            window, QEvent::KeyRelease, Qt::Key_R, Qt::NoModifier, QStringLiteral("r"));
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ok->isEnabled(); }, 5000));
+    QWindowSystemInterface::flushWindowSystemEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(server.requestLines().size(), 1);
+    EXPECT_TRUE(offDuringTheRequest);
+    EXPECT_TRUE(screen.isVisible());
+    EXPECT_FALSE(screen.retryRequested());
+
+    EXPECT_TRUE(again->isEnabled());
+    EXPECT_TRUE(again->isVisible());
+    EXPECT_TRUE(screen.rect().contains(again->geometry()));
+    for (const auto &[name, place] : ownPlaces(&screen)) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_FALSE(again->geometry().intersects(place));
+    }
+    QTest::keyClick(&screen, Qt::Key_R);
+    EXPECT_FALSE(screen.isVisible());
+    EXPECT_TRUE(screen.retryRequested());
+}
 
 // The standard dialogs speak Japanese.
 TEST(StandardDialogs, SpeakJapanese)
