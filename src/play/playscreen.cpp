@@ -6,6 +6,7 @@
 #include "platform/fonts.h"
 #include "platform/twips.h"
 #include "results/resultscreen.h"
+#include "results/sentencefigures.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -291,26 +292,26 @@ void PlayScreen::sentenceCheckTick()
     setWindowTitle(m_run.title());
 }
 
-std::optional<PreviousBest> PlayScreen::keepRecord()
+void PlayScreen::keepRecord(ResultScreen *result)
 {
     // The record goes to the keeper as the course ends; the keeper writes it on its
     // own thread, so the result screen opens without waiting for the file. The best so
     // far is asked first, so that this run is never its own previous best.
     std::optional<History::RunRecord> record = m_run.takeRecord();
-    std::optional<PreviousBest> previous;
-    if (record && record->completed && m_previousBest)
-        previous = m_previousBest(*record);
+    if (record && result) {
+        result->setSentenceFigures(sentenceFigures(*record, m_run.questions()));
+        if (record->completed && m_previousBest)
+            result->setPreviousBest(m_previousBest(*record));
+    }
     if (record && m_keepRun)
         m_keepRun(std::move(*record));
-    return previous;
 }
 
 void PlayScreen::showResult()
 {
-    const std::optional<PreviousBest> previous = keepRecord();
     m_guide->hideMissFlash();
     ResultScreen result(m_g, m_files, this, m_transport);
-    result.setPreviousBest(previous);
+    keepRecord(&result);
     if (result.exec() == QDialog::Accepted && !m_closing) {
         m_retryRequested = result.retryRequested();
         accept();

@@ -15,6 +15,7 @@
 class Audio;
 class GuideWidget;
 class StatusStrip;
+class ResultScreen;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -72,8 +73,9 @@ private:
     void refreshStrip(bool countsOnly = false);
     void playEffect(RomajiMatcher::Sound sound);
     void showResult();
-    // Hands the course's record to keepRun, once; returns the best before it.
-    std::optional<PreviousBest> keepRecord();
+    // Hands the course's record to keepRun, once; a finished course's figures and the
+    // best before it go to its result screen first.
+    void keepRecord(ResultScreen *result = nullptr);
 
     Globals &m_g;
     GameFiles m_files;

@@ -5,6 +5,7 @@
 #include "history/statisticswindow.h"
 #include "previousbest.h"
 #include "registration.h"
+#include "sentencefigures.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -15,6 +16,7 @@
 
 class QLabel;
 class QPushButton;
+class QTableWidget;
 class QTimer;
 
 // The result screen: the result text and the rank of the finished course. Half a
@@ -49,6 +51,13 @@ public:
     // with the gain of a new best. Nothing is shown without a history (nullopt).
     void setPreviousBest(const std::optional<PreviousBest> &previous);
 
+    // The figures of each sentence, in a table that the player folds out under the
+    // band; no table without sentences.
+    void setSentenceFigures(std::vector<SentenceFigures> sentences);
+    // The caption of the button that folds the table out and in.
+    static const QString kFiguresClosed;
+    static const QString kFiguresOpen;
+
     // Closed by 「もう一度」 or the key R: the same course is to be played again.
     bool retryRequested() const { return m_retryRequested; }
 
@@ -74,8 +83,12 @@ private:
     void placeStatus();
     // The height of the band under the window's own area: none while it shows nothing.
     int bandHeight() const;
-    // Gives the window the height of its own area and of the band under it.
-    void fitBand(int bandHeightBefore);
+    // What the band and the table, when open, add under the window's own area.
+    int extraHeight() const;
+    // Gives the window the height of its own area and of what stands under it.
+    void fitExtra(int extraHeightBefore);
+    void toggleFigures();
+    void placeFigures(int top);
 
     Globals &m_g;
     GameFiles m_files;
@@ -90,6 +103,10 @@ private:
     QLabel *m_statusLabel;
     QLabel *m_picture;
     QLabel *m_bestLabel;
+    QPushButton *m_figuresButton;
+    QTableWidget *m_figuresTable;
+    std::vector<SentenceFigures> m_sentences;
+    int m_tableHeight = 0; // 0 while the table is folded in
     QPushButton *m_manualButton;
     QPushButton *m_okButton;
     QPushButton *m_statisticsButton;

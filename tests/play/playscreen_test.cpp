@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QUrlQuery>
@@ -398,6 +399,38 @@ TEST_F(PlayScreenTest, ResultShowsTheBestOfTheEarlierRunsOnly)
     EXPECT_EQ(folder.read(QStringLiteral("setting.ini")), settingsBefore);
     writer.flush();
     EXPECT_EQ(store.runCount(), 2);
+}
+
+// The result screen's table holds each sentence of the course as it was typed: its
+// time by the clock and its wrong keys, the count-down's key with the first.
+TEST_F(PlayScreenTest, ResultTableHoldsEachSentence)
+{
+    folder.writeCourse(QStringLiteral("normal"), QStringLiteral("詩,si\r\n蚊,ka\r\n終わり\r\n"));
+    useSettings(false, QStringLiteral("http://127.0.0.1:1"));
+    qint64 nowMs = 0;
+    ModalDriver driver;
+    QStringList rows;
+    driver.onResult = [&](QWidget *result) {
+        auto *table = result->findChild<QTableWidget *>(QStringLiteral("FiguresTable"));
+        ASSERT_NE(table, nullptr);
+        for (int row = 0; row < table->rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < table->columnCount(); ++column)
+                cells.append(table->item(row, column)->text());
+            rows.append(cells.join(QLatin1Char('|')));
+        }
+    };
+    PlayScreen &play = open({[&] { return nowMs; }, {}, {}, {}, {}});
+    start();
+    QTest::keyClicks(&play, QStringLiteral("x"));
+    ASSERT_TRUE(waitForPlay());
+    nowMs += 1250;
+    QTest::keyClicks(&play, QStringLiteral("shi"));
+    nowMs += 3000;
+    QTest::keyClicks(&play, QStringLiteral("kqa"));
+    ASSERT_TRUE(waitForClose());
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("1|詩|1.25|1"), QStringLiteral("2|蚊|3.00|1")}));
+    EXPECT_EQ(g.intDiffType, 2);
 }
 
 TEST_F(PlayScreenTest, EnterOrSpaceOnTheStartButtonStarts)

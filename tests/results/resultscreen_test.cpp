@@ -15,6 +15,9 @@
 #include <QImage>
 #include <QPushButton>
 #include <QScreen>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableWidget>
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
@@ -738,6 +741,91 @@ TEST_F(ResultScreenTest, AgainWaitsForTheRegistration)
     EXPECT_FALSE(screen.isVisible());
     EXPECT_TRUE(screen.retryRequested());
 }
+
+// --- The table of the sentences ---
+
+struct FiguresCase
+{
+    const char *name;
+    int sentences;
+    bool scrolls;
+};
+
+class FiguresTable : public ResultScreenTest, public testing::WithParamInterface<FiguresCase>
+{
+};
+
+// The table folds out under the band and in again: the window grows by it and shrinks
+// back, the window's own controls keep their places, and a long sentence is cut short
+// with its whole text in the tip. A long course scrolls rather than growing the window
+// past the screen.
+TEST_P(FiguresTable, FoldsOutUnderTheResultAndBack)
+{
+    const FiguresCase &c = GetParam();
+    g.intNetRanking = 0;
+    ResultScreen plain(g, GameFiles(folder.path()));
+    plain.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plain));
+
+    const QString longSentence = QStringLiteral("吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。").repeated(3);
+    std::vector<SentenceFigures> rows;
+    for (int i = 0; i < c.sentences; ++i)
+        rows.push_back({i + 1, i == 1 ? longSentence : QStringLiteral("月の砂漠"), 1500 + i, i % 3});
+    ResultScreen screen(g, GameFiles(folder.path()));
+    screen.setSentenceFigures(rows);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    auto *toggle = child<QPushButton>(&screen, "FiguresBtn");
+    auto *table = screen.findChild<QTableWidget *>(QStringLiteral("FiguresTable"));
+    ASSERT_TRUE(toggle && table);
+    EXPECT_TRUE(toggle->isVisible());
+    EXPECT_FALSE(table->isVisible());
+    EXPECT_EQ(toggle->text(), ResultScreen::kFiguresClosed);
+    const QSize closed = screen.size();
+    EXPECT_GT(closed.height(), plain.height());
+    EXPECT_GE(toggle->geometry().top(), plain.height());
+    EXPECT_EQ(ownPlaces(&screen), ownPlaces(&plain));
+
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QCoreApplication::processEvents(); // the table lays out its scroll bar
+    EXPECT_TRUE(table->isVisible());
+    EXPECT_EQ(toggle->text(), ResultScreen::kFiguresOpen);
+    EXPECT_EQ(screen.width(), closed.width());
+    EXPECT_GE(screen.height(), closed.height() + table->height());
+    EXPECT_GE(table->geometry().top(), toggle->geometry().bottom());
+    EXPECT_TRUE(screen.rect().contains(table->geometry()));
+    EXPECT_TRUE(screen.screen()->availableGeometry().contains(screen.frameGeometry()));
+    EXPECT_EQ(ownPlaces(&screen), ownPlaces(&plain));
+    ASSERT_EQ(table->rowCount(), c.sentences);
+    EXPECT_EQ(table->item(0, 0)->text(), QStringLiteral("1"));
+    EXPECT_EQ(table->item(0, 1)->text(), QStringLiteral("月の砂漠"));
+    EXPECT_EQ(table->item(0, 2)->text(), QStringLiteral("1.50"));
+    EXPECT_EQ(table->item(1, 3)->text(), QStringLiteral("1"));
+    const QString shown = table->item(1, 1)->text();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("…"))) << shown.toStdString();
+    EXPECT_TRUE(longSentence.startsWith(shown.chopped(1)));
+    EXPECT_LE(table->fontMetrics().horizontalAdvance(shown), table->columnWidth(1));
+    EXPECT_EQ(table->item(1, 1)->toolTip(), longSentence);
+    // Every column in sight, none cut off at the right.
+    int columns = 0;
+    for (int column = 0; column < table->columnCount(); ++column)
+        columns += table->columnWidth(column);
+    EXPECT_LE(columns, table->viewport()->width());
+    EXPECT_EQ(table->verticalScrollBar()->isVisible(), c.scrolls);
+
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_FALSE(table->isVisible());
+    EXPECT_EQ(toggle->text(), ResultScreen::kFiguresClosed);
+    EXPECT_EQ(screen.size(), closed);
+    EXPECT_EQ(ownPlaces(&screen), ownPlaces(&plain));
+}
+
+const FiguresCase kFiguresCases[] = {
+    {"ShortCourse", 3, false},
+    {"LongCourse", 40, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Figures, FiguresTable, testing::ValuesIn(kFiguresCases), caseName);
 
 // The standard dialogs speak Japanese.
 TEST(StandardDialogs, SpeakJapanese)
