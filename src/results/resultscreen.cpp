@@ -1,6 +1,7 @@
 #include "resultscreen.h"
 
 #include "rankinganswer.h"
+#include "sentencetable.h"
 #include "textlimits.h"
 #include "history/statisticssources.h"
 #include "platform/download.h"
@@ -16,10 +17,7 @@
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QHeaderView>
 #include <QPushButton>
-#include <QStyle>
-#include <QTableWidget>
 #include <QTimer>
 
 #include <algorithm>
@@ -59,11 +57,8 @@ constexpr double kSmallestRankPoints = 24.0;
 // The band under the window's own area: a line of the height of a button, and the margin.
 constexpr int kBandLineHeight = 495;
 constexpr int kFiguresButtonWidth = 1800;
-// The table of the sentences: its columns other than the sentence, and how many rows
-// it shows before it scrolls.
-constexpr int kNumberColumnWidth = 600, kTimeColumnWidth = 1200, kMissColumnWidth = 900;
+// How many rows the table of the sentences shows before it scrolls.
 constexpr int kTableRows = 8;
-enum FiguresColumn { kNumberColumn, kSentenceColumn, kTimeColumn, kMissColumn, kFiguresColumns };
 
 const QString kCommentTitle = QStringLiteral("コメントの入力");
 const QString kCommentLabel = QStringLiteral("ネットランキング用のコメントを入力してください");
@@ -246,22 +241,7 @@ ResultScreen::ResultScreen(Globals &g, const GameFiles &files, QWidget *parent, 
     m_figuresButton->hide();
     connect(m_figuresButton, &QPushButton::clicked, this, &ResultScreen::toggleFigures);
 
-    m_figuresTable = new QTableWidget(0, kFiguresColumns, this);
-    m_figuresTable->setObjectName(QStringLiteral("FiguresTable"));
-    m_figuresTable->setHorizontalHeaderLabels(
-        {QStringLiteral("No."), QStringLiteral("文"), QStringLiteral("時間[sec]"), QStringLiteral("ミス")});
-    m_figuresTable->verticalHeader()->hide();
-    m_figuresTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_figuresTable->horizontalHeader()->setHighlightSections(false);
-    m_figuresTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_figuresTable->setSelectionMode(QAbstractItemView::NoSelection);
-    m_figuresTable->setFocusPolicy(Qt::NoFocus);
-    m_figuresTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_figuresTable->setWordWrap(false);
-    m_figuresTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_figuresTable->verticalHeader()->setMinimumSectionSize(0);
-    m_figuresTable->verticalHeader()->setDefaultSectionSize(m_figuresTable->fontMetrics().height()
-                                                            + Twips::toPixels(90, this));
+    m_figuresTable = new SentenceTable(this);
     m_figuresTable->hide();
 
     m_picture = new QLabel(this);
@@ -354,27 +334,9 @@ void ResultScreen::setPreviousBest(const std::optional<PreviousBest> &previous)
 void ResultScreen::setSentenceFigures(std::vector<SentenceFigures> sentences)
 {
     const int extraBefore = extraHeight();
-    m_sentences = std::move(sentences);
-    m_figuresTable->setRowCount(int(m_sentences.size()));
-    const QColor missColour(200, 0, 0);
-    for (int row = 0; row < int(m_sentences.size()); ++row) {
-        const SentenceFigures &f = m_sentences[std::size_t(row)];
-        const auto cell = [this, row](int column, const QString &text, Qt::Alignment alignment) {
-            auto *item = new QTableWidgetItem(text);
-            item->setTextAlignment(alignment | Qt::AlignVCenter);
-            m_figuresTable->setItem(row, column, item);
-            return item;
-        };
-        cell(kNumberColumn, QString::number(f.number), Qt::AlignRight);
-        // Shortened to the column's width when the table is laid out; whole in its tip.
-        cell(kSentenceColumn, f.sentence, Qt::AlignLeft)->setToolTip(f.sentence);
-        cell(kTimeColumn, secondsText(f.timeMs), Qt::AlignRight);
-        QTableWidgetItem *misses = cell(kMissColumn, QString::number(f.misses), Qt::AlignRight);
-        if (f.misses > 0)
-            misses->setForeground(missColour);
-    }
-    m_figuresButton->setVisible(!m_sentences.empty());
-    if (m_sentences.empty()) {
+    m_figuresTable->setSentences(std::move(sentences));
+    m_figuresButton->setVisible(!m_figuresTable->isEmpty());
+    if (m_figuresTable->isEmpty()) {
         m_tableHeight = 0;
         m_figuresTable->hide();
         m_figuresButton->setText(kFiguresClosed);
@@ -388,19 +350,18 @@ void ResultScreen::toggleFigures()
     if (m_tableHeight > 0) {
         m_tableHeight = 0;
     } else {
-        // Rows of the sentence font's height, as many as kTableRows before it scrolls,
-        // and fewer when the screen has no room for them below the window.
-        const int rowHeight = m_figuresTable->verticalHeader()->defaultSectionSize();
-        const int fixedPart = m_figuresTable->horizontalHeader()->sizeHint().height()
-                              + 2 * m_figuresTable->frameWidth() + Twips::toPixels(kEdge, this);
-        int rows = std::min<int>(kTableRows, int(m_sentences.size()));
+        // As many rows as kTableRows before it scrolls, fewer when the screen has no
+        // room for them under the window.
+        const int edge = Twips::toPixels(kEdge, this);
+        int rows = std::min(kTableRows, m_figuresTable->rowCount());
         const QRect available = WindowFit::availableGeometry(this);
         if (available.isValid()) {
-            const int frame = WindowFit::frameMargins(this).top() + WindowFit::frameMargins(this).bottom();
-            const int room = available.height() - frame - height() - fixedPart;
-            rows = std::clamp(room / rowHeight, 1, rows);
+            const QMargins frame = WindowFit::frameMargins(this);
+            const int room = available.height() - frame.top() - frame.bottom() - height() - edge
+                             - m_figuresTable->heightFor(0);
+            rows = std::clamp(room / m_figuresTable->rowHeight(), 1, rows);
         }
-        m_tableHeight = fixedPart + rows * rowHeight;
+        m_tableHeight = m_figuresTable->heightFor(rows) + edge;
     }
     m_figuresButton->setText(m_tableHeight > 0 ? kFiguresOpen : kFiguresClosed);
     m_figuresTable->setVisible(m_tableHeight > 0);
@@ -411,7 +372,7 @@ void ResultScreen::toggleFigures()
 
 int ResultScreen::bandHeight() const
 {
-    if (m_bestLabel->isHidden() && m_sentences.empty())
+    if (m_bestLabel->isHidden() && m_figuresTable->isEmpty())
         return 0;
     return Twips::toPixels(kBandLineHeight + kEdge, this);
 }
@@ -425,34 +386,6 @@ void ResultScreen::fitExtra(int extraHeightBefore)
 {
     WindowFit::fixSize(this, QSize(width(), height() - extraHeightBefore + extraHeight()));
     layOut();
-}
-
-void ResultScreen::placeFigures(int top)
-{
-    const int edge = Twips::toPixels(kEdge, this);
-    m_figuresTable->setGeometry(edge, top, width() - 2 * edge, std::max(0, m_tableHeight - edge));
-    const int numberWidth = Twips::toPixels(kNumberColumnWidth, this);
-    const int timeWidth = Twips::toPixels(kTimeColumnWidth, this);
-    const int missWidth = Twips::toPixels(kMissColumnWidth, this);
-    const bool scrolls = m_figuresTable->rowCount() * m_figuresTable->verticalHeader()->defaultSectionSize()
-                         > m_figuresTable->height() - m_figuresTable->horizontalHeader()->sizeHint().height()
-                               - 2 * m_figuresTable->frameWidth();
-    const int scrollBar = scrolls ? m_figuresTable->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr,
-                                                                         m_figuresTable)
-                                  : 0;
-    const int sentenceWidth = std::max(0, m_figuresTable->width() - 2 * m_figuresTable->frameWidth() - scrollBar
-                                              - numberWidth - timeWidth - missWidth);
-    m_figuresTable->setColumnWidth(kNumberColumn, numberWidth);
-    m_figuresTable->setColumnWidth(kSentenceColumn, sentenceWidth);
-    m_figuresTable->setColumnWidth(kTimeColumn, timeWidth);
-    m_figuresTable->setColumnWidth(kMissColumn, missWidth);
-    // A long sentence is cut short with "…" to its column; its tip holds it whole.
-    const QFontMetrics metrics(m_figuresTable->font());
-    const int textWidth = sentenceWidth - 2 * Twips::toPixels(90, this);
-    for (int row = 0; row < int(m_sentences.size()); ++row) {
-        if (QTableWidgetItem *item = m_figuresTable->item(row, kSentenceColumn))
-            item->setText(metrics.elidedText(m_sentences[std::size_t(row)].sentence, Qt::ElideRight, textWidth));
-    }
 }
 
 void ResultScreen::keyPressEvent(QKeyEvent *event)
@@ -510,9 +443,9 @@ void ResultScreen::layOut()
     const QRect figuresButton(fromRight(kOkLeft + kButtonWidth - kFiguresButtonWidth), bandTop,
                               Twips::toPixels(kFiguresButtonWidth, this), lineHeight);
     m_figuresButton->setGeometry(figuresButton);
-    const int bestRight = m_sentences.empty() ? width() - edge : figuresButton.left() - edge;
+    const int bestRight = m_figuresTable->isEmpty() ? width() - edge : figuresButton.left() - edge;
     m_bestLabel->setGeometry(within(QRect(edge, bandTop, std::max(0, bestRight - edge), lineHeight)));
-    placeFigures(bandTop + bandHeight());
+    m_figuresTable->setGeometry(edge, bandTop + bandHeight(), width() - 2 * edge, std::max(0, m_tableHeight - edge));
     m_layingOut = false;
 }
 

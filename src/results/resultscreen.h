@@ -16,7 +16,7 @@
 
 class QLabel;
 class QPushButton;
-class QTableWidget;
+class SentenceTable;
 class QTimer;
 
 // The result screen: the result text and the rank of the finished course. Half a
@@ -88,7 +88,6 @@ private:
     // Gives the window the height of its own area and of what stands under it.
     void fitExtra(int extraHeightBefore);
     void toggleFigures();
-    void placeFigures(int top);
 
     Globals &m_g;
     GameFiles m_files;
@@ -104,8 +103,7 @@ private:
     QLabel *m_picture;
     QLabel *m_bestLabel;
     QPushButton *m_figuresButton;
-    QTableWidget *m_figuresTable;
-    std::vector<SentenceFigures> m_sentences;
+    SentenceTable *m_figuresTable;
     int m_tableHeight = 0; // 0 while the table is folded in
     QPushButton *m_manualButton;
     QPushButton *m_okButton;
