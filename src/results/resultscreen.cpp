@@ -324,7 +324,8 @@ void ResultScreen::setPreviousBest(const std::optional<PreviousBest> &previous)
         // A new best stands out; the best that was not beaten is told plainly.
         const bool newBest = previous->point && m_g.sngPoint > *previous->point;
         QPalette palette = m_bestLabel->palette();
-        palette.setColor(QPalette::WindowText, newBest ? QColor(200, 60, 0) : this->palette().color(QPalette::WindowText));
+        palette.setColor(QPalette::WindowText,
+                         newBest ? QColor(200, 60, 0) : this->palette().color(QPalette::WindowText));
         m_bestLabel->setPalette(palette);
     }
     m_bestLabel->setVisible(previous.has_value());

@@ -684,14 +684,17 @@ TEST_P(CloseWays, AgainOnlyByItsButtonOrR)
     EXPECT_EQ(screen.retryRequested(), c.again);
 }
 
+void click(QWidget *screen, const char *button)
+{
+    QTest::mouseClick(screen->findChild<QPushButton *>(QLatin1String(button)), Qt::LeftButton);
+}
+
 const CloseCase kCloseWays[] = {
-    {"AgainButton", [](QWidget *s) { QTest::mouseClick(s->findChild<QPushButton *>(QStringLiteral("RetryBtn")), Qt::LeftButton); },
-     true, true},
+    {"AgainButton", [](QWidget *s) { click(s, "RetryBtn"); }, true, true},
     {"KeyR", [](QWidget *s) { QTest::keyClick(s, Qt::Key_R); }, true, true},
     {"KeyShiftR", [](QWidget *s) { QTest::keyClick(s, Qt::Key_R, Qt::ShiftModifier); }, true, true},
     {"KeyCtrlR", [](QWidget *s) { QTest::keyClick(s, Qt::Key_R, Qt::ControlModifier); }, false, false},
-    {"OkButton", [](QWidget *s) { QTest::mouseClick(s->findChild<QPushButton *>(QStringLiteral("OkBtn")), Qt::LeftButton); },
-     true, false},
+    {"OkButton", [](QWidget *s) { click(s, "OkBtn"); }, true, false},
     {"Escape", [](QWidget *s) { QTest::keyClick(s, Qt::Key_Escape); }, true, false},
 };
 
