@@ -56,6 +56,12 @@ int main(int argc, char *argv[])
     History::RunWriter historyWriter(history);
     PlayScreen::Services playServices;
     playServices.keepRun = [&historyWriter](History::RunRecord run) { historyWriter.keep(std::move(run)); };
+    // Asked as a course ends, before its own record is handed in: the runs handed in
+    // before it are written first, so that the best is that of every earlier run.
+    playServices.previousBest = [&history, &historyWriter](const History::RunRecord &run) {
+        historyWriter.flush();
+        return history.bestPoint(run.course, run.fileCrc);
+    };
 
     MenuScreen menu(g, files, audio, std::move(playServices));
     menu.startUp(fontWarning.value_or(QString()));

@@ -27,6 +27,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QSvgWidget>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -298,13 +299,18 @@ void MenuScreen::playBuiltInCourse(const QString &course)
 {
     // The course is chosen even when its file is refused.
     m_g.strCourse = course;
-    const FileCheckResult check = FileCheck(m_files, course);
+    if (builtInFilePasses())
+        play();
+}
+
+bool MenuScreen::builtInFilePasses()
+{
+    const FileCheckResult check = FileCheck(m_files, m_g.strCourse);
     if (!check.passed) {
         QMessageBox warning(QMessageBox::Critical, check.caption, check.text, QMessageBox::Ok, this);
         warning.exec();
-        return;
     }
-    play();
+    return check.passed;
 }
 
 void MenuScreen::playOwnFile()
@@ -325,22 +331,36 @@ void MenuScreen::playFile(const QString &path)
 {
     m_g.strFilePath = path;
     m_g.strCourse = QStringLiteral("file");
+    if (ownFilePasses())
+        play();
+}
+
+bool MenuScreen::ownFilePasses()
+{
     // A file that would not start is told of now, not a second after Start; the course
     // still reads the file when it starts, and judges it again then.
     const LoadResult check = checkQuestionFile(m_g.strFilePath);
     if (!check.ok()) {
         QMessageBox box(QMessageBox::NoIcon, kTitle, check.message, QMessageBox::Ok, this);
         box.exec();
-        return;
     }
-    play();
+    return check.ok();
 }
 
 void MenuScreen::play()
 {
-    {
+    // 「もう一度」 on the result screen plays the same course again on a fresh play
+    // screen, which starts its count-down at once. Its file is checked again as the
+    // menu's button checks it: it may have changed meanwhile.
+    for (bool again = false;; again = true) {
         PlayScreen screen(m_g, m_files, m_audio, this, m_playServices);
+        if (again)
+            QTimer::singleShot(0, &screen, &PlayScreen::startAtOnce);
         screen.exec();
+        if (!screen.retryRequested())
+            break;
+        if (!(m_g.strCourse == QLatin1String("file") ? ownFilePasses() : builtInFilePasses()))
+            return;
     }
     // The practice course asked for from the result screen's statistics window.
     if (!m_g.practiceCourseRequested.isEmpty())

@@ -53,6 +53,10 @@ private:
     void playBuiltInCourse(const QString &course);
     void playOwnFile();
     void playFile(const QString &path);
+    // The checks of the course's file before it is played, with the message when it
+    // fails: the built-in file's checksum, or whether the player's file would load.
+    bool builtInFilePasses();
+    bool ownFilePasses();
     void play();
     void showStatistics();
     void showSettings();

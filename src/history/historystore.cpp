@@ -85,6 +85,8 @@ constexpr const char *kSelectRuns =
     " FROM runs AS r LEFT JOIN run_keys AS k ON k.run_id = r.id ORDER BY r.started_at_ms, r.id";
 constexpr const char *kSelectGuides = "SELECT run_id, sentence, guide FROM run_guides ORDER BY run_id, sentence";
 constexpr const char *kCountRuns = "SELECT COUNT(*) FROM runs";
+constexpr const char *kBestPoint = "SELECT MAX(point) FROM runs"
+                                   " WHERE course = ?1 AND completed = 1 AND (course <> 'file' OR file_crc = ?2)";
 
 // How long a copy of the game that was told "busy" while setting up a new file waits
 // before it asks again.
@@ -442,6 +444,29 @@ std::optional<qint64> HistoryStore::runCount()
         return fail(error, false), std::nullopt;
     m_error.clear();
     return count;
+}
+
+std::optional<PreviousBest> HistoryStore::bestPoint(const QString &course, quint32 fileCrc)
+{
+    const std::lock_guard lock(m_mutex);
+    if (!open())
+        return fail(m_error, false), std::nullopt;
+    sqlite3 *db = m_connection->db.get();
+    QString error;
+    const Statement select = prepare(db, kBestPoint, &error);
+    if (!select)
+        return fail(error, false), std::nullopt;
+    sqlite3_stmt *s = select.get();
+    bindText(s, 1, course);
+    sqlite3_bind_int64(s, 2, fileCrc);
+    if (sqlite3_step(s) != SQLITE_ROW)
+        return fail(lastError(db), false), std::nullopt;
+    PreviousBest best;
+    // MAX over no row is NULL: no completed run of the course yet.
+    if (sqlite3_column_type(s, 0) != SQLITE_NULL)
+        best.point = float(sqlite3_column_double(s, 0));
+    m_error.clear();
+    return best;
 }
 
 } // namespace History

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "runrecord.h"
+#include "results/previousbest.h"
 
 #include <QString>
 
@@ -50,6 +51,10 @@ public:
     std::optional<std::vector<RunRecord>> runs();
     // The number of runs, without reading them.
     std::optional<qint64> runCount();
+    // The highest points of the completed runs of course; for "file", of those of the
+    // file whose CRC-32 is fileCrc only (the paths of a player's files come and go, the
+    // CRC names the questions). Nothing when the file cannot be read.
+    std::optional<PreviousBest> bestPoint(const QString &course, quint32 fileCrc);
 
     // Why the last call failed: one line naming the file; empty after a call that
     // succeeded.

@@ -6,6 +6,7 @@
 #include "platform/fonts.h"
 #include "platform/twips.h"
 #include "results/resultscreen.h"
+#include "results/sentencefigures.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -53,6 +54,7 @@ PlayScreen::PlayScreen(Globals &g, const GameFiles &files, Audio &audio, QWidget
     , m_audio(audio)
     , m_transport(std::move(services.transport))
     , m_keepRun(std::move(services.keepRun))
+    , m_previousBest(std::move(services.previousBest))
     , m_run(g, files,
             services.clock ? std::move(services.clock) : CourseRun::Clock([this] { return m_monotonic.elapsed(); }),
             services.wallClock ? std::move(services.wallClock) : CourseRun::WallClock(&QTime::currentTime))
@@ -171,6 +173,12 @@ void PlayScreen::startClicked()
     m_countDownTimer->start();
     m_signTimer->start();
     refreshSigns();
+}
+
+void PlayScreen::startAtOnce()
+{
+    if (m_run.stage() == CourseRun::Stage::Waiting && !m_closing)
+        startClicked();
 }
 
 void PlayScreen::refreshStrip(bool countsOnly)
@@ -326,22 +334,30 @@ void PlayScreen::sentenceCheckTick()
     setWindowTitle(m_run.title());
 }
 
-void PlayScreen::keepRecord()
+void PlayScreen::keepRecord(ResultScreen *result)
 {
     // The record goes to the keeper as the course ends; the keeper writes it on its
-    // own thread, so the result screen opens without waiting for the file.
+    // own thread, so the result screen opens without waiting for the file. The best so
+    // far is asked first, so that this run is never its own previous best.
     std::optional<History::RunRecord> record = m_run.takeRecord();
+    if (record && result) {
+        result->setSentenceFigures(sentenceFigures(*record, m_run.questions()));
+        if (record->completed && m_previousBest)
+            result->setPreviousBest(m_previousBest(*record));
+    }
     if (record && m_keepRun)
         m_keepRun(std::move(*record));
 }
 
 void PlayScreen::showResult()
 {
-    keepRecord();
     m_guide->hideMissFlash();
     ResultScreen result(m_g, m_files, this, m_transport);
-    if (result.exec() == QDialog::Accepted && !m_closing)
+    keepRecord(&result);
+    if (result.exec() == QDialog::Accepted && !m_closing) {
+        m_retryRequested = result.retryRequested();
         accept();
+    }
 }
 
 void PlayScreen::musicTick()

@@ -4,6 +4,7 @@
 #include "common/globals.h"
 #include "courserun.h"
 #include "history/runrecord.h"
+#include "results/previousbest.h"
 #include "results/registration.h"
 
 #include <QDialog>
@@ -15,6 +16,7 @@
 class Audio;
 class GuideWidget;
 class StatusStrip;
+class ResultScreen;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -38,6 +40,10 @@ public:
         // Takes the record of each course played, when it ends (evaluated or left); it
         // must return at once. Nothing is kept when empty.
         std::function<void(History::RunRecord)> keepRun;
+        // The course's best before a finished run, asked as the course ends and before
+        // its record goes to keepRun, for the result screen. Nothing is shown when it
+        // is empty or returns nothing.
+        std::function<std::optional<PreviousBest>(const History::RunRecord &)> previousBest;
     };
 
     PlayScreen(Globals &g, const GameFiles &files, Audio &audio, QWidget *parent = nullptr,
@@ -45,6 +51,11 @@ public:
     ~PlayScreen() override;
 
     const CourseRun &course() const { return m_run; }
+
+    // Starts the count-down as the start button does, for a course played again.
+    void startAtOnce();
+    // The player asked the result screen to play the same course again.
+    bool retryRequested() const { return m_retryRequested; }
 
     // Closes the screen: stops the effect and rewinds the music first.
     void done(int result) override;
@@ -74,18 +85,22 @@ private:
     void refreshStrip(bool countsOnly = false);
     void playEffect(RomajiMatcher::Sound sound);
     void showResult();
-    void keepRecord();
+    // Hands the course's record to keepRun, once; a finished course's figures and the
+    // best before it go to its result screen first.
+    void keepRecord(ResultScreen *result = nullptr);
 
     Globals &m_g;
     GameFiles m_files;
     Audio &m_audio;
     Registration::Transport m_transport;
     std::function<void(History::RunRecord)> m_keepRun;
+    std::function<std::optional<PreviousBest>(const History::RunRecord &)> m_previousBest;
     QElapsedTimer m_monotonic;
     CourseRun m_run;
     bool m_closing = false;
     QSize m_designSize; // the screen's size at scale 1, its smallest
     std::vector<Placed> m_placed;
+    bool m_retryRequested = false;
 
     QPushButton *m_startButton;
     GuideWidget *m_guide;

@@ -1,6 +1,7 @@
 #include "resultscreen.h"
 
 #include "rankinganswer.h"
+#include "sentencetable.h"
 #include "textlimits.h"
 #include "history/statisticssources.h"
 #include "platform/download.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -32,6 +34,8 @@ const QString ResultScreen::kOutOfRange =
     QStringLiteral("この成績は数値が範囲を超えているため、ネットランキングに登録できません");
 const QString ResultScreen::kWaiting = QStringLiteral("登録中…　%1 秒");
 const QString ResultScreen::kRefusalReason = QStringLiteral("理由：%1");
+const QString ResultScreen::kFiguresClosed = QStringLiteral("文ごとの記録 ▸");
+const QString ResultScreen::kFiguresOpen = QStringLiteral("文ごとの記録 ▾");
 
 namespace {
 
@@ -46,8 +50,15 @@ constexpr int kRankLeft = 120, kRankTop = 1200, kRankWidth = 9135, kRankHeight =
 constexpr int kStatusLeft = 2040, kStatusTop = 4200, kStatusWidth = 7455, kStatusHeight = 615;
 // The statistics button stands beside the picture, in the strip above the result text.
 constexpr int kStatisticsLeft = 1680;
+// 「もう一度」 stands beside it, clear of the manual-registration button.
+constexpr int kRetryLeft = 3000;
 constexpr int kRegistLeft = 7080, kOkLeft = 8400, kButtonTop = 120, kButtonWidth = 1215, kButtonHeight = 495;
 constexpr double kSmallestRankPoints = 24.0;
+// The band under the window's own area: a line of the height of a button, and the margin.
+constexpr int kBandLineHeight = 495;
+constexpr int kFiguresButtonWidth = 1800;
+// How many rows the table of the sentences shows before it scrolls.
+constexpr int kTableRows = 8;
 
 const QString kCommentTitle = QStringLiteral("コメントの入力");
 const QString kCommentLabel = QStringLiteral("ネットランキング用のコメントを入力してください");
@@ -220,6 +231,19 @@ ResultScreen::ResultScreen(Globals &g, const GameFiles &files, QWidget *parent, 
     m_statusLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_statusLabel->setVisible(m_g.intNetRanking != 0);
 
+    m_bestLabel = new QLabel(this);
+    m_bestLabel->setObjectName(QStringLiteral("BestLbl"));
+    m_bestLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_bestLabel->setFont(makeFont(Fonts::kProportionalGothic, 11, true));
+    m_bestLabel->hide();
+
+    m_figuresButton = makeButton(this, "FiguresBtn", kFiguresClosed, QRect());
+    m_figuresButton->hide();
+    connect(m_figuresButton, &QPushButton::clicked, this, &ResultScreen::toggleFigures);
+
+    m_figuresTable = new SentenceTable(this);
+    m_figuresTable->hide();
+
     m_picture = new QLabel(this);
     m_picture->setObjectName(QStringLiteral("Image1"));
     m_picture->setGeometry(Twips::rect(120, 120, 1440, 735, this));
@@ -240,6 +264,15 @@ ResultScreen::ResultScreen(Globals &g, const GameFiles &files, QWidget *parent, 
     m_statisticsButton->setEnabled(false);
     m_statisticsButton->setToolTip(StatisticsWindow::kDescription);
     connect(m_statisticsButton, &QPushButton::clicked, this, &ResultScreen::showStatistics);
+
+    // Plays the same course again: on, with OK, once the registration is over.
+    m_retryButton = makeButton(this, "RetryBtn", QStringLiteral("もう一度"), QRect());
+    m_retryButton->setEnabled(false);
+    m_retryButton->setToolTip(QStringLiteral("同じコースをもう一度プレイします（R キー）"));
+    connect(m_retryButton, &QPushButton::clicked, this, [this] {
+        m_retryRequested = true;
+        accept();
+    });
 
     WindowFit::fixSize(this, QSize(Twips::toPixels(kClientWidth, this), Twips::toPixels(kClientHeight, this)));
     layOut();
@@ -283,6 +316,89 @@ bool ResultScreen::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+void ResultScreen::setPreviousBest(const std::optional<PreviousBest> &previous)
+{
+    const int extraBefore = extraHeight();
+    if (previous) {
+        m_bestLabel->setText(personalBestLine(*previous, m_g.sngPoint));
+        // A new best stands out; the best that was not beaten is told plainly.
+        const bool newBest = previous->point && m_g.sngPoint > *previous->point;
+        QPalette palette = m_bestLabel->palette();
+        palette.setColor(QPalette::WindowText,
+                         newBest ? QColor(200, 60, 0) : this->palette().color(QPalette::WindowText));
+        m_bestLabel->setPalette(palette);
+    }
+    m_bestLabel->setVisible(previous.has_value());
+    fitExtra(extraBefore);
+}
+
+void ResultScreen::setSentenceFigures(std::vector<SentenceFigures> sentences)
+{
+    const int extraBefore = extraHeight();
+    m_figuresTable->setSentences(std::move(sentences));
+    m_figuresButton->setVisible(!m_figuresTable->isEmpty());
+    if (m_figuresTable->isEmpty()) {
+        m_tableHeight = 0;
+        m_figuresTable->hide();
+        m_figuresButton->setText(kFiguresClosed);
+    }
+    fitExtra(extraBefore);
+}
+
+void ResultScreen::toggleFigures()
+{
+    const int extraBefore = extraHeight();
+    if (m_tableHeight > 0) {
+        m_tableHeight = 0;
+    } else {
+        // As many rows as kTableRows before it scrolls, fewer when the screen has no
+        // room for them under the window.
+        const int edge = Twips::toPixels(kEdge, this);
+        int rows = std::min(kTableRows, m_figuresTable->rowCount());
+        const QRect available = WindowFit::availableGeometry(this);
+        if (available.isValid()) {
+            const QMargins frame = WindowFit::frameMargins(this);
+            const int room = available.height() - frame.top() - frame.bottom() - height() - edge
+                             - m_figuresTable->heightFor(0);
+            rows = std::clamp(room / m_figuresTable->rowHeight(), 1, rows);
+        }
+        m_tableHeight = m_figuresTable->heightFor(rows) + edge;
+    }
+    m_figuresButton->setText(m_tableHeight > 0 ? kFiguresOpen : kFiguresClosed);
+    m_figuresTable->setVisible(m_tableHeight > 0);
+    fitExtra(extraBefore);
+    if (isVisible())
+        WindowFit::keepOnScreen(this);
+}
+
+int ResultScreen::bandHeight() const
+{
+    if (m_bestLabel->isHidden() && m_figuresTable->isEmpty())
+        return 0;
+    return Twips::toPixels(kBandLineHeight + kEdge, this);
+}
+
+int ResultScreen::extraHeight() const
+{
+    return bandHeight() + m_tableHeight;
+}
+
+void ResultScreen::fitExtra(int extraHeightBefore)
+{
+    WindowFit::fixSize(this, QSize(width(), height() - extraHeightBefore + extraHeight()));
+    layOut();
+}
+
+void ResultScreen::keyPressEvent(QKeyEvent *event)
+{
+    const bool plainKey = (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == 0;
+    if (event->key() == Qt::Key_R && plainKey && !event->isAutoRepeat() && m_retryButton->isEnabled()) {
+        m_retryButton->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void ResultScreen::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
@@ -318,8 +434,19 @@ void ResultScreen::layOut()
     m_manualButton->setGeometry(QRect(QPoint(fromRight(kRegistLeft), buttonTop), buttonSize));
     m_okButton->setGeometry(QRect(QPoint(fromRight(kOkLeft), buttonTop), buttonSize));
     m_statisticsButton->setGeometry(QRect(QPoint(Twips::toPixels(kStatisticsLeft, this), buttonTop), buttonSize));
+    m_retryButton->setGeometry(QRect(QPoint(Twips::toPixels(kRetryLeft, this), buttonTop), buttonSize));
     placeRank();
     placeStatus();
+    // The band under the window's own area, which keeps its places above it: the best
+    // at its left, the button of the table at its right, and the table under it.
+    const int bandTop = height() - extraHeight();
+    const int lineHeight = Twips::toPixels(kBandLineHeight, this);
+    const QRect figuresButton(fromRight(kOkLeft + kButtonWidth - kFiguresButtonWidth), bandTop,
+                              Twips::toPixels(kFiguresButtonWidth, this), lineHeight);
+    m_figuresButton->setGeometry(figuresButton);
+    const int bestRight = m_figuresTable->isEmpty() ? width() - edge : figuresButton.left() - edge;
+    m_bestLabel->setGeometry(within(QRect(edge, bandTop, std::max(0, bestRight - edge), lineHeight)));
+    m_figuresTable->setGeometry(edge, bandTop + bandHeight(), width() - 2 * edge, std::max(0, m_tableHeight - edge));
     m_layingOut = false;
 }
 
@@ -347,6 +474,7 @@ void ResultScreen::runSequence()
     m_okButton->setDefault(true);
     m_okButton->setFocus();
     m_statisticsButton->setEnabled(true);
+    m_retryButton->setEnabled(true);
 }
 
 void ResultScreen::showStatistics()
@@ -502,15 +630,18 @@ void ResultScreen::placeStatus()
 {
     // The status stands at its place when its lines fit there; a longer one moves up,
     // never onto the result text, and the window grows when even that is not enough.
+    // The band under the window's own area stays under it.
     const int edge = Twips::toPixels(kEdge, this);
+    const int band = extraHeight();
+    const int areaHeight = height() - band;
     const QRect prescribed = Twips::rect(kStatusLeft, kStatusTop, kStatusWidth, kStatusHeight, this);
     const int width = m_statusLabel->width();
     const int needed = m_statusLabel->heightForWidth(width);
     const QList<QRect> lines = resultTextLines();
     const int textBottom = lines.isEmpty() ? 0 : lines.back().bottom() + 1;
-    const int top = std::max(textBottom, std::min(prescribed.top(), height() - edge - needed));
-    if (top + needed + edge > height())
-        WindowFit::fixSize(this, QSize(this->width(), top + needed + edge));
+    const int top = std::max(textBottom, std::min(prescribed.top(), areaHeight - edge - needed));
+    if (top + needed + edge > areaHeight)
+        WindowFit::fixSize(this, QSize(this->width(), top + needed + edge + band));
     m_statusLabel->setGeometry(prescribed.left(), top, width,
-                               std::max(needed, std::min(prescribed.height(), height() - top)));
+                               std::max(needed, std::min(prescribed.height(), height() - band - top)));
 }

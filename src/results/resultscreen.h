@@ -3,7 +3,9 @@
 #include "common/gamefiles.h"
 #include "common/globals.h"
 #include "history/statisticswindow.h"
+#include "previousbest.h"
 #include "registration.h"
+#include "sentencefigures.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -14,6 +16,7 @@
 
 class QLabel;
 class QPushButton;
+class SentenceTable;
 class QTimer;
 
 // The result screen: the result text and the rank of the finished course. Half a
@@ -44,9 +47,24 @@ public:
     // The window's close box and Escape close it like OK, once OK is enabled.
     void reject() override;
 
+    // Shows the course's best before this run in a band under the window's own area,
+    // with the gain of a new best. Nothing is shown without a history (nullopt).
+    void setPreviousBest(const std::optional<PreviousBest> &previous);
+
+    // The figures of each sentence, in a table that the player folds out under the
+    // band; no table without sentences.
+    void setSentenceFigures(std::vector<SentenceFigures> sentences);
+    // The caption of the button that folds the table out and in.
+    static const QString kFiguresClosed;
+    static const QString kFiguresOpen;
+
+    // Closed by 「もう一度」 or the key R: the same course is to be played again.
+    bool retryRequested() const { return m_retryRequested; }
+
 protected:
     // Swallows the player's input to this window while the registration runs.
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -63,6 +81,13 @@ private:
     void layOut();
     void placeRank();
     void placeStatus();
+    // The height of the band under the window's own area: none while it shows nothing.
+    int bandHeight() const;
+    // What the band and the table, when open, add under the window's own area.
+    int extraHeight() const;
+    // Gives the window the height of its own area and of what stands under it.
+    void fitExtra(int extraHeightBefore);
+    void toggleFigures();
 
     Globals &m_g;
     GameFiles m_files;
@@ -70,14 +95,20 @@ private:
     StatisticsWindow::Sources m_statisticsSources;
     bool m_registering = false;
     bool m_layingOut = false;
+    bool m_retryRequested = false;
 
     QLabel *m_resultLabel;
     QLabel *m_rankLabel;
     QLabel *m_statusLabel;
     QLabel *m_picture;
+    QLabel *m_bestLabel;
+    QPushButton *m_figuresButton;
+    SentenceTable *m_figuresTable;
+    int m_tableHeight = 0; // 0 while the table is folded in
     QPushButton *m_manualButton;
     QPushButton *m_okButton;
     QPushButton *m_statisticsButton;
+    QPushButton *m_retryButton;
     QTimer *m_sequenceTimer;
     QTimer *m_waitTimer;
     QElapsedTimer m_waiting;

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 using namespace ScreenTesting;
@@ -371,6 +373,92 @@ TEST_F(OwnFileTest, BrokenFileIsToldOfWhenChosen)
         EXPECT_EQ(g.strFilePath, choose);
     }
 }
+
+struct PlayAgainCase
+{
+    const char *name;
+    QByteArray fileMeanwhile; // what the file holds when the player asks again; empty: unchanged
+    int playScreens;
+    QStringList messages;
+};
+
+class PlayAgain : public OwnFileTest, public testing::WithParamInterface<PlayAgainCase>
+{
+};
+
+// 「もう一度」 plays the same file again on a fresh play screen, which counts down at once
+// without Start; its file is judged again as the FILE button judges it, so a file broken
+// meanwhile is told of and not played.
+TEST_P(PlayAgain, SameCourseCountsDownAtOnce)
+{
+    const PlayAgainCase &c = GetParam();
+    const QString ownFile = folder.write(QStringLiteral("mine.q"), "詩,si\r\n終わり\r\n");
+    choose = ownFile;
+    g.intNetRanking = 0;
+    const auto chooser = driver.onModal;
+    int screens = 0;
+    int results = 0;
+    int pollsOfTheSecond = 0;
+    std::optional<CourseRun::Stage> secondStage;
+    driver.onModal = [&](QWidget *modal) {
+        if (modal->objectName() == QLatin1String("Main")) {
+            auto *play = static_cast<PlayScreen *>(modal);
+            if (!play->property("seen").toBool()) {
+                play->setProperty("seen", true);
+                ++screens;
+                playedCourses.append(g.strCourse + QLatin1Char('|') + g.strFilePath);
+                if (screens == 1) {
+                    QTest::mouseClick(play->findChild<QPushButton *>(QStringLiteral("StartBtn")), Qt::LeftButton);
+                    play->findChild<QTimer *>(QStringLiteral("Timer3"))->setInterval(1);
+                }
+                return true;
+            }
+            if (screens == 1 && play->course().stage() == CourseRun::Stage::Playing && !play->property("typed").toBool()) {
+                play->setProperty("typed", true);
+                // Typed from the play screen's own event loop: the result screen opens in it.
+                QTimer::singleShot(0, play, [play] { QTest::keyClicks(play, QStringLiteral("si")); });
+            } else if (screens == 2) {
+                // The count-down starts without a click, within a moment of the screen opening.
+                if (play->course().stage() != CourseRun::Stage::Waiting || ++pollsOfTheSecond > 50) {
+                    secondStage = play->course().stage();
+                    play->reject();
+                }
+            }
+            return true;
+        }
+        if (modal->objectName() == QLatin1String("Result")) {
+            auto *again = modal->findChild<QPushButton *>(QStringLiteral("RetryBtn"));
+            if (!again || !again->isEnabled())
+                return true;
+            if (++results == 1) {
+                if (!c.fileMeanwhile.isEmpty())
+                    folder.write(QStringLiteral("mine.q"), c.fileMeanwhile);
+                QTest::keyClick(modal, Qt::Key_R);
+            } else {
+                modal->findChild<QPushButton *>(QStringLiteral("OkBtn"))->click();
+            }
+            return true;
+        }
+        return chooser(modal);
+    };
+    QTest::mouseClick(button(QStringLiteral("FileBtn")), Qt::LeftButton);
+
+    EXPECT_EQ(results, 1);
+    EXPECT_EQ(screens, c.playScreens);
+    EXPECT_EQ(playedCourses, QStringList(c.playScreens, QStringLiteral("file|") + ownFile));
+    EXPECT_EQ(driver.messagesSeen, c.messages);
+    if (c.playScreens == 2) {
+        ASSERT_TRUE(secondStage.has_value());
+        EXPECT_EQ(*secondStage, CourseRun::Stage::CountDown);
+    }
+    EXPECT_TRUE(menu->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Menu, PlayAgain,
+    testing::Values(PlayAgainCase{"SameFile", {}, 2, {}},
+                    PlayAgainCase{"FileBrokenMeanwhile", "猿,saru\n", 1, QStringList{kNoEndMarkerMessage}}),
+    caseName);
 
 struct ArrowCase
 {

@@ -453,4 +453,83 @@ TEST_F(HistoryStoreTest, WriterReportsEachRun)
     EXPECT_EQ(store.runCount(), 3);
 }
 
+// --- The best of a course so far ---
+
+// A small history: runs of two built-in courses, one of them left with Escape at a
+// higher figure, and runs of two player files of the same name but other questions.
+class BestPointTest : public HistoryStoreTest
+{
+protected:
+    void SetUp() override
+    {
+        store = std::make_unique<HistoryStore>(dbPath());
+        add(QStringLiteral("normal"), 0x1111u, true, 200.0f);
+        add(QStringLiteral("normal"), 0x1111u, true, 250.5f);
+        add(QStringLiteral("normal"), 0x1111u, false, 900.0f); // left: not a result
+        add(QStringLiteral("special"), 0x2222u, true, -40.0f);
+        add(QStringLiteral("special"), 0x2222u, true, -12.5f);
+        add(QStringLiteral("file"), 0xAAAAu, true, 120.0f);
+        add(QStringLiteral("file"), 0xAAAAu, false, 999.0f);
+        add(QStringLiteral("file"), 0xBBBBu, true, 480.25f);
+    }
+
+    void add(const QString &course, quint32 crc, bool completed, float point)
+    {
+        RunRecord run = sampleRun(int(store->runCount().value_or(0)));
+        run.course = course;
+        run.fileCrc = crc;
+        run.completed = completed;
+        run.point = point;
+        ASSERT_TRUE(store->addRun(run)) << qPrintable(store->error());
+    }
+
+    std::unique_ptr<HistoryStore> store;
+};
+
+struct BestPointCase
+{
+    const char *name;
+    const char *course;
+    quint32 crc;
+    std::optional<float> best;
+};
+
+class BestPoint : public BestPointTest, public testing::WithParamInterface<BestPointCase>
+{
+};
+
+TEST_P(BestPoint, IsTheHighestCompletedRunOfTheCourseOrFile)
+{
+    const BestPointCase &c = GetParam();
+    const std::optional<PreviousBest> best = store->bestPoint(QString::fromLatin1(c.course), c.crc);
+    ASSERT_TRUE(best) << qPrintable(store->error());
+    EXPECT_EQ(best->point, c.best);
+}
+
+const BestPointCase kBestPoints[] = {
+    {"BuiltInCourseLeftRunNotCounted", "normal", 0x1111u, 250.5f},
+    // A built-in course is one course whatever its file's checksum says.
+    {"BuiltInCourseAnyChecksum", "normal", 0x9999u, 250.5f},
+    {"NegativePoints", "special", 0x2222u, -12.5f},
+    {"CourseNeverPlayed", "apply", 0x1111u, std::nullopt},
+    {"CourseNamesAreExact", "Normal", 0x1111u, std::nullopt},
+    {"FileByItsChecksum", "file", 0xAAAAu, 120.0f},
+    {"OtherFileOfTheSameName", "file", 0xBBBBu, 480.25f},
+    {"FileNeverPlayed", "file", 0x1111u, std::nullopt},
+};
+
+INSTANTIATE_TEST_SUITE_P(HistoryStore, BestPoint, testing::ValuesIn(kBestPoints), caseName);
+
+// A file that is not a history: nothing to tell, rather than "no best yet".
+TEST_F(HistoryStoreTest, BestPointOfAnUnreadableFileIsNothing)
+{
+    QFile garbage(dbPath());
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray(4096, 'x'));
+    garbage.close();
+    HistoryStore store(dbPath());
+    EXPECT_FALSE(store.bestPoint(QStringLiteral("normal"), 0));
+    EXPECT_TRUE(store.error().contains(QStringLiteral("history.db"))) << qPrintable(store.error());
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include "common/shiftjis.h"
 #include "play/courserun.h"
+#include "results/sentencefigures.h"
 
 #include "casename.h"
 #include "tempfolder.h"
@@ -214,6 +215,40 @@ TEST_F(CourseRunTest, WrongKeysAddUpOverSentences)
     EXPECT_TRUE(type("qqu"));
     EXPECT_EQ(g.intDiffType, 5);
     EXPECT_EQ(g.intAllType, 8);
+}
+
+// The result screen's table of a played course: each sentence's time by the clock,
+// from its appearance to its last key, and its wrong keys, which add up to the
+// course's count of wrong keys whatever spellings the player used.
+TEST_F(CourseRunTest, SentenceFiguresFollowTheClockAndTheWrongKeys)
+{
+    writeCourse(QStringLiteral("月,tuki\r\n地図,tizu\r\nお茶,ocha\r\n終わり\r\n"));
+    run().start();
+    type("x"); // during the count-down: a wrong key of the first sentence
+    startPlaying();
+    nowMs += 700;
+    type("tsuq");
+    nowMs += 800;
+    type("ki");
+    nowMs += 2000;
+    type("chiqzzu");
+    nowMs += 400;
+    EXPECT_TRUE(type("ocha"));
+    ASSERT_EQ(run().stage(), CourseRun::Stage::Finished);
+
+    const std::optional<History::RunRecord> record = run().takeRecord();
+    ASSERT_TRUE(record);
+    const std::vector<SentenceFigures> rows = sentenceFigures(*record, run().questions());
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].sentence, QStringLiteral("月"));
+    EXPECT_EQ(rows[2].sentence, QStringLiteral("お茶"));
+    EXPECT_EQ(rows[0].timeMs, 1500);
+    EXPECT_EQ(rows[1].timeMs, 2000);
+    EXPECT_EQ(rows[2].timeMs, 400);
+    EXPECT_EQ(rows[0].misses, 2);
+    EXPECT_EQ(rows[1].misses, 2);
+    EXPECT_EQ(rows[2].misses, 0);
+    EXPECT_EQ(rows[0].misses + rows[1].misses + rows[2].misses, g.intDiffType);
 }
 
 // Keys typed as one stream, with no sentence check between them: every key of the

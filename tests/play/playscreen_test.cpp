@@ -1,4 +1,6 @@
 #include "common/shiftjis.h"
+#include "history/historystore.h"
+#include "history/runwriter.h"
 #include "play/guidewidget.h"
 #include "play/kanaline.h"
 #include "play/playscreen.h"
@@ -18,6 +20,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QUrlQuery>
@@ -109,7 +112,7 @@ TEST_F(PlayScreenTest, CountDownSignAndFalseStart)
 {
     folder.writeCourse(QStringLiteral("normal"), kCourse);
     qint64 nowMs = 0;
-    PlayScreen &play = open({[&] { return nowMs; }, {}, {}, {}});
+    PlayScreen &play = open({[&] { return nowMs; }, {}, {}, {}, {}});
     auto *sign = child<QLabel>("CountDownSign");
     auto *falseStart = child<QLabel>("FalseStartSign");
     ASSERT_TRUE(sign && falseStart);
@@ -157,7 +160,7 @@ TEST_F(PlayScreenTest, WholeCourseIsEvaluatedStoredAndRegistered)
     useSettings(true, server.address());
     ModalDriver driver(QStringLiteral("よろしく #1&2"));
     qint64 nowMs = 0;
-    PlayScreen &play = open({[&] { return nowMs; }, {}, {}, {}});
+    PlayScreen &play = open({[&] { return nowMs; }, {}, {}, {}, {}});
     EXPECT_EQ(play.windowTitle(), QStringLiteral("Sorakey"));
     EXPECT_FALSE(child<QLabel>("Label1")->isVisible());
 
@@ -266,7 +269,7 @@ TEST_F(PlayScreenTest, NoServerGivesTheFailureAndKeepsTheNewBest)
     useSettings(true, QStringLiteral("http://127.0.0.1:%1").arg(port));
     ModalDriver driver;
     qint64 nowMs = 0;
-    PlayScreen &play = open({[&] { return nowMs; }, {}, {}, {}});
+    PlayScreen &play = open({[&] { return nowMs; }, {}, {}, {}, {}});
     start();
     ASSERT_TRUE(waitForPlay());
     nowMs += 2000;
@@ -332,7 +335,7 @@ TEST_F(PlayScreenTest, RecordIsHandedOverOnceWhenTheCourseEnds)
     bool keptBeforeResult = false;
     driver.onResult = [&](QWidget *) { keptBeforeResult = kept.size() == 1; };
 
-    PlayScreen &play = open({{}, {}, {}, keeper});
+    PlayScreen &play = open({{}, {}, {}, keeper, {}});
     start();
     ASSERT_TRUE(waitForPlay());
     QTest::keyClicks(&play, QStringLiteral("shiqka"));
@@ -348,7 +351,7 @@ TEST_F(PlayScreenTest, RecordIsHandedOverOnceWhenTheCourseEnds)
     EXPECT_EQ(kept[0].keys[3].unit, QStringLiteral("か"));
     EXPECT_EQ(kept[0].rank, g.strRank);
 
-    PlayScreen &left = open({{}, {}, {}, keeper});
+    PlayScreen &left = open({{}, {}, {}, keeper, {}});
     start();
     ASSERT_TRUE(waitForPlay());
     QTest::keyClicks(&left, QStringLiteral("sh"));
@@ -359,12 +362,89 @@ TEST_F(PlayScreenTest, RecordIsHandedOverOnceWhenTheCourseEnds)
     EXPECT_EQ(kept[1].guides, std::vector<QString>{QStringLiteral("shi")});
     EXPECT_EQ(kept[1].keys.size(), 2u);
 
-    PlayScreen &untouched = open({{}, {}, {}, keeper});
+    PlayScreen &untouched = open({{}, {}, {}, keeper, {}});
     start();
     ASSERT_TRUE(waitForPlay());
     QTest::keyClick(&untouched, Qt::Key_Escape);
     screen.reset();
     EXPECT_EQ(kept.size(), 2u);
+}
+
+// The result screen shows the course's best from the history as the game keeps it: the
+// store written on the writer's thread. The first result has none; a faster second run
+// is a new best over the first, never over itself, although its own record is on its
+// way to the store as the screen opens. Nothing of it reaches the settings file.
+TEST_F(PlayScreenTest, ResultShowsTheBestOfTheEarlierRunsOnly)
+{
+    folder.writeCourse(QStringLiteral("normal"), QStringLiteral("詩,si\r\n蚊,ka\r\n終わり\r\n"));
+    useSettings(false, QStringLiteral("http://127.0.0.1:1"));
+    const QByteArray settingsBefore = folder.read(QStringLiteral("setting.ini"));
+    History::HistoryStore store(folder.file(QStringLiteral("history.db")));
+    History::RunWriter writer(store);
+    qint64 nowMs = 0;
+    PlayScreen::Services services{[&] { return nowMs; }, {}, {},
+                                  [&](History::RunRecord run) { writer.keep(std::move(run)); },
+                                  [&](const History::RunRecord &run) {
+                                      writer.flush();
+                                      return store.bestPoint(run.course, run.fileCrc);
+                                  }};
+    ModalDriver driver;
+    QStringList lines;
+    driver.onResult = [&](QWidget *result) {
+        auto *best = result->findChild<QLabel *>(QStringLiteral("BestLbl"));
+        lines.append(best && best->isVisible() ? best->text() : QStringLiteral("(none)"));
+    };
+    std::vector<float> points;
+    for (const qint64 secondsTaken : {4, 2}) {
+        PlayScreen &play = open(services);
+        start();
+        ASSERT_TRUE(waitForPlay());
+        nowMs += secondsTaken * 1000;
+        QTest::keyClicks(&play, QStringLiteral("sika"));
+        ASSERT_TRUE(waitForClose());
+        points.push_back(g.sngPoint);
+    }
+    ASSERT_EQ(lines.size(), 2);
+    ASSERT_GT(points[1], points[0]);
+    EXPECT_EQ(lines[0], personalBestLine(PreviousBest{}, points[0]));
+    EXPECT_EQ(lines[1], personalBestLine(PreviousBest{points[0]}, points[1]));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("自己ベスト更新！"))) << lines[1].toStdString();
+    EXPECT_EQ(g.lngNormalHiScore, 0);
+    EXPECT_EQ(folder.read(QStringLiteral("setting.ini")), settingsBefore);
+    writer.flush();
+    EXPECT_EQ(store.runCount(), 2);
+}
+
+// The result screen's table holds each sentence of the course as it was typed: its
+// time by the clock and its wrong keys, the count-down's key with the first.
+TEST_F(PlayScreenTest, ResultTableHoldsEachSentence)
+{
+    folder.writeCourse(QStringLiteral("normal"), QStringLiteral("詩,si\r\n蚊,ka\r\n終わり\r\n"));
+    useSettings(false, QStringLiteral("http://127.0.0.1:1"));
+    qint64 nowMs = 0;
+    ModalDriver driver;
+    QStringList rows;
+    driver.onResult = [&](QWidget *result) {
+        auto *table = result->findChild<QTableWidget *>(QStringLiteral("FiguresTable"));
+        ASSERT_NE(table, nullptr);
+        for (int row = 0; row < table->rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < table->columnCount(); ++column)
+                cells.append(table->item(row, column)->text());
+            rows.append(cells.join(QLatin1Char('|')));
+        }
+    };
+    PlayScreen &play = open({[&] { return nowMs; }, {}, {}, {}, {}});
+    start();
+    QTest::keyClicks(&play, QStringLiteral("x"));
+    ASSERT_TRUE(waitForPlay());
+    nowMs += 1250;
+    QTest::keyClicks(&play, QStringLiteral("shi"));
+    nowMs += 3000;
+    QTest::keyClicks(&play, QStringLiteral("kqa"));
+    ASSERT_TRUE(waitForClose());
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("1|詩|1.25|1"), QStringLiteral("2|蚊|3.00|1")}));
+    EXPECT_EQ(g.intDiffType, 2);
 }
 
 TEST_F(PlayScreenTest, EnterOrSpaceOnTheStartButtonStarts)
@@ -411,7 +491,7 @@ TEST_F(PlayScreenTest, ClockKeepsTimeWhileTheEventLoopIsBlocked)
     folder.writeCourse(QStringLiteral("normal"), kCourse);
     useSettings(false, QStringLiteral("http://127.0.0.1:1"));
     qint64 nowMs = 5000;
-    open({[&] { return nowMs; }, {}, {}, {}});
+    open({[&] { return nowMs; }, {}, {}, {}, {}});
     start();
     ASSERT_TRUE(waitForPlay());
 
@@ -766,7 +846,7 @@ TEST_F(PlayScreenTest, MissesMarkTheirCharactersAndFade)
     folder.writeCourse(QStringLiteral("normal"), kCourse);
     useSettings(false, QStringLiteral("http://127.0.0.1:1"));
     qint64 nowMs = 0;
-    PlayScreen &play = open({[&] { return nowMs; }, {}, {}, {}});
+    PlayScreen &play = open({[&] { return nowMs; }, {}, {}, {}, {}});
     start();
     ASSERT_TRUE(waitForPlay());
     auto *guide = screen->findChild<GuideWidget *>();
@@ -858,7 +938,7 @@ TEST_F(PlayScreenTest, StripShowsTheCourseSoFar)
     folder.writeCourse(QStringLiteral("normal"), kCourse);
     useSettings(false, QStringLiteral("http://127.0.0.1:1"));
     qint64 nowMs = 0;
-    PlayScreen &play = open({[&] { return nowMs; }, {}, {}, {}});
+    PlayScreen &play = open({[&] { return nowMs; }, {}, {}, {}, {}});
     const auto label = [&](const char *name) { return text(name); };
     EXPECT_EQ(label("ElapsedLabel"), QStringLiteral("0:00.0"));
     EXPECT_EQ(label("MissLabel"), QStringLiteral("ミス 0"));

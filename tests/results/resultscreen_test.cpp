@@ -1,6 +1,7 @@
 #include "casename.h"
 #include "common/shiftjis.h"
 #include "platform/download.h"
+#include "platform/twips.h"
 #include "platform/translations.h"
 #include "results/evaluation.h"
 #include "results/resultscreen.h"
@@ -14,6 +15,9 @@
 #include <QImage>
 #include <QPushButton>
 #include <QScreen>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableWidget>
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
@@ -23,6 +27,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <map>
 
 namespace {
 
@@ -533,6 +539,296 @@ TEST_F(ResultScreenTest, WindowAndButtonsFitTheScreen)
         EXPECT_TRUE(screen.rect().contains(button)) << name;
     }
 }
+
+// --- The personal best from the history ---
+
+// Where the window's own controls stand.
+std::map<QString, QRect> ownPlaces(QWidget *screen)
+{
+    std::map<QString, QRect> places;
+    for (const char *name : {"Label1", "RankLbl", "Label2", "RegistBtn", "OkBtn", "Image1", "StatsBtn"})
+        places[QLatin1String(name)] = screen->findChild<QWidget *>(QLatin1String(name))->geometry();
+    return places;
+}
+
+struct BestBandCase
+{
+    const char *name;
+    std::optional<PreviousBest> previous; // nullopt: no history
+    QString line;                         // for 280 points
+};
+
+class BestBand : public ResultScreenTest, public testing::WithParamInterface<BestBandCase>
+{
+};
+
+// The line stands in a band under the window's own area, whose controls keep their
+// places; without a history there is neither line nor band.
+TEST_P(BestBand, StandsUnderTheWindowsOwnArea)
+{
+    const BestBandCase &c = GetParam();
+    g.intNetRanking = 0;
+    g.strCourse = QStringLiteral("normal");
+    ASSERT_EQ(g.sngPoint, 280.0f);
+    ResultScreen plain(g, GameFiles(folder.path()));
+    plain.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plain));
+
+    ResultScreen screen(g, GameFiles(folder.path()));
+    screen.setPreviousBest(c.previous);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    auto *best = child<QLabel>(&screen, "BestLbl");
+    ASSERT_NE(best, nullptr);
+    EXPECT_EQ(ownPlaces(&screen), ownPlaces(&plain));
+    if (!c.previous) {
+        EXPECT_FALSE(best->isVisible());
+        EXPECT_EQ(screen.size(), plain.size());
+        return;
+    }
+    EXPECT_TRUE(best->isVisible());
+    EXPECT_EQ(best->text(), c.line);
+    EXPECT_EQ(screen.width(), plain.width());
+    EXPECT_GE(best->geometry().top(), plain.height());
+    EXPECT_TRUE(screen.rect().contains(best->geometry()));
+    EXPECT_GE(best->width(), best->sizeHint().width()); // the whole line can be read
+    EXPECT_TRUE(screen.screen()->availableGeometry().contains(screen.frameGeometry()));
+}
+
+const BestBandCase kBestBands[] = {
+    {"NoHistory", std::nullopt, QString()},
+    {"FirstResult", PreviousBest{}, QStringLiteral("自己ベスト：なし（このコースの初めての記録です）")},
+    {"NewBest", PreviousBest{250.5f}, QStringLiteral("自己ベスト更新！ +29.5（これまでの自己ベスト：250.5）")},
+    {"BelowTheBest", PreviousBest{300.0f}, QStringLiteral("自己ベスト：300")},
+};
+
+INSTANTIATE_TEST_SUITE_P(Bests, BestBand, testing::ValuesIn(kBestBands), caseName);
+
+struct BestSequenceCase
+{
+    const char *name;
+    qint32 storedBest;    // the personal best in the settings
+    float historyBest;    // the best of the history, which the screen shows
+    bool newStoredBest;   // what the sequence does: by the settings alone
+    const char *shownStart;
+};
+
+class BestSequence : public ResultScreenTest, public testing::WithParamInterface<BestSequenceCase>
+{
+};
+
+// The history's best is shown only: the comment prompt, the stored best and the flag
+// sent go by the settings' best as they always did.
+TEST_P(BestSequence, GoesByTheSettingsAlone)
+{
+    const BestSequenceCase &c = GetParam();
+    g.strCourse = QStringLiteral("normal");
+    g.lngNormalHiScore = c.storedBest;
+    RankingServer server;
+    g.rankingServer = server.address();
+    ModalDriver driver(QStringLiteral("よろしく"));
+    ResultScreen screen(g, GameFiles(folder.path()));
+    screen.setPreviousBest(PreviousBest{c.historyBest});
+    screen.show();
+    auto *ok = child<QPushButton>(&screen, "OkBtn");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ok->isEnabled(); }, 5000));
+
+    ASSERT_EQ(server.requestLines().size(), 1);
+    EXPECT_TRUE(server.requestLines().front().contains(c.newStoredBest ? "&HiScore=1&" : "&HiScore=0&"));
+    EXPECT_EQ(driver.promptsSeen.size(), c.newStoredBest ? 1 : 0);
+    EXPECT_EQ(g.lngNormalHiScore, c.newStoredBest ? 280 : c.storedBest);
+    EXPECT_EQ(folder.exists(QStringLiteral("setting.ini")), c.newStoredBest);
+    EXPECT_TRUE(child<QLabel>(&screen, "BestLbl")->text().startsWith(QString::fromUtf8(c.shownStart)));
+}
+
+const BestSequenceCase kBestSequences[] = {
+    {"HigherInTheHistoryOnly", 0, 1000.0f, true, "自己ベスト：1000"},
+    {"NewInTheHistoryOnly", 500, 100.0f, false, "自己ベスト更新！ +180"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Bests, BestSequence, testing::ValuesIn(kBestSequences), caseName);
+
+// --- Playing the course again ---
+
+struct CloseCase
+{
+    const char *name;
+    std::function<void(QWidget *screen)> act;
+    bool closes;
+    bool again;
+};
+
+class CloseWays : public ResultScreenTest, public testing::WithParamInterface<CloseCase>
+{
+};
+
+// Once the sequence has ended, 「もう一度」 and R close the screen for the same course
+// again; OK and Escape close it as always, and R with Ctrl is no R.
+TEST_P(CloseWays, AgainOnlyByItsButtonOrR)
+{
+    const CloseCase &c = GetParam();
+    g.intNetRanking = 0;
+    ResultScreen screen(g, GameFiles(folder.path()));
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    auto *again = child<QPushButton>(&screen, "RetryBtn");
+    ASSERT_NE(again, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child<QPushButton>(&screen, "OkBtn")->isEnabled(); }, 5000));
+    EXPECT_TRUE(again->isEnabled());
+    EXPECT_EQ(again->text(), QStringLiteral("もう一度"));
+    c.act(&screen);
+    EXPECT_EQ(screen.isVisible(), !c.closes);
+    if (c.closes) {
+        EXPECT_EQ(screen.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(screen.retryRequested(), c.again);
+}
+
+void click(QWidget *screen, const char *button)
+{
+    QTest::mouseClick(screen->findChild<QPushButton *>(QLatin1String(button)), Qt::LeftButton);
+}
+
+const CloseCase kCloseWays[] = {
+    {"AgainButton", [](QWidget *s) { click(s, "RetryBtn"); }, true, true},
+    {"KeyR", [](QWidget *s) { QTest::keyClick(s, Qt::Key_R); }, true, true},
+    {"KeyShiftR", [](QWidget *s) { QTest::keyClick(s, Qt::Key_R, Qt::ShiftModifier); }, true, true},
+    {"KeyCtrlR", [](QWidget *s) { QTest::keyClick(s, Qt::Key_R, Qt::ControlModifier); }, false, false},
+    {"OkButton", [](QWidget *s) { click(s, "OkBtn"); }, true, false},
+    {"Escape", [](QWidget *s) { QTest::keyClick(s, Qt::Key_Escape); }, true, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Again, CloseWays, testing::ValuesIn(kCloseWays), caseName);
+
+// Before the sequence and while the registration waits for the server, R does nothing
+// and the button is off; both work once OK is on. The button covers no control of the
+// window's own.
+TEST_F(ResultScreenTest, AgainWaitsForTheRegistration)
+{
+    RankingServer server;
+    server.answerDelayMs = 300;
+    g.rankingServer = server.address();
+    ResultScreen screen(g, GameFiles(folder.path()));
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    auto *again = child<QPushButton>(&screen, "RetryBtn");
+    auto *ok = child<QPushButton>(&screen, "OkBtn");
+    EXPECT_FALSE(again->isEnabled());
+    QTest::keyClick(&screen, Qt::Key_R); // before the sequence
+    EXPECT_TRUE(screen.isVisible());
+    bool offDuringTheRequest = false;
+    server.onRequest = [&] {
+        offDuringTheRequest = !again->isEnabled();
+        QWindow *window = screen.windowHandle();
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            window, QEvent::KeyPress, Qt::Key_R, Qt::NoModifier, QStringLiteral("r"));
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            window, QEvent::KeyRelease, Qt::Key_R, Qt::NoModifier, QStringLiteral("r"));
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ok->isEnabled(); }, 5000));
+    QWindowSystemInterface::flushWindowSystemEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(server.requestLines().size(), 1);
+    EXPECT_TRUE(offDuringTheRequest);
+    EXPECT_TRUE(screen.isVisible());
+    EXPECT_FALSE(screen.retryRequested());
+
+    EXPECT_TRUE(again->isEnabled());
+    EXPECT_TRUE(again->isVisible());
+    EXPECT_TRUE(screen.rect().contains(again->geometry()));
+    for (const auto &[name, place] : ownPlaces(&screen)) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_FALSE(again->geometry().intersects(place));
+    }
+    QTest::keyClick(&screen, Qt::Key_R);
+    EXPECT_FALSE(screen.isVisible());
+    EXPECT_TRUE(screen.retryRequested());
+}
+
+// --- The table of the sentences ---
+
+struct FiguresCase
+{
+    const char *name;
+    int sentences;
+    bool scrolls;
+};
+
+class FiguresTable : public ResultScreenTest, public testing::WithParamInterface<FiguresCase>
+{
+};
+
+// The table folds out under the band and in again: the window grows by it and shrinks
+// back, the window's own controls keep their places, and a long sentence is cut short
+// with its whole text in the tip. A long course scrolls rather than growing the window
+// past the screen.
+TEST_P(FiguresTable, FoldsOutUnderTheResultAndBack)
+{
+    const FiguresCase &c = GetParam();
+    g.intNetRanking = 0;
+    ResultScreen plain(g, GameFiles(folder.path()));
+    plain.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plain));
+
+    const QString longSentence = QStringLiteral("吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。").repeated(3);
+    std::vector<SentenceFigures> rows;
+    for (int i = 0; i < c.sentences; ++i)
+        rows.push_back({i + 1, i == 1 ? longSentence : QStringLiteral("月の砂漠"), 1500 + i, i % 3});
+    ResultScreen screen(g, GameFiles(folder.path()));
+    screen.setSentenceFigures(rows);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    auto *toggle = child<QPushButton>(&screen, "FiguresBtn");
+    auto *table = screen.findChild<QTableWidget *>(QStringLiteral("FiguresTable"));
+    ASSERT_TRUE(toggle && table);
+    EXPECT_TRUE(toggle->isVisible());
+    EXPECT_FALSE(table->isVisible());
+    EXPECT_EQ(toggle->text(), ResultScreen::kFiguresClosed);
+    const QSize closed = screen.size();
+    EXPECT_GT(closed.height(), plain.height());
+    EXPECT_GE(toggle->geometry().top(), plain.height());
+    EXPECT_EQ(ownPlaces(&screen), ownPlaces(&plain));
+
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QCoreApplication::processEvents(); // the table lays out its scroll bar
+    EXPECT_TRUE(table->isVisible());
+    EXPECT_EQ(toggle->text(), ResultScreen::kFiguresOpen);
+    EXPECT_EQ(screen.width(), closed.width());
+    EXPECT_GE(screen.height(), closed.height() + table->height());
+    EXPECT_GE(table->geometry().top(), toggle->geometry().bottom());
+    EXPECT_TRUE(screen.rect().contains(table->geometry()));
+    EXPECT_TRUE(screen.screen()->availableGeometry().contains(screen.frameGeometry()));
+    EXPECT_EQ(ownPlaces(&screen), ownPlaces(&plain));
+    ASSERT_EQ(table->rowCount(), c.sentences);
+    EXPECT_EQ(table->item(0, 0)->text(), QStringLiteral("1"));
+    EXPECT_EQ(table->item(0, 1)->text(), QStringLiteral("月の砂漠"));
+    EXPECT_EQ(table->item(0, 2)->text(), QStringLiteral("1.50"));
+    EXPECT_EQ(table->item(1, 3)->text(), QStringLiteral("1"));
+    const QString shown = table->item(1, 1)->text();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("…"))) << shown.toStdString();
+    EXPECT_TRUE(longSentence.startsWith(shown.chopped(1)));
+    EXPECT_LE(table->fontMetrics().horizontalAdvance(shown), table->columnWidth(1));
+    EXPECT_EQ(table->item(1, 1)->toolTip(), longSentence);
+    // Every column in sight, none cut off at the right.
+    int columns = 0;
+    for (int column = 0; column < table->columnCount(); ++column)
+        columns += table->columnWidth(column);
+    EXPECT_LE(columns, table->viewport()->width());
+    EXPECT_EQ(table->verticalScrollBar()->isVisible(), c.scrolls);
+
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_FALSE(table->isVisible());
+    EXPECT_EQ(toggle->text(), ResultScreen::kFiguresClosed);
+    EXPECT_EQ(screen.size(), closed);
+    EXPECT_EQ(ownPlaces(&screen), ownPlaces(&plain));
+}
+
+const FiguresCase kFiguresCases[] = {
+    {"ShortCourse", 3, false},
+    {"LongCourse", 40, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Figures, FiguresTable, testing::ValuesIn(kFiguresCases), caseName);
 
 // The standard dialogs speak Japanese.
 TEST(StandardDialogs, SpeakJapanese)
