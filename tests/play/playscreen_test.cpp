@@ -673,8 +673,10 @@ TEST_F(PlayScreenTest, LongSentencesWrapBeforeTheyShrinkBelowTwelvePoints)
         EXPECT_LE(label->font().pointSizeF(), c.largest);
         expectFitsWhole(label);
         // On one line the sentence keeps its own line; on two it may not reach the guide's.
-        if (!c.wraps)
-            EXPECT_EQ(QRect(label->mapTo(screen.get(), QPoint(0, 0)), label->size()), Twips::rect(120, 120, 8175, 495, screen.get()));
+        if (!c.wraps) {
+            EXPECT_EQ(QRect(label->mapTo(screen.get(), QPoint(0, 0)), label->size()),
+                      Twips::rect(120, 120, 8175, 495, screen.get()));
+        }
         EXPECT_LE(label->mapTo(screen.get(), QPoint(0, label->height())).y(), child<QLabel>("Label2")->mapTo(screen.get(), QPoint(0, 0)).y());
         QTest::keyClick(screen.get(), Qt::Key_Escape);
     }
