@@ -47,8 +47,19 @@ class Game:
         time.sleep(0.5)
 
     def close(self):
+        """Leaves by EXIT from the menu when it is up; kills the game otherwise."""
+        try:
+            if self.process.poll() is None:
+                wait_for_window("Sorakey Menu")
+                time.sleep(0.3)
+                key(*["Tab"] * 8)  # EXIT
+                key("space")
+                self.process.wait(timeout=10)
+        except (AssertionError, subprocess.TimeoutExpired):
+            pass
         if self.process.poll() is None:
             self.process.kill()
+            self.process.wait()
 
 
 def save(window, path):
@@ -108,6 +119,18 @@ def main():
     finally:
         game.close()
 
+    # The menu and the settings dialog with its switches.
+    game = Game(source, work, "settings", 0)
+    try:
+        shot(wait_for_window("Sorakey Menu")[0], "menu")
+        key(*["Tab"] * 7)  # SETTING
+        key("space")
+        shot(wait_for_window("キー入力設定")[0], "settings")
+        key("Escape")
+        wait_for_window("キー入力設定", gone=True)
+    finally:
+        game.close()
+
     # A whole course, registered with the ranking server, then again without the ranking.
     server_log = os.path.join(work, "server.log")
     server = subprocess.Popen([server_program, "--port", str(PORT), "--db", os.path.join(work, "ranking.db"),
@@ -133,6 +156,7 @@ def main():
                 shot(result, f"result-ranking{net_ranking}")
                 key("Return")
                 wait_for_window("成績", gone=True)
+                wait_for_window("Sorakey Menu")
             finally:
                 game.close()
     finally:
