@@ -354,9 +354,12 @@ void MenuScreen::play()
     // menu's button checks it: it may have changed meanwhile.
     for (bool again = false;; again = true) {
         PlayScreen screen(m_g, m_files, m_audio, this, m_playServices);
+        if (!m_playGeometry.isEmpty())
+            screen.restoreGeometry(m_playGeometry);
         if (again)
             QTimer::singleShot(0, &screen, &PlayScreen::startAtOnce);
         screen.exec();
+        m_playGeometry = screen.saveGeometry();
         if (!screen.retryRequested())
             break;
         if (!(m_g.strCourse == QLatin1String("file") ? ownFilePasses() : builtInFilePasses()))

@@ -68,6 +68,9 @@ private:
     GameFiles m_files;
     Audio &m_audio;
     PlayScreen::Services m_playServices;
+    // The play window's size and place when the last course ended, so that a window the
+    // player made larger stays so for the next course; empty before the first.
+    QByteArray m_playGeometry;
     StatisticsWindow::Sources m_statisticsSources;
     // The globals hold the settings as read at start-up, and no settings dialog has been
     // closed since: the next showing shows them as they are. After that, each showing

@@ -460,6 +460,27 @@ INSTANTIATE_TEST_SUITE_P(
                     PlayAgainCase{"FileBrokenMeanwhile", "猿,saru\n", 1, QStringList{kNoEndMarkerMessage}}),
     caseName);
 
+// A play window made larger keeps its size for the next course.
+TEST_F(OwnFileTest, PlayWindowKeepsTheSizeThePlayerGaveIt)
+{
+    choose = folder.write(QStringLiteral("mine.q"), "詩,si\r\n終わり\r\n");
+    const auto chooser = driver.onModal;
+    QList<QSize> sizes;
+    driver.onModal = [&](QWidget *modal) {
+        if (modal->objectName() != QLatin1String("Main"))
+            return chooser(modal);
+        sizes.append(modal->size());
+        if (sizes.size() == 1)
+            modal->resize(modal->size() * 2);
+        static_cast<QDialog *>(modal)->reject();
+        return true;
+    };
+    QTest::mouseClick(button(QStringLiteral("FileBtn")), Qt::LeftButton);
+    QTest::mouseClick(button(QStringLiteral("FileBtn")), Qt::LeftButton);
+    ASSERT_EQ(sizes.size(), 2);
+    EXPECT_EQ(sizes[1], sizes[0] * 2);
+}
+
 struct ArrowCase
 {
     const char *name;
