@@ -159,7 +159,7 @@ class BrokenStore : public RankingStore
 {
 public:
     std::optional<int> add(const ReceivedResult &) override { return std::nullopt; }
-    std::optional<QList<RankingRow>> ranking(const QString &, int) override { return std::nullopt; }
+    std::optional<QList<RankingRow>> ranking(const QString &, int, Ranked) override { return std::nullopt; }
     std::optional<QList<ReceivedResult>> history(const QString &) override { return std::nullopt; }
     std::optional<qint64> count() override { return std::nullopt; }
 };
@@ -195,7 +195,7 @@ class CountingStore : public RankingStore
 {
 public:
     std::optional<int> add(const ReceivedResult &) override { return std::nullopt; }
-    std::optional<QList<RankingRow>> ranking(const QString &, int) override
+    std::optional<QList<RankingRow>> ranking(const QString &, int, Ranked) override
     {
         ++rankingReads;
         return QList<RankingRow>();
