@@ -330,17 +330,22 @@ HttpHandler::Routed RankingServer::Impl::routeRanking(const HttpRequest &request
                                             QStringLiteral("コースは normal、special、apply、mania、file です。")));
         }
     }
-    return kept(only ? "/ranking?" + only->name.toStdString() : "/ranking", [this, only] {
+    // The verified results by default; all=1 every result that may be ranked.
+    const Ranked which = query.value(QLatin1String(Pages::kAllResultsKey)) == QLatin1String("1") ? Ranked::All
+                                                                                                 : Ranked::Verified;
+    const std::string key = std::string(only ? "/ranking?" + only->name.toStdString() : "/ranking")
+        + (which == Ranked::All ? "&all" : "");
+    return kept(key, [this, only, which] {
         QList<Pages::CourseRanking> courses;
         for (const CourseInfo &course : Courses::all()) {
             if (only && only != &course)
                 continue;
-            std::optional<QList<RankingRow>> rows = m_store.ranking(course.name, kRankingRows);
+            std::optional<QList<RankingRow>> rows = m_store.ranking(course.name, kRankingRows, which);
             if (!rows)
                 return readFailure();
             courses.append({&course, std::move(*rows)});
         }
-        return page(200, Pages::ranking(courses, only));
+        return page(200, Pages::ranking(courses, only, which));
     });
 }
 

@@ -182,7 +182,7 @@ class BrowserTest(unittest.TestCase):
         return sorted(best.values(), key=lambda form: -float(form["Point"]))
 
     def test_ranking_lists_each_nicknames_best_in_order(self):
-        self.open("/ranking")
+        self.open("/ranking?all=1")
         self.assertEqual(self.text("h1"), "ネットランキング")
         headings = [h.text for h in self.driver.find_elements(By.CSS_SELECTOR, "section h2")]
         for heading in ("ノーマル", "スペシャル", "アプライ", "マニア", "ファイル"):
@@ -202,7 +202,7 @@ class BrowserTest(unittest.TestCase):
         self.assertEqual(self.text("h1"), "A&B さんの記録")
 
     def test_one_course_ranking_shows_only_that_course(self):
-        self.open("/ranking?course=mania")
+        self.open("/ranking?course=mania&all=1")
         self.assertEqual(self.text("h1"), "ネットランキング：マニア")
         self.assertEqual(len(self.driver.find_elements(By.CSS_SELECTOR, "section#normal")), 0)
         self.assertEqual([row[1] for row in self.rows("mania")], ["そら"])
@@ -248,7 +248,7 @@ class BrowserTest(unittest.TestCase):
         self.assertIn("スペシャルコースのランキングで 1 位です。", self.text("section.ok"))
 
         self.follow(self.driver.find_element(By.LINK_TEXT, "スペシャルのランキングを見る"))
-        self.assertIn("/ranking?course=special", self.driver.current_url)
+        self.assertIn("/ranking?course=special&all=1", self.driver.current_url)
         rows = self.rows("special")
         self.assertEqual(len(rows), 1)
         self.assertEqual(rows[0][1], "ほし")
@@ -266,7 +266,7 @@ class BrowserTest(unittest.TestCase):
         self.assertEqual(self.text("section.ng h2"), "登録できませんでした")
         self.assertEqual(self.driver.find_element(By.ID, "f-Name").get_attribute("value"), "にせ")
         self.assertEqual(self.driver.find_element(By.ID, "f-Password").get_attribute("value"), "AAAAAAAA")
-        self.open("/ranking?course=apply")
+        self.open("/ranking?course=apply&all=1")
         self.assertEqual(self.rows("apply"), [])
 
     def screenshot(self, target, name, size):
