@@ -11,6 +11,8 @@
 #include "store/store.h"
 
 #include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <arpa/inet.h>
 #include <sys/socket.h>
@@ -29,6 +31,12 @@ constexpr int kRankingRows = 100;
 constexpr char kUtf8Html[] = "text/html; charset=utf-8";
 
 constexpr char kGameScript[] = "/cgi-bin/senddata/senddata.cgi";
+
+// A result with its key log. The body holds the log (at most 64 KB as stored) and a
+// few values beside it; a larger body is refused before it is read.
+constexpr char kResultsApi[] = "/api/v2/results";
+constexpr size_t kMaxResultBodyBytes = 64 * 1024;
+constexpr char kJson[] = "application/json; charset=utf-8";
 
 const QString kTooManyText = QStringLiteral("短い間に多くの登録がありました。1分ほど待ってから登録してください。");
 const QString kUnavailableText =
@@ -55,6 +63,21 @@ std::optional<QString> ipAddress(const QByteArray &text)
             return QString::fromLatin1(written);
     }
     return std::nullopt;
+}
+
+// The answer of /api/v2/results: a JSON object.
+HttpAnswer json(int status, const QJsonObject &object)
+{
+    HttpAnswer answer;
+    answer.status = status;
+    answer.contentType = kJson;
+    answer.body = QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+    return answer;
+}
+
+HttpAnswer jsonError(int status, const QString &reason)
+{
+    return json(status, QJsonObject{{QStringLiteral("error"), reason}});
 }
 
 HttpAnswer page(int status, const QString &html)
@@ -156,11 +179,12 @@ QString errorTitle(int status)
 class RankingServer::Impl : public HttpHandler
 {
 public:
-    Impl(RankingStore &store, const ServerOptions &options, ServerClock clock, Log log)
+    Impl(RankingStore &store, const ServerOptions &options, ServerClock clock, Log log, Replay replay)
         : m_store(store)
         , m_options(options)
         , m_clock(std::move(clock))
         , m_log(std::move(log))
+        , m_replay(std::move(replay))
         , m_registrations(store, options.rateLimit, m_clock)
         , http(*this, m_options)
     {
@@ -168,7 +192,10 @@ public:
 
     size_t bodyLimit(std::string_view method, std::string_view target) const override
     {
-        return method == "POST" && pathOf(target) == "/regist" ? kMaxBodyBytes : 0;
+        if (method != "POST")
+            return 0;
+        const std::string_view path = pathOf(target);
+        return path == "/regist" ? kMaxBodyBytes : path == kResultsApi ? kMaxResultBodyBytes : 0;
     }
 
     Routed route(const HttpRequest &request) override;
@@ -185,6 +212,7 @@ public:
 private:
     Routed routeGameRegistration(const HttpRequest &request);
     Routed routeFormRegistration(const HttpRequest &request);
+    Routed routeReplayedRegistration(const HttpRequest &request);
     Routed routeRanking(const HttpRequest &request);
     Routed routePlayer(const HttpRequest &request);
     HttpAnswer home();
@@ -198,6 +226,7 @@ private:
     const ServerOptions m_options;
     const ServerClock m_clock;
     const Log m_log;
+    const Replay m_replay;
     RegistrationService m_registrations;
 
     // The ranking pages and the home page as last made, with the store's generation
@@ -233,6 +262,8 @@ HttpHandler::Routed RankingServer::Impl::route(const HttpRequest &request)
         return routeGameRegistration(request);
     if (request.method == "POST" && path == "/regist")
         return routeFormRegistration(request);
+    if (path == kResultsApi)
+        return routeReplayedRegistration(request);
     return refusal(404);
 }
 
@@ -316,6 +347,46 @@ HttpHandler::Routed RankingServer::Impl::routeFormRegistration(const HttpRequest
             break;
         }
         return page(503, Pages::registForm(values, kUnavailableText));
+    });
+}
+
+// 200 with the verdict ("verified", or "held" with its reason code and text) and the
+// place; 400 when the key log could not be re-played or did not give the values sent;
+// 413 (from the HTTP layer) for a body over kMaxResultBodyBytes; 429 and 503 as for the
+// game's registration, 503 also when this server has no re-play.
+HttpHandler::Routed RankingServer::Impl::routeReplayedRegistration(const HttpRequest &request)
+{
+    if (request.method != "POST") {
+        HttpAnswer answer = jsonError(405, errorTitle(405));
+        answer.headers.emplace_back("Allow", "POST");
+        return answer;
+    }
+    if (!m_replay)
+        return jsonError(503, QStringLiteral("このサーバはキーログを検証できません"));
+    const QString client = clientOf(request);
+    if (!m_registrations.admit(client))
+        return retryInAMinute(jsonError(429, kTooManyText));
+    return Job([this, client, body = QByteArray::fromStdString(request.body)] {
+        const RegistrationService::Outcome outcome = m_registrations.submitReplayed(client, m_replay(body));
+        switch (outcome.kind) {
+        case RegistrationService::Outcome::Kind::Stored: {
+            QJsonObject answer{{QStringLiteral("verdict"), verdictText(outcome.verdict)},
+                               {QStringLiteral("place"), outcome.place}};
+            if (outcome.verdict == Verdict::Held) {
+                answer.insert(QStringLiteral("reason"), outcome.reason);
+                if (const std::optional<KeyTiming::Problem> problem = KeyTiming::problemOfCode(outcome.reason))
+                    answer.insert(QStringLiteral("reasonText"), KeyTiming::reasonText(*problem));
+            }
+            return json(200, answer);
+        }
+        case RegistrationService::Outcome::Kind::Refused:
+            return jsonError(400, outcome.reason);
+        case RegistrationService::Outcome::Kind::TooMany:
+            return retryInAMinute(jsonError(429, kTooManyText));
+        case RegistrationService::Outcome::Kind::Unavailable:
+            break;
+        }
+        return jsonError(503, kUnavailableText);
     });
 }
 
@@ -415,8 +486,9 @@ void RankingServer::logToStandardError(const QString &line)
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
 }
 
-RankingServer::RankingServer(RankingStore &store, const ServerOptions &options, ServerClock clock, Log log)
-    : m(std::make_unique<Impl>(store, options, std::move(clock), std::move(log)))
+RankingServer::RankingServer(RankingStore &store, const ServerOptions &options, ServerClock clock, Log log,
+                             Replay replay)
+    : m(std::make_unique<Impl>(store, options, std::move(clock), std::move(log), std::move(replay)))
 {
 }
 

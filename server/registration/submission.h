@@ -38,6 +38,29 @@ enum class Verdict {
     Held,
 };
 
+// A verdict as the stores and the answers of /api/v2/results write it.
+inline QString verdictText(Verdict verdict)
+{
+    switch (verdict) {
+    case Verdict::Verified:
+        return QStringLiteral("verified");
+    case Verdict::Held:
+        return QStringLiteral("held");
+    case Verdict::Unverified:
+        break;
+    }
+    return QStringLiteral("unverified");
+}
+
+inline Verdict verdictOf(const QString &text)
+{
+    if (text == QLatin1String("verified"))
+        return Verdict::Verified;
+    if (text == QLatin1String("held"))
+        return Verdict::Held;
+    return Verdict::Unverified;
+}
+
 // A submission the server has accepted, with where and when it came from. (Named
 // apart from the game's Registration, the sequence that sends results.)
 struct ReceivedResult

@@ -18,28 +18,6 @@
 
 constexpr int kRegistrationColumns = 18;
 
-// A verdict as the column verdict holds it.
-inline QString verdictText(Verdict verdict)
-{
-    switch (verdict) {
-    case Verdict::Verified:
-        return QStringLiteral("verified");
-    case Verdict::Held:
-        return QStringLiteral("held");
-    case Verdict::Unverified:
-        break;
-    }
-    return QStringLiteral("unverified");
-}
-
-inline Verdict verdictOf(const QString &text)
-{
-    if (text == QLatin1String("verified"))
-        return Verdict::Verified;
-    if (text == QLatin1String("held"))
-        return Verdict::Held;
-    return Verdict::Unverified;
-}
 
 // Hands the fields of a registration to out, column by column in the order above. Out
 // has integer(qint64), number(double), text(QString) and flag(bool).
