@@ -1,13 +1,16 @@
 // Detection figures of the key timing checks: for each kind of run of the typist model
 // (a person, and the scripts that forge one), the share of runs held, by reason.
+// Then the cost of the checks on one run of a person (225 to 1,350 keys).
 // Usage: sorakey_bot_detection [runs per kind, default 10000] [first seed, default 1]
 
 #include "registration/keytiming.h"
 #include "typistmodel.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <vector>
 
 int main(int argc, char **argv)
 {
@@ -33,5 +36,19 @@ int main(int argc, char **argv)
             std::printf(" %s %d", qPrintable(code), count);
         std::printf("\n");
     }
+
+    std::vector<KeyTiming::Timeline> people;
+    std::size_t keys = 0;
+    for (int i = 0; i < runs; ++i) {
+        people.push_back(TypistModel::run(Kind::Person, first + std::uint64_t(i)));
+        keys += people.back().intervalsMs.size();
+    }
+    int held = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (const KeyTiming::Timeline &timeline : people)
+        held += KeyTiming::problem(timeline).has_value() ? 1 : 0;
+    const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
+    std::printf("checks: %.1f us a run of %.0f keys on average (%d held)\n", spent.count() / runs,
+                double(keys) / runs, held);
     return 0;
 }
