@@ -217,7 +217,9 @@ class BrowserTest(unittest.TestCase):
         self.assertEqual(len(self.driver.find_elements(By.CSS_SELECTOR, "section svg")), 2)
         # Newest first: the second normal course leads its table; only the first was a new best.
         normal = self.rows("normal")
-        self.assertEqual([row[-1] for row in normal], ["二回目", "はじめまして"])
+        self.assertEqual([row[-2] for row in normal], ["二回目", "はじめまして"])
+        # Sent by the fourteen-field request: unverified.
+        self.assertEqual([row[-1] for row in normal], ["未検証", "未検証"])
         self.assertEqual([row[1].startswith("★") for row in normal], [False, True])
         chart = self.driver.find_element(By.CSS_SELECTOR, "section#normal svg")
         self.assertGreater(chart.size["width"], 100)
