@@ -137,6 +137,8 @@ CREATE TABLE key_logs (
     registration_id bigint PRIMARY KEY REFERENCES registrations (id),
     log bytea NOT NULL CHECK (octet_length(log) <= 65536)
 );
+-- The logs come compressed: out of line, but not compressed again.
+ALTER TABLE key_logs ALTER COLUMN log SET STORAGE EXTERNAL;
 )sql"},
 };
 
@@ -231,24 +233,26 @@ QByteArray exactText(double value)
     return QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
-// The parameters of kAdd, in text form (the key log as bytea's hex text, NULL when
-// there is none); the array of pointers stays valid while this object lives.
+// The parameters of kAdd, in text form but for the key log, which goes as it is in
+// binary form (NULL when there is none); the arrays stay valid while this object
+// lives.
 class AddParameters
 {
 public:
     explicit AddParameters(const ReceivedResult &registration)
     {
         writeRegistration(registration, *this);
-        const bool hasLog = !registration.keyLog.isEmpty();
-        if (hasLog)
-            m_texts[m_next] = "\\x" + registration.keyLog.toHex();
-        for (std::size_t i = 0; i < m_texts.size(); ++i)
+        for (std::size_t i = 0; i < m_next; ++i)
             m_values[i] = m_texts[i].constData();
-        if (!hasLog)
-            m_values[m_next] = nullptr;
+        const QByteArray &log = registration.keyLog;
+        m_values[m_next] = log.isEmpty() ? nullptr : log.constData();
+        m_lengths[m_next] = int(log.size());
+        m_formats[m_next] = 1;
     }
 
     const char *const *values() const { return m_values.data(); }
+    const int *lengths() const { return m_lengths.data(); }
+    const int *formats() const { return m_formats.data(); }
 
     // What writeRegistration hands over, in column order.
     void integer(qint64 value) { m_texts[m_next++] = QByteArray::number(value); }
@@ -259,6 +263,8 @@ public:
 private:
     std::array<QByteArray, kAddTypes.size()> m_texts;
     std::array<const char *, kAddTypes.size()> m_values{};
+    std::array<int, kAddTypes.size()> m_lengths{};
+    std::array<int, kAddTypes.size()> m_formats{}; // 0: text, 1: binary
     std::size_t m_next = 0;
 };
 
@@ -441,8 +447,8 @@ GroupCommit::Outcome PostgresStore::Private::commitBatch(std::span<const Receive
     for (const ReceivedResult *registration : batch) {
         const AddParameters parameters(*registration);
         sent = sent
-            && PQsendQueryPrepared(connection, "sorakey_add", int(kAddTypes.size()), parameters.values(), nullptr,
-                                   nullptr, 0);
+            && PQsendQueryPrepared(connection, "sorakey_add", int(kAddTypes.size()), parameters.values(),
+                                   parameters.lengths(), parameters.formats(), 0);
     }
     sent = sent && sendPlain("COMMIT");
     if (!sent || !PQpipelineSync(connection) || !flush(connection, deadline))
