@@ -32,10 +32,11 @@ constexpr char kUtf8Html[] = "text/html; charset=utf-8";
 
 constexpr char kGameScript[] = "/cgi-bin/senddata/senddata.cgi";
 
-// A result with its key log. The body holds the log (at most 64 KB as stored) and a
-// few values beside it; a larger body is refused before it is read.
+// A result with its key log. The body holds the log, at most kMaxKeyLogBytes (64 KB)
+// as stored, in base64 (four characters for three bytes) and a few values beside it;
+// a larger body is refused before it is read, a longer log once the body is read.
 constexpr char kResultsApi[] = "/api/v2/results";
-constexpr size_t kMaxResultBodyBytes = 64 * 1024;
+constexpr size_t kMaxResultBodyBytes = 128 * 1024;
 constexpr char kJson[] = "application/json; charset=utf-8";
 
 const QString kTooManyText = QStringLiteral("短い間に多くの登録がありました。1分ほど待ってから登録してください。");
@@ -316,6 +317,7 @@ HttpHandler::Routed RankingServer::Impl::routeGameRegistration(const HttpRequest
             return gameAnswer(400, GameAnswer::refused(outcome.reason));
         case RegistrationService::Outcome::Kind::TooMany:
             return retryInAMinute(gameAnswer(429, GameAnswer::tooMany()));
+        case RegistrationService::Outcome::Kind::TooLarge: // comes only with a key log
         case RegistrationService::Outcome::Kind::Unavailable:
             break;
         }
@@ -343,6 +345,7 @@ HttpHandler::Routed RankingServer::Impl::routeFormRegistration(const HttpRequest
             return page(400, Pages::registForm(values, outcome.reason));
         case RegistrationService::Outcome::Kind::TooMany:
             return retryInAMinute(page(429, Pages::registForm(values, kTooManyText)));
+        case RegistrationService::Outcome::Kind::TooLarge: // comes only with a key log
         case RegistrationService::Outcome::Kind::Unavailable:
             break;
         }
@@ -352,7 +355,8 @@ HttpHandler::Routed RankingServer::Impl::routeFormRegistration(const HttpRequest
 
 // 200 with the verdict ("verified", or "held" with its reason code and text) and the
 // place; 400 when the key log could not be re-played or did not give the values sent;
-// 413 (from the HTTP layer) for a body over kMaxResultBodyBytes; 429 and 503 as for the
+// 413 for a body over kMaxResultBodyBytes (from the HTTP layer, unread) or a key log
+// over kMaxKeyLogBytes; 429 and 503 as for the
 // game's registration, 503 also when this server has no re-play.
 HttpHandler::Routed RankingServer::Impl::routeReplayedRegistration(const HttpRequest &request)
 {
@@ -383,6 +387,8 @@ HttpHandler::Routed RankingServer::Impl::routeReplayedRegistration(const HttpReq
             return jsonError(400, outcome.reason);
         case RegistrationService::Outcome::Kind::TooMany:
             return retryInAMinute(jsonError(429, kTooManyText));
+        case RegistrationService::Outcome::Kind::TooLarge:
+            return jsonError(413, QStringLiteral("キーログが64KBを超えています"));
         case RegistrationService::Outcome::Kind::Unavailable:
             break;
         }

@@ -29,12 +29,12 @@ const Reason &reasonOf(Problem problem)
 }
 
 // The moment of each key, in milliseconds since the course began.
-std::vector<qint64> keyMoments(const std::vector<int> &intervals)
+std::vector<qint64> keyMoments(const std::vector<qint64> &intervals)
 {
     std::vector<qint64> moments;
     moments.reserve(intervals.size());
     qint64 now = 0;
-    for (const int interval : intervals) {
+    for (const qint64 interval : intervals) {
         now += interval;
         moments.push_back(now);
     }
@@ -54,13 +54,13 @@ std::vector<std::size_t> firstKeys(const std::vector<qint64> &moments, const std
 
 } // namespace
 
-std::vector<int> withinSentenceIntervals(const Timeline &timeline)
+std::vector<qint64> withinSentenceIntervals(const Timeline &timeline)
 {
     const std::vector<qint64> moments = keyMoments(timeline.intervalsMs);
     std::vector<bool> opensSentence(timeline.intervalsMs.size() + 1, false);
     for (const std::size_t key : firstKeys(moments, timeline.sentenceShownMs))
         opensSentence[key] = true;
-    std::vector<int> within;
+    std::vector<qint64> within;
     within.reserve(timeline.intervalsMs.size());
     // The first key of the course follows "GO!!", not another key.
     for (std::size_t key = 1; key < timeline.intervalsMs.size(); ++key) {
@@ -82,7 +82,7 @@ std::vector<qint64> readingDelays(const Timeline &timeline)
     return delays;
 }
 
-std::optional<double> lowestVariation(const std::vector<int> &intervals)
+std::optional<double> lowestVariation(const std::vector<qint64> &intervals)
 {
     if (intervals.size() < std::size_t(kWindow))
         return std::nullopt;
@@ -108,18 +108,18 @@ std::optional<double> lowestVariation(const std::vector<int> &intervals)
     return lowest;
 }
 
-int longestShortRun(const std::vector<int> &intervals)
+int longestShortRun(const std::vector<qint64> &intervals)
 {
     int longest = 0;
     int run = 0;
-    for (const int interval : intervals) {
+    for (const qint64 interval : intervals) {
         run = interval < kMinIntervalMs ? run + 1 : 0;
         longest = std::max(longest, run);
     }
     return longest;
 }
 
-std::optional<double> highestSpeed(const std::vector<int> &intervals)
+std::optional<double> highestSpeed(const std::vector<qint64> &intervals)
 {
     if (intervals.size() < std::size_t(kWindow))
         return std::nullopt;
@@ -139,7 +139,7 @@ std::optional<double> highestSpeed(const std::vector<int> &intervals)
 
 std::optional<Problem> problem(const Timeline &timeline)
 {
-    const std::vector<int> within = withinSentenceIntervals(timeline);
+    const std::vector<qint64> within = withinSentenceIntervals(timeline);
     if (const std::optional<double> variation = lowestVariation(within); variation && *variation < kMinVariation)
         return Problem::RegularSpacing;
     if (longestShortRun(within) >= kShortRun)

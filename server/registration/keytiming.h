@@ -39,7 +39,7 @@ struct Timeline
 {
     // One per key that reached the matcher, in order: milliseconds since the previous
     // key (the first key: since the course began).
-    std::vector<int> intervalsMs;
+    std::vector<qint64> intervalsMs;
     // The moment each sentence appeared, in milliseconds since the course began, in order.
     std::vector<qint64> sentenceShownMs;
 };
@@ -66,16 +66,16 @@ QString reasonText(Problem problem);
 
 // The smallest spread (standard deviation / mean) of any kWindow intervals in a row;
 // std::nullopt when there are fewer.
-std::optional<double> lowestVariation(const std::vector<int> &withinSentence);
+std::optional<double> lowestVariation(const std::vector<qint64> &withinSentence);
 // The length of the longest run of intervals in a row under kMinIntervalMs.
-int longestShortRun(const std::vector<int> &withinSentence);
+int longestShortRun(const std::vector<qint64> &withinSentence);
 // The highest speed, in keys per second, of any kWindow intervals in a row;
 // std::nullopt when there are fewer.
-std::optional<double> highestSpeed(const std::vector<int> &withinSentence);
+std::optional<double> highestSpeed(const std::vector<qint64> &withinSentence);
 // The delay from each sentence's appearance to the first key after it, for the
 // sentences that have a key after them.
 std::vector<qint64> readingDelays(const Timeline &timeline);
 // The intervals of the keys that are not the first after a sentence appeared.
-std::vector<int> withinSentenceIntervals(const Timeline &timeline);
+std::vector<qint64> withinSentenceIntervals(const Timeline &timeline);
 
 } // namespace KeyTiming

@@ -26,7 +26,11 @@ RegistrationService::Outcome RegistrationService::submit(const QString &client,
         return {Kind::Refused, 0, readProblem};
     if (const QString problem = refusal(*submission); !problem.isEmpty())
         return {Kind::Refused, 0, problem};
-    return store({*submission, m_clock.wallMs(), client});
+    ReceivedResult result;
+    result.submission = *submission;
+    result.receivedAtMs = m_clock.wallMs();
+    result.clientAddress = client;
+    return store(std::move(result));
 }
 
 RegistrationService::Outcome RegistrationService::submitReplayed(const QString &client, const ReplayOutcome &replay)
@@ -35,12 +39,17 @@ RegistrationService::Outcome RegistrationService::submitReplayed(const QString &
     if (const auto *refused = std::get_if<ReplayRefusal>(&replay))
         return {Kind::Refused, 0, refused->reason};
     const ReplayedRun &run = std::get<ReplayedRun>(replay);
+    if (run.keyLog.size() > kMaxKeyLogBytes)
+        return {Kind::TooLarge, 0, {}};
     if (const QString problem = refusal(run.sent); !problem.isEmpty())
         return {Kind::Refused, 0, problem};
     const QString differs = ReplayCheck::firstDifference(run.sent, run.recomputed);
     if (!differs.isEmpty())
         return {Kind::Refused, 0, QStringLiteral("キーログを再生した成績が送られた成績と合いません（%1）").arg(differs)};
-    ReceivedResult result{run.sent, m_clock.wallMs(), client};
+    ReceivedResult result;
+    result.submission = run.sent;
+    result.receivedAtMs = m_clock.wallMs();
+    result.clientAddress = client;
     result.keyLog = run.keyLog;
     result.verdict = Verdict::Verified;
     if (const std::optional<KeyTiming::Problem> problem = KeyTiming::problem(run.timeline)) {

@@ -25,6 +25,7 @@ public:
                          // ranking of every result (0 when held: reason is the held reason code)
             Refused,     // not a result that can be taken; reason says why
             TooMany,     // the client sent too many in the last minute
+            TooLarge,    // a key log longer than a store keeps (kMaxKeyLogBytes)
             Unavailable, // could not be stored now; the client may try again later
         };
         Kind kind = Kind::Unavailable;
@@ -50,7 +51,8 @@ public:
 
     // Checks and stores a result sent with its key log, once replay has re-played it:
     // refused when the re-play failed or did not reproduce every value sent, or when the
-    // values fail the checks of submit(); stored as held, with the reason, when the
+    // values fail the checks of submit(); too large when its key log is longer than a
+    // store keeps; stored as held, with the reason, when the
     // key log's timing could not come from a person (KeyTiming); else stored verified.
     // The key log is kept with the result either way.
     Outcome submitReplayed(const QString &client, const ReplayOutcome &replay);

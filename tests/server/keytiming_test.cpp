@@ -27,7 +27,7 @@ KeyTiming::Timeline course(const std::vector<int> &pattern, const std::vector<in
         for (int key = 0; key < keys; ++key) {
             const qint64 at = key == 0 ? shown + readings[std::size_t(sentence) % readings.size()]
                                        : now + pattern[next++ % pattern.size()];
-            timeline.intervalsMs.push_back(int(at - now));
+            timeline.intervalsMs.push_back(at - now);
             now = at;
         }
         shown = now + 50;
@@ -75,8 +75,9 @@ TEST_P(TimingTest, FindsTheProblem)
     const TimingCase &c = GetParam();
     const std::optional<Problem> found = KeyTiming::problem(course(c.pattern, c.readings));
     ASSERT_EQ(found.has_value(), c.expected.has_value());
-    if (found)
+    if (found) {
         EXPECT_EQ(KeyTiming::reasonCode(*found), KeyTiming::reasonCode(*c.expected));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TimingTest, testing::ValuesIn(kTimingCases), caseName);
@@ -94,7 +95,7 @@ TEST(KeyTimingTest, KeyOfTheSentencesMillisecondEndedThePreviousOne)
     // The second sentence appears in the millisecond of the first one's last key.
     const KeyTiming::Timeline timeline{{500, 100, 100, 700}, {0, 700}};
     EXPECT_EQ(KeyTiming::readingDelays(timeline), (std::vector<qint64>{500, 700}));
-    EXPECT_EQ(KeyTiming::withinSentenceIntervals(timeline), (std::vector<int>{100, 100}));
+    EXPECT_EQ(KeyTiming::withinSentenceIntervals(timeline), (std::vector<qint64>{100, 100}));
 }
 
 TEST(KeyTimingTest, ReasonCodesReadBack)

@@ -9,7 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <map>
+#include <variant>
 
 namespace {
 
@@ -51,6 +51,10 @@ ReplayOutcome fakeReplay(const QByteArray &body)
         replayed.sent.password = replayed.recomputed.password = QStringLiteral("AAAAAAAA");
         return replayed;
     }
+    if (body == "log-at-the-limit")
+        return run(TypistModel::Kind::Person, "LOG-" + QByteArray(kMaxKeyLogBytes - 4, 'k'));
+    if (body == "log-over-the-limit")
+        return run(TypistModel::Kind::Person, "LOG-" + QByteArray(kMaxKeyLogBytes - 3, 'k'));
     if (body == "too-many-keys")
         return ReplayRefusal{QStringLiteral("キーログのキーが32767を超えています")};
     return ReplayRefusal{QStringLiteral("読めないキーログです")};
@@ -72,9 +76,13 @@ const EndpointCase kEndpointCases[] = {
     {"OtherTimeIsRefused", "other-time", 400, nullptr, "Time"},
     {"ForgedCheckCodeIsRefused", "forged-code", 400, nullptr, "check code"},
     {"TooManyKeysAreRefused", "too-many-keys", 400, nullptr, "32767"},
-    // A body at the limit is read (and re-played); one byte more is not.
-    {"BodyAtTheLimitIsRead", QByteArray(64 * 1024, 'x'), 400, nullptr, "読めない"},
-    {"BodyOverTheLimit", QByteArray(64 * 1024 + 1, 'x'), 413, nullptr, nullptr},
+    // A body at its limit (room for a 64 KB log in base64) is read and re-played; one
+    // byte more is not read.
+    {"BodyAtTheLimitIsRead", QByteArray(128 * 1024, 'x'), 400, nullptr, "読めない"},
+    {"BodyOverTheLimit", QByteArray(128 * 1024 + 1, 'x'), 413, nullptr, nullptr},
+    // The key log as stored: 64 KB is kept, one byte more is not.
+    {"LogAtTheLimit", "log-at-the-limit", 200, "verified", ""},
+    {"LogOverTheLimit", "log-over-the-limit", 413, nullptr, "64KB"},
 };
 
 class ReplayEndpointTest : public HttpTest, public testing::WithParamInterface<EndpointCase>
@@ -93,7 +101,7 @@ TEST_P(ReplayEndpointTest, AnswersAndStores)
     const httplib::Result answer = send(c.body);
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, c.status) << answer->body;
-    if (c.status == 413) {
+    if (c.status == 413 && !c.says) {
         EXPECT_EQ(store->count(), 0);
         return;
     }
@@ -110,7 +118,7 @@ TEST_P(ReplayEndpointTest, AnswersAndStores)
     ASSERT_EQ(history.size(), 1);
     EXPECT_EQ(verdictText(history.front().verdict), QString::fromLatin1(c.verdict));
     EXPECT_EQ(history.front().heldReason, QString::fromUtf8(c.says));
-    EXPECT_EQ(store->keyLog(history.front().id), "LOG-" + c.body);
+    EXPECT_EQ(store->keyLog(history.front().id), std::get<ReplayedRun>(fakeReplay(c.body)).keyLog);
     // Ranked when verified, and then only there in the verified ranking.
     const bool verified = history.front().verdict == Verdict::Verified;
     EXPECT_EQ(json.value(QStringLiteral("place")).toInt(), verified ? 1 : 0);

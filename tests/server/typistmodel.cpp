@@ -56,7 +56,7 @@ KeyTiming::Timeline typed(Draw &draw, const std::vector<int> &lengths, Interval 
         timeline.sentenceShownMs.push_back(shown);
         for (int key = 0; key < length; ++key) {
             const qint64 at = key == 0 ? shown + reading() : now + interval();
-            timeline.intervalsMs.push_back(int(at - now));
+            timeline.intervalsMs.push_back(at - now);
             now = at;
         }
         shown = now + draw.whole(0, 100);
@@ -129,10 +129,10 @@ KeyTiming::Timeline run(Kind kind, std::uint64_t seed)
         // not drift.
         qint64 recordedAt = 0;
         qint64 spedAt = 0;
-        for (const int interval : recorded.intervalsMs) {
+        for (const qint64 interval : recorded.intervalsMs) {
             recordedAt += interval;
             const qint64 at = std::llround(double(recordedAt) / 1.5);
-            sped.intervalsMs.push_back(int(at - spedAt));
+            sped.intervalsMs.push_back(at - spedAt);
             spedAt = at;
         }
         for (const qint64 shown : recorded.sentenceShownMs)
