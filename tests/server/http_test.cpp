@@ -34,6 +34,9 @@ TEST_F(HttpTest, GameRegistrationIsStoredAndAnsweredInShiftJis)
     EXPECT_EQ(stored.submission.point, 4280);
     EXPECT_EQ(stored.clientAddress, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(stored.receivedAtMs, ManualClock::kStartMs);
+    // Sent without a key log: ranked only among every result.
+    EXPECT_EQ(stored.verdict, Verdict::Unverified);
+    EXPECT_TRUE(store->ranking(QStringLiteral("normal"), 10, Ranked::Verified).value().isEmpty());
 }
 
 // Negative points can give a check code with '?' (here -27.96 points: -28 leaves -2):
@@ -397,7 +400,11 @@ TEST_F(HttpTest, RegistPostStoresWhatTheGameWouldSend)
     EXPECT_TRUE(s.hiScore);
     EXPECT_EQ(s.version, QStringLiteral("1.5.0"));
     EXPECT_EQ(s.timeChk, 0);
+    // Sent without a key log.
+    EXPECT_EQ(stored[0].verdict, Verdict::Unverified);
+    EXPECT_EQ(store->keyLog(stored[0].id), QByteArray());
     EXPECT_TRUE(page("/ranking?course=apply&all=1").contains(QStringLiteral(">sora</a>")));
+    EXPECT_FALSE(page("/ranking?course=apply").contains(QStringLiteral(">sora</a>")));
 }
 
 TEST_F(HttpTest, RegistPostRefusedKeepsTheValuesAndNamesTheCheck)
