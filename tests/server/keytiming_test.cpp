@@ -52,6 +52,7 @@ const TimingCase kTimingCases[] = {
     {"SpreadJustUnderTheLimit", {119, 81}, kRead, Problem::RegularSpacing},
     // The varied pauses before each sentence must not hide an even pace within them.
     {"EvenPaceBetweenVariedPauses", {150}, {500, 900, 1400}, Problem::RegularSpacing},
+    {"KeysAllInOneMoment", {0}, kRead, Problem::RegularSpacing},
     {"TwoShortIntervalsInARow", {100, 300, 100, 10, 10, 300}, kRead, std::nullopt},
     {"ThreeShortIntervalsInARow", {100, 300, 100, 10, 10, 10, 300}, kRead, Problem::ShortIntervals},
     {"FifteenMillisecondsIsNotShort", {100, 300, 100, 15, 15, 15, 300}, kRead, std::nullopt},
@@ -84,6 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TimingTest, testing::ValuesIn(kTimingCases), cas
 
 TEST(KeyTimingTest, WindowChecksNeedAWholeWindow)
 {
+    EXPECT_FALSE(KeyTiming::problem({}).has_value());
     // Thirty keys in one sentence at an even pace: too few to judge the spacing.
     const KeyTiming::Timeline shortRun = course({100}, kRead, 1, 30);
     EXPECT_FALSE(KeyTiming::lowestVariation(KeyTiming::withinSentenceIntervals(shortRun)).has_value());
