@@ -1,7 +1,10 @@
 // Figures of the stores under many HTTP workers at once: how many registrations add()
 // stores per second, and how long a caller waits for its answer.
 //
-//   Saturated/<db>/threads:T/nicknames:N  T workers add as fast as they are answered
+//   Saturated/<db>/threads:T/nicknames:N/logged:L
+//                                          T workers add as fast as they are answered;
+//                                          with L = 1 each result is a verified one
+//                                          with a key log of kLogBytes
 //   Paced/<db>/rate:R/nicknames:N         32 workers together send R registrations a
 //                                          second for three seconds, each at its
 //                                          planned moment; the wait is counted from that
@@ -42,6 +45,8 @@ constexpr int kAddsPerWorker = 100;
 constexpr int kPacedWorkers = 32;
 constexpr auto kPacedLength = std::chrono::seconds(3);
 const QString kCourse = QStringLiteral("normal");
+// A compressed key log of a course: about 4 KB, as random as compressed bytes are.
+constexpr qsizetype kLogBytes = 4096;
 
 ReceivedResult registrationOf(int nickname, double point)
 {
@@ -152,11 +157,16 @@ void saturated(benchmark::State &state, Backend backend)
 {
     const int workers = int(state.range(0));
     const int nicknames = int(state.range(1));
+    const bool logged = state.range(2) != 0;
     Subject &s = subject(backend, nicknames);
     if (!s.store) {
         state.SkipWithError(s.error.toStdString().c_str());
         return;
     }
+    QByteArray log(kLogBytes, '\0');
+    std::mt19937 bytes(7);
+    for (char &byte : log)
+        byte = char(bytes());
     Latencies latencies;
     std::int64_t failures = 0;
     for (auto _ : state) {
@@ -167,9 +177,13 @@ void saturated(benchmark::State &state, Backend backend)
             threads.emplace_back([&, w] {
                 std::mt19937 random(unsigned(w) + 1000u * unsigned(state.iterations()));
                 for (int i = 0; i < kAddsPerWorker; ++i) {
-                    const ReceivedResult registration = registrationOf(
+                    ReceivedResult registration = registrationOf(
                         std::uniform_int_distribution(0, nicknames - 1)(random),
                         std::uniform_int_distribution(0, 10000)(random));
+                    if (logged) {
+                        registration.verdict = Verdict::Verified;
+                        registration.keyLog = log;
+                    }
                     const Clock::time_point start = Clock::now();
                     if (!s.store->add(registration))
                         ++failed[w];
@@ -263,10 +277,11 @@ void pages(benchmark::State &state, Backend backend)
 
 void saturatedArguments(benchmark::internal::Benchmark *benchmark)
 {
-    benchmark->ArgNames({"threads", "nicknames"})
-        ->Args({16, 1000})
-        ->Args({64, 1000})
-        ->Args({64, 10000})
+    benchmark->ArgNames({"threads", "nicknames", "logged"})
+        ->Args({16, 1000, 0})
+        ->Args({64, 1000, 0})
+        ->Args({64, 1000, 1})
+        ->Args({64, 10000, 0})
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
 }

@@ -11,6 +11,8 @@
 #include "store/store.h"
 
 #include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <arpa/inet.h>
 #include <sys/socket.h>
@@ -29,6 +31,13 @@ constexpr int kRankingRows = 100;
 constexpr char kUtf8Html[] = "text/html; charset=utf-8";
 
 constexpr char kGameScript[] = "/cgi-bin/senddata/senddata.cgi";
+
+// A result with its key log. The body holds the log, at most kMaxKeyLogBytes (64 KB)
+// as stored, in base64 (four characters for three bytes) and a few values beside it;
+// a larger body is refused before it is read, a longer log once the body is read.
+constexpr char kResultsApi[] = "/api/v2/results";
+constexpr size_t kMaxResultBodyBytes = 128 * 1024;
+constexpr char kJson[] = "application/json; charset=utf-8";
 
 const QString kTooManyText = QStringLiteral("短い間に多くの登録がありました。1分ほど待ってから登録してください。");
 const QString kUnavailableText =
@@ -55,6 +64,21 @@ std::optional<QString> ipAddress(const QByteArray &text)
             return QString::fromLatin1(written);
     }
     return std::nullopt;
+}
+
+// The answer of /api/v2/results: a JSON object.
+HttpAnswer json(int status, const QJsonObject &object)
+{
+    HttpAnswer answer;
+    answer.status = status;
+    answer.contentType = kJson;
+    answer.body = QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+    return answer;
+}
+
+HttpAnswer jsonError(int status, const QString &reason)
+{
+    return json(status, QJsonObject{{QStringLiteral("error"), reason}});
 }
 
 HttpAnswer page(int status, const QString &html)
@@ -156,11 +180,12 @@ QString errorTitle(int status)
 class RankingServer::Impl : public HttpHandler
 {
 public:
-    Impl(RankingStore &store, const ServerOptions &options, ServerClock clock, Log log)
+    Impl(RankingStore &store, const ServerOptions &options, ServerClock clock, Log log, Replay replay)
         : m_store(store)
         , m_options(options)
         , m_clock(std::move(clock))
         , m_log(std::move(log))
+        , m_replay(std::move(replay))
         , m_registrations(store, options.rateLimit, m_clock)
         , http(*this, m_options)
     {
@@ -168,7 +193,10 @@ public:
 
     size_t bodyLimit(std::string_view method, std::string_view target) const override
     {
-        return method == "POST" && pathOf(target) == "/regist" ? kMaxBodyBytes : 0;
+        if (method != "POST")
+            return 0;
+        const std::string_view path = pathOf(target);
+        return path == "/regist" ? kMaxBodyBytes : path == kResultsApi ? kMaxResultBodyBytes : 0;
     }
 
     Routed route(const HttpRequest &request) override;
@@ -185,6 +213,7 @@ public:
 private:
     Routed routeGameRegistration(const HttpRequest &request);
     Routed routeFormRegistration(const HttpRequest &request);
+    Routed routeReplayedRegistration(const HttpRequest &request);
     Routed routeRanking(const HttpRequest &request);
     Routed routePlayer(const HttpRequest &request);
     HttpAnswer home();
@@ -198,6 +227,7 @@ private:
     const ServerOptions m_options;
     const ServerClock m_clock;
     const Log m_log;
+    const Replay m_replay;
     RegistrationService m_registrations;
 
     // The ranking pages and the home page as last made, with the store's generation
@@ -233,6 +263,8 @@ HttpHandler::Routed RankingServer::Impl::route(const HttpRequest &request)
         return routeGameRegistration(request);
     if (request.method == "POST" && path == "/regist")
         return routeFormRegistration(request);
+    if (path == kResultsApi)
+        return routeReplayedRegistration(request);
     return refusal(404);
 }
 
@@ -285,6 +317,7 @@ HttpHandler::Routed RankingServer::Impl::routeGameRegistration(const HttpRequest
             return gameAnswer(400, GameAnswer::refused(outcome.reason));
         case RegistrationService::Outcome::Kind::TooMany:
             return retryInAMinute(gameAnswer(429, GameAnswer::tooMany()));
+        case RegistrationService::Outcome::Kind::TooLarge: // comes only with a key log
         case RegistrationService::Outcome::Kind::Unavailable:
             break;
         }
@@ -312,10 +345,54 @@ HttpHandler::Routed RankingServer::Impl::routeFormRegistration(const HttpRequest
             return page(400, Pages::registForm(values, outcome.reason));
         case RegistrationService::Outcome::Kind::TooMany:
             return retryInAMinute(page(429, Pages::registForm(values, kTooManyText)));
+        case RegistrationService::Outcome::Kind::TooLarge: // comes only with a key log
         case RegistrationService::Outcome::Kind::Unavailable:
             break;
         }
         return page(503, Pages::registForm(values, kUnavailableText));
+    });
+}
+
+// 200 with the verdict ("verified", or "held" with its reason code and text) and the
+// place; 400 when the key log could not be re-played or did not give the values sent;
+// 413 for a body over kMaxResultBodyBytes (from the HTTP layer, unread) or a key log
+// over kMaxKeyLogBytes; 429 and 503 as for the
+// game's registration, 503 also when this server has no re-play.
+HttpHandler::Routed RankingServer::Impl::routeReplayedRegistration(const HttpRequest &request)
+{
+    if (request.method != "POST") {
+        HttpAnswer answer = jsonError(405, errorTitle(405));
+        answer.headers.emplace_back("Allow", "POST");
+        return answer;
+    }
+    if (!m_replay)
+        return jsonError(503, QStringLiteral("このサーバはキーログを検証できません"));
+    const QString client = clientOf(request);
+    if (!m_registrations.admit(client))
+        return retryInAMinute(jsonError(429, kTooManyText));
+    return Job([this, client, body = QByteArray::fromStdString(request.body)] {
+        const RegistrationService::Outcome outcome = m_registrations.submitReplayed(client, m_replay(body));
+        switch (outcome.kind) {
+        case RegistrationService::Outcome::Kind::Stored: {
+            QJsonObject answer{{QStringLiteral("verdict"), verdictText(outcome.verdict)},
+                               {QStringLiteral("place"), outcome.place}};
+            if (outcome.verdict == Verdict::Held) {
+                answer.insert(QStringLiteral("reason"), outcome.reason);
+                if (const std::optional<KeyTiming::Problem> problem = KeyTiming::problemOfCode(outcome.reason))
+                    answer.insert(QStringLiteral("reasonText"), KeyTiming::reasonText(*problem));
+            }
+            return json(200, answer);
+        }
+        case RegistrationService::Outcome::Kind::Refused:
+            return jsonError(400, outcome.reason);
+        case RegistrationService::Outcome::Kind::TooMany:
+            return retryInAMinute(jsonError(429, kTooManyText));
+        case RegistrationService::Outcome::Kind::TooLarge:
+            return jsonError(413, QStringLiteral("キーログが64KBを超えています"));
+        case RegistrationService::Outcome::Kind::Unavailable:
+            break;
+        }
+        return jsonError(503, kUnavailableText);
     });
 }
 
@@ -330,17 +407,22 @@ HttpHandler::Routed RankingServer::Impl::routeRanking(const HttpRequest &request
                                             QStringLiteral("コースは normal、special、apply、mania、file です。")));
         }
     }
-    return kept(only ? "/ranking?" + only->name.toStdString() : "/ranking", [this, only] {
+    // The verified results by default; all=1 every result that may be ranked.
+    const Ranked which = query.value(QLatin1String(Pages::kAllResultsKey)) == QLatin1String("1") ? Ranked::All
+                                                                                                 : Ranked::Verified;
+    const std::string key = std::string(only ? "/ranking?" + only->name.toStdString() : "/ranking")
+        + (which == Ranked::All ? "&all" : "");
+    return kept(key, [this, only, which] {
         QList<Pages::CourseRanking> courses;
         for (const CourseInfo &course : Courses::all()) {
             if (only && only != &course)
                 continue;
-            std::optional<QList<RankingRow>> rows = m_store.ranking(course.name, kRankingRows);
+            std::optional<QList<RankingRow>> rows = m_store.ranking(course.name, kRankingRows, which);
             if (!rows)
                 return readFailure();
             courses.append({&course, std::move(*rows)});
         }
-        return page(200, Pages::ranking(courses, only));
+        return page(200, Pages::ranking(courses, only, which));
     });
 }
 
@@ -410,8 +492,9 @@ void RankingServer::logToStandardError(const QString &line)
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
 }
 
-RankingServer::RankingServer(RankingStore &store, const ServerOptions &options, ServerClock clock, Log log)
-    : m(std::make_unique<Impl>(store, options, std::move(clock), std::move(log)))
+RankingServer::RankingServer(RankingStore &store, const ServerOptions &options, ServerClock clock, Log log,
+                             Replay replay)
+    : m(std::make_unique<Impl>(store, options, std::move(clock), std::move(log), std::move(replay)))
 {
 }
 

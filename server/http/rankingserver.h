@@ -1,6 +1,7 @@
 #pragma once
 
 #include "registration/clock.h"
+#include "registration/replay.h"
 #include "http/serveroptions.h"
 
 #include <QString>
@@ -14,8 +15,9 @@
 class RankingStore;
 
 // The ranking server over HTTP: takes the game's registrations at
-// /cgi-bin/senddata/senddata.cgi and the manual form's at /regist, checks them, stores
-// them, and serves the pages (/, /ranking, /player, /regist) from the store.
+// /cgi-bin/senddata/senddata.cgi and the manual form's at /regist, and the results sent
+// with their key logs at POST /api/v2/results, checks them, stores them, and serves the
+// pages (/, /ranking, /player, /regist) from the store.
 //
 //   RankingServer server(*store, options);
 //   if (!server.bind(&error)) ...
@@ -38,9 +40,10 @@ public:
     // script and load nothing from elsewhere.
     static const std::vector<std::pair<std::string, std::string>> &pageHeaders();
 
-    // store must outlive the server.
+    // store must outlive the server. replay re-plays the key logs of /api/v2/results;
+    // without one, that endpoint answers 503.
     RankingServer(RankingStore &store, const ServerOptions &options, ServerClock clock = ServerClock::system(),
-                  Log log = logToStandardError);
+                  Log log = logToStandardError, Replay replay = {});
     ~RankingServer();
     RankingServer(const RankingServer &) = delete;
     RankingServer &operator=(const RankingServer &) = delete;

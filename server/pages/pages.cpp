@@ -20,26 +20,44 @@ QString rankingLink(const CourseInfo &course)
     return QStringLiteral("/ranking?course=") + course.name;
 }
 
-QString courseTabs(const CourseInfo *current)
+// The ranking page of only (nullptr: every course) among the results that which takes.
+QString rankingLink(const CourseInfo *only, Ranked which)
+{
+    const QString all = QStringLiteral("%1=1").arg(QLatin1String(kAllResultsKey));
+    if (!only)
+        return which == Ranked::All ? QStringLiteral("/ranking?") + all : QStringLiteral("/ranking");
+    return rankingLink(*only) + (which == Ranked::All ? QStringLiteral("&amp;") + all : QString());
+}
+
+QString courseTabs(const CourseInfo *current, Ranked which)
 {
     const auto tab = [](const QString &href, const QString &label, bool isCurrent) {
         return QStringLiteral("<a href=\"%1\"%2>%3</a>")
             .arg(href, isCurrent ? QStringLiteral(" aria-current=\"page\"") : QString(), label);
     };
-    QString tabs = tab(QStringLiteral("/ranking"), QStringLiteral("すべて"), current == nullptr);
+    QString tabs = tab(rankingLink(nullptr, which), QStringLiteral("すべて"), current == nullptr);
     for (const CourseInfo &course : Courses::all())
-        tabs += tab(rankingLink(course), course.heading, current == &course);
+        tabs += tab(rankingLink(&course, which), course.heading, current == &course);
     return QStringLiteral("<nav class=\"tabs\" aria-label=\"コース\">%1</nav>\n").arg(tabs);
 }
 
 QString rankingRow(const RankingRow &row)
 {
     const Submission &s = row.best.submission;
-    const QString placeClass = row.place <= 3 ? QStringLiteral(" class=\"p%1\"").arg(row.place) : QString();
+    QStringList classes;
+    if (row.place <= 3)
+        classes.append(QStringLiteral("p%1").arg(row.place));
+    QString name = playerLink(s.name);
+    if (row.best.verdict == Verdict::Verified) {
+        classes.append(QStringLiteral("verified"));
+        name += QStringLiteral("<span class=\"verified-mark\">検証済み</span>");
+    }
+    const QString placeClass =
+        classes.isEmpty() ? QString() : QStringLiteral(" class=\"%1\"").arg(classes.join(QLatin1Char(' ')));
     return QStringLiteral("<tr%1><td class=\"place\">%2</td><td>%3</td><td class=\"num\">%4</td>"
                           "<td class=\"rank\">%5</td><td class=\"num\">%6</td><td class=\"num\">%7%</td>"
                           "<td class=\"wide\">%8</td><td class=\"date\">%9</td></tr>\n")
-        .arg(placeClass, QString::number(row.place), playerLink(s.name), Html::number(s.point), escape(rankOf(s)),
+        .arg(placeClass, QString::number(row.place), name, Html::number(s.point), escape(rankOf(s)),
              Html::number(s.speed), Html::number(s.parcent), escape(s.comment), Html::dateCell(row.best.receivedAtMs));
 }
 
@@ -162,6 +180,18 @@ QString home(qint64 registrations)
         "<p><a href=\"/ranking\">ランキング</a>には、コースごとに各ニックネームの最高記録が上位100位まで載ります。"
         "ニックネームを選ぶと、その人の記録の推移をグラフと表で見られます。</p>\n"
         "<p class=\"note\">これまでの登録数：%2 件</p>\n</section>\n"
+        "<section id=\"verdicts\">\n<h2>検証済み・保留・未検証</h2>\n"
+        "<p>新しいゲームは、成績といっしょに打ったキーの記録（キーログ）を送ります。サーバはそのキーログでコースを"
+        "もう一度たどり、打数・時間・点数・ランク・パスワードがすべて送られた成績と同じになるかを確かめます。</p>\n"
+        "<ul>\n"
+        "<li><strong>検証済み</strong>：キーログから成績がそのまま再現でき、キーの間隔も人が打ったものとして自然な"
+        "記録です。ランキングは検証済みの記録を載せ、各行に「検証済み」の印が付きます。</li>\n"
+        "<li><strong>保留</strong>：成績は再現できたものの、キーの間隔が機械のように一定、速すぎる、文が出てすぐに"
+        "打ち始めているなど、人が打ったとは考えにくい記録です。ランキングには載らず、プレイヤーのページに理由と"
+        "いっしょに表示されます。自動で消されることはありません。</li>\n"
+        "<li><strong>未検証</strong>：キーログのない記録（古いゲームからの登録や手動登録）です。値とパスワードは"
+        "確かめていますが、実際に打たれたかどうかは分かりません。ランキングの「未検証の記録も表示」で見られます。"
+        "</li>\n</ul>\n<p class=\"note\">キーログで再現できない成績は登録しません。</p>\n</section>\n"
         "<section>\n<h2>パスワード（チェックコード）</h2>\n"
         "<p>成績の最後の行の8文字のパスワードは、タイプ総数・正打数・誤打数・正解率・タイプ速度・タイプタイム・点数"
         "から計算されるチェックコードです。サーバは送られてきた値からもう一度計算し、合わない成績は登録しません。</p>\n"
@@ -173,13 +203,20 @@ QString home(qint64 registrations)
     return Html::document(QStringLiteral("ホーム"), content, Html::Section::Home);
 }
 
-QString ranking(const QList<CourseRanking> &courses, const CourseInfo *only)
+QString ranking(const QList<CourseRanking> &courses, const CourseInfo *only, Ranked which)
 {
     QString content = QStringLiteral("<h1>ネットランキング%1</h1>\n")
                           .arg(only ? QStringLiteral("：") + escape(only->heading) : QString());
-    content += courseTabs(only);
+    content += courseTabs(only, which);
     content += QStringLiteral("<p class=\"note\">コースごとに、各ニックネームの最高記録を上位100位まで載せています。"
                               "ニックネームを選ぶと記録の推移が見られます。</p>\n");
+    const Ranked other = which == Ranked::Verified ? Ranked::All : Ranked::Verified;
+    content += QStringLiteral("<p class=\"switch\">%1　<a href=\"%2\">%3</a>　<a href=\"/#verdicts\">検証について</a></p>\n")
+                   .arg(which == Ranked::Verified ? QStringLiteral("検証済みの記録だけを載せています。")
+                                                  : QStringLiteral("未検証の記録も載せています（保留の記録は載りません）。"),
+                        rankingLink(only, other),
+                        other == Ranked::All ? QStringLiteral("未検証の記録も表示")
+                                             : QStringLiteral("検証済みの記録だけ表示"));
     for (const CourseRanking &course : courses)
         content += courseSection(course);
     const QString title = only ? QStringLiteral("ランキング：") + only->heading : QStringLiteral("ランキング");
@@ -217,7 +254,7 @@ QString registered(const Submission &s, int place)
                        "<p><a href=\"%5\">%3のランキングを見る</a>　<a href=\"/player?name=%6\">記録の推移</a>　"
                        "<a href=\"/regist\">続けて登録する</a></p>\n</section>\n")
             .arg(escape(s.name), Html::number(s.point), escape(heading), QString::number(place),
-                 course ? rankingLink(*course) : QStringLiteral("/ranking"), Html::urlEncode(s.name));
+                 rankingLink(course, Ranked::All), Html::urlEncode(s.name));
     return Html::document(QStringLiteral("登録しました"), content, Html::Section::Regist);
 }
 

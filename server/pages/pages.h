@@ -24,14 +24,21 @@ struct CourseRanking
 // The game's home page: what it is, how to play, the ranking and the check code.
 QString home(qint64 registrations);
 
-// The ranking of the courses given; only is the course asked for, or nullptr for all.
-QString ranking(const QList<CourseRanking> &courses, const CourseInfo *only);
+// The ranking of the courses given; only is the course asked for, or nullptr for all;
+// which says which results the rows are ranked among (a link switches to the other).
+// Verified rows carry the mark 「検証済み」 and class="verified".
+QString ranking(const QList<CourseRanking> &courses, const CourseInfo *only, Ranked which = Ranked::Verified);
+
+// The query key that asks /ranking for the ranking of every result ("all=1"), beside
+// course=.
+inline constexpr char kAllResultsKey[] = "all";
 
 // The manual-registration form, filled with values (by field key) and, unless problem is
 // empty, saying what kept the last try from being registered.
 QString registForm(const QHash<QString, QString> &values, const QString &problem);
 
-// The answer to a manual registration that was stored at place.
+// The answer to a manual registration that was stored at place. It is unverified: its
+// link leads to the ranking of every result.
 QString registered(const Submission &submission, int place);
 
 // A page that says only what went wrong.
@@ -55,6 +62,7 @@ struct PlayerPart
 };
 
 // One player's results per course: a chart and a table each, of the part asked for.
+// Each row says whether the result was verified, held (and why) or unverified.
 QString player(const QString &name, const QList<ReceivedResult> &history, const PlayerPart &part = {});
 
 } // namespace Pages

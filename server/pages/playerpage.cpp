@@ -3,6 +3,7 @@
 #include "pages/historychart.h"
 #include "pages/html.h"
 #include "pages/rank.h"
+#include "registration/keytiming.h"
 
 #include <algorithm>
 
@@ -12,16 +13,35 @@ namespace {
 
 using Html::escape;
 
+// What the server found out about a result, for its row.
+QString verdictCell(const ReceivedResult &r)
+{
+    switch (r.verdict) {
+    case Verdict::Verified:
+        return QStringLiteral("<span class=\"verified-mark\">検証済み</span>");
+    case Verdict::Held: {
+        const std::optional<KeyTiming::Problem> problem = KeyTiming::problemOfCode(r.heldReason);
+        return QStringLiteral("保留：") + escape(problem ? KeyTiming::reasonText(*problem) : r.heldReason);
+    }
+    case Verdict::Unverified:
+        break;
+    }
+    return QStringLiteral("未検証");
+}
+
 QString historyRow(const ReceivedResult &r)
 {
     const Submission &s = r.submission;
-    return QStringLiteral("<tr><td class=\"date\">%1</td><td class=\"num\">%2%3</td><td class=\"rank\">%6</td>"
+    const QString rowClass = r.verdict == Verdict::Held       ? QStringLiteral(" class=\"held\"")
+                             : r.verdict == Verdict::Verified ? QStringLiteral(" class=\"verified\"")
+                                                              : QString();
+    return QStringLiteral("<tr%11><td class=\"date\">%1</td><td class=\"num\">%2%3</td><td class=\"rank\">%6</td>"
                           "<td class=\"num\">%4</td><td class=\"num\">%5%</td><td class=\"num wide\">%7</td>"
                           "<td class=\"num wide\">%8</td><td class=\"num wide\">%9</td><td class=\"wide\">%10</td>"
-                          "</tr>\n")
+                          "<td class=\"verdict\">%12</td></tr>\n")
         .arg(Html::dateCell(r.receivedAtMs), s.hiScore ? QStringLiteral("★ ") : QString(), Html::number(s.point),
              Html::number(s.speed), Html::number(s.parcent), escape(rankOf(s)), QString::number(s.allType),
-             QString::number(s.diffType), Html::number(s.time), escape(s.comment));
+             QString::number(s.diffType), Html::number(s.time), escape(s.comment), rowClass, verdictCell(r));
 }
 
 QString partLink(const QString &name, const QString &course, qsizetype before)
@@ -58,7 +78,7 @@ QString courseSection(const QString &name, const CourseInfo &course, const QList
                           "<a href=\"/ranking?course=%1\">%2のランキング</a></p>\n%5"
                           "<div class=\"scroll\"><table>\n<thead><tr><th>日時</th><th>点数</th><th>ランク</th>"
                           "<th>速度<br>[打/sec]</th><th>正解率</th><th class=\"wide\">タイプ総数</th><th class=\"wide\">誤打数</th>"
-                          "<th class=\"wide\">タイム<br>[sec]</th><th class=\"wide\">コメント</th></tr></thead>\n"
+                          "<th class=\"wide\">タイム<br>[sec]</th><th class=\"wide\">コメント</th><th>検証</th></tr></thead>\n"
                           "<tbody>\n%6</tbody>\n</table></div>\n%7</section>\n")
         .arg(course.name, escape(course.heading), QString::number(results.size()), range, historyChart(shown), rows,
              more);

@@ -2,6 +2,7 @@
 
 #include "registration/clock.h"
 #include "registration/ratelimiter.h"
+#include "registration/replay.h"
 #include "registration/submission.h"
 
 #include <QString>
@@ -20,14 +21,17 @@ public:
     struct Outcome
     {
         enum class Kind {
-            Stored,      // kept durably; place is its place in the course's ranking
+            Stored,      // kept durably with verdict; place is its place in the course's
+                         // ranking of every result (0 when held: reason is the held reason code)
             Refused,     // not a result that can be taken; reason says why
             TooMany,     // the client sent too many in the last minute
+            TooLarge,    // a key log longer than a store keeps (kMaxKeyLogBytes)
             Unavailable, // could not be stored now; the client may try again later
         };
         Kind kind = Kind::Unavailable;
         int place = 0;
         QString reason;
+        Verdict verdict = Verdict::Unverified;
     };
 
     // store must outlive the service. perMinute: registrations per minute from one
@@ -45,7 +49,19 @@ public:
     Outcome submit(const QString &client, const std::optional<Submission> &submission,
                    const QString &readProblem);
 
+    // Checks and stores a result sent with its key log, once replay has re-played it:
+    // refused when the re-play failed or did not reproduce every value sent, or when the
+    // values fail the checks of submit(); too large when its key log is longer than a
+    // store keeps; stored as held, with the reason, when the
+    // key log's timing could not come from a person (KeyTiming); else stored verified.
+    // The key log is kept with the result either way.
+    Outcome submitReplayed(const QString &client, const ReplayOutcome &replay);
+
 private:
+    // Why the submission cannot be taken whatever carried it; empty when it can.
+    QString refusal(const Submission &submission) const;
+    Outcome store(ReceivedResult result);
+
     RankingStore &m_store;
     const ServerClock m_clock;
     RateLimiter m_limiter;

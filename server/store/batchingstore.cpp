@@ -11,12 +11,12 @@ std::optional<int> BatchingStore::add(const ReceivedResult &registration)
     return m_groupCommit->add(registration);
 }
 
-std::optional<QList<RankingRow>> BatchingStore::ranking(const QString &course, int limit)
+std::optional<QList<RankingRow>> BatchingStore::ranking(const QString &course, int limit, Ranked which)
 {
     QList<RankingRow> rows;
     if (limit <= 0)
         return rows;
-    if (!readRanking(course, limit, rows))
+    if (!readRanking(course, limit, which, rows))
         return std::nullopt;
     numberPlaces(rows);
     return rows;

@@ -13,7 +13,8 @@ class BatchingStore : public RankingStore
 {
 public:
     std::optional<int> add(const ReceivedResult &registration) final;
-    std::optional<QList<RankingRow>> ranking(const QString &course, int limit) final;
+    std::optional<QList<RankingRow>> ranking(const QString &course, int limit, Ranked which) final;
+    using RankingStore::ranking;
 
 protected:
     // Starts the writer thread, once the store is open.
@@ -22,10 +23,10 @@ protected:
     // its destructor, before it closes the connection that the writer uses.
     void stopWriter();
 
-    // The best result of each nickname in the course, best first (ties: the earlier
-    // one first), at most limit (> 0) rows, appended to rows; false when they could
-    // not be read.
-    virtual bool readRanking(const QString &course, int limit, QList<RankingRow> &rows) = 0;
+    // The best result of each nickname in the course among those that which ranks,
+    // best first (ties: the earlier one first), at most limit (> 0) rows, appended to
+    // rows; false when they could not be read.
+    virtual bool readRanking(const QString &course, int limit, Ranked which, QList<RankingRow> &rows) = 0;
 
 private:
     std::unique_ptr<GroupCommit> m_groupCommit;

@@ -46,6 +46,10 @@ std::vector<int> BestPoints::placeCommitted(std::span<const ReceivedResult *cons
     places.reserve(batch.size());
     for (const ReceivedResult *registration : batch) {
         const Submission &s = registration->submission;
+        if (registration->verdict == Verdict::Held) {
+            places.push_back(0);
+            continue;
+        }
         places.push_back(place(s.course, s.name, s.point));
         offer(s.course, s.name, s.point);
     }

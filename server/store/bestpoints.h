@@ -25,7 +25,8 @@ public:
     // is higher.
     int place(const QString &course, const QString &name, double point) const;
     // The places of a batch that has just committed, in the order stored (each counts
-    // the batch's earlier registrations), which it then offers.
+    // the batch's earlier registrations), which it then offers; 0 for a held one,
+    // which is neither ranked nor offered.
     std::vector<int> placeCommitted(std::span<const ReceivedResult *const> batch);
 
 private:

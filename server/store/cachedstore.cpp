@@ -23,6 +23,8 @@ bool ranksAbove(const ReceivedResult &a, const ReceivedResult &b)
 // whole ranking, or its top kept rows when it is that long.
 void putInto(QList<RankingRow> &rows, const ReceivedResult &registration, int kept)
 {
+    if (registration.verdict == Verdict::Held)
+        return;
     const auto own = std::find_if(rows.begin(), rows.end(), [&registration](const RankingRow &row) {
         return row.best.submission.name == registration.submission.name;
     });
@@ -36,7 +38,9 @@ void putInto(QList<RankingRow> &rows, const ReceivedResult &registration, int ke
     const qsizetype at = below - rows.begin();
     if (at >= kept)
         return;
-    rows.insert(at, RankingRow{0, registration});
+    RankingRow row{0, registration};
+    row.best.keyLog.clear(); // the store keeps it; rankings never show it
+    rows.insert(at, std::move(row));
     if (rows.size() > kept)
         rows.resize(kept);
     numberPlaces(rows);
@@ -68,9 +72,13 @@ std::optional<int> CachedStore::add(const ReceivedResult &registration)
         return place;
     const std::lock_guard reading(m_reading);
     const std::lock_guard lock(m_mutex);
-    const auto rows = m_rankings.find(registration.submission.course);
-    if (rows != m_rankings.end())
-        putInto(*rows, registration, kKeptRows);
+    for (const Ranked which : {Ranked::All, Ranked::Verified}) {
+        if (which == Ranked::Verified && registration.verdict != Verdict::Verified)
+            continue;
+        const auto rows = m_rankings.find(RankingKey{int(which), registration.submission.course});
+        if (rows != m_rankings.end())
+            putInto(*rows, registration, kKeptRows);
+    }
     if (m_count)
         ++*m_count;
     ++m_added;
@@ -81,23 +89,24 @@ std::optional<int> CachedStore::add(const ReceivedResult &registration)
     return place;
 }
 
-std::optional<QList<RankingRow>> CachedStore::ranking(const QString &course, int limit)
+std::optional<QList<RankingRow>> CachedStore::ranking(const QString &course, int limit, Ranked which)
 {
     if (limit <= 0)
         return QList<RankingRow>();
     if (limit > kKeptRows)
-        return m_database->ranking(course, limit);
+        return m_database->ranking(course, limit, which);
+    const RankingKey key{int(which), course};
     {
         const std::lock_guard lock(m_mutex);
-        const auto rows = m_rankings.constFind(course);
+        const auto rows = m_rankings.constFind(key);
         if (rows != m_rankings.constEnd())
             return limit >= rows->size() ? *rows : rows->first(limit);
     }
     std::optional<QList<RankingRow>> rows = firstRead<QList<RankingRow>>(
-        [&] { return m_database->ranking(course, kKeptRows); },
+        [&] { return m_database->ranking(course, kKeptRows, which); },
         [&](const QList<RankingRow> &read) {
-            if (!m_rankings.contains(course))
-                m_rankings.insert(course, read);
+            if (!m_rankings.contains(key))
+                m_rankings.insert(key, read);
         });
     if (rows && limit < rows->size())
         rows->resize(limit);
@@ -131,6 +140,16 @@ std::optional<T> CachedStore::firstRead(Read read, Keep keep)
 std::optional<QList<ReceivedResult>> CachedStore::history(const QString &name)
 {
     return m_database->history(name);
+}
+
+std::optional<QByteArray> CachedStore::keyLog(qint64 id)
+{
+    return m_database->keyLog(id);
+}
+
+std::optional<QList<ReceivedResult>> CachedStore::withVerdict(Verdict verdict, int limit)
+{
+    return m_database->withVerdict(verdict, limit);
 }
 
 std::optional<qint64> CachedStore::count()
@@ -182,19 +201,19 @@ void CachedStore::checkForChanges()
 
 bool CachedStore::reread()
 {
-    QStringList courses;
+    QList<RankingKey> keys;
     bool countKept = false;
     {
         const std::lock_guard lock(m_mutex);
-        courses = m_rankings.keys();
+        keys = m_rankings.keys();
         countKept = m_count.has_value();
     }
-    QHash<QString, QList<RankingRow>> rankings;
-    for (const QString &course : courses) {
-        std::optional<QList<RankingRow>> rows = m_database->ranking(course, kKeptRows);
+    QHash<RankingKey, QList<RankingRow>> rankings;
+    for (const RankingKey &key : keys) {
+        std::optional<QList<RankingRow>> rows = m_database->ranking(key.second, kKeptRows, Ranked(key.first));
         if (!rows)
             return false;
-        rankings.insert(course, std::move(*rows));
+        rankings.insert(key, std::move(*rows));
     }
     std::optional<qint64> total;
     if (countKept && !(total = m_database->count()))

@@ -26,9 +26,11 @@
 // nothing while a connection is down: the next check after it comes back sees the
 // change all the same.
 //
-// A course or the count is read from the database (with the database's bounded
-// wait) only the first time it is asked for; from then on reads never wait for the
-// database. history() is not kept: it goes to the database each time.
+// A course's ranking (of the verified results, or of every result) or the count is
+// read from the database (with the database's bounded wait) only the first time it is
+// asked for; from then on reads never wait for the database. history(), keyLog() and
+// withVerdict() are not kept: they go to the database each time. A row put into a
+// copy by add() has no id (0) until the next check reads the copy again.
 class CachedStore final : public RankingStore
 {
 public:
@@ -44,8 +46,11 @@ public:
     CachedStore &operator=(const CachedStore &) = delete;
 
     std::optional<int> add(const ReceivedResult &registration) override;
-    std::optional<QList<RankingRow>> ranking(const QString &course, int limit) override;
+    std::optional<QList<RankingRow>> ranking(const QString &course, int limit, Ranked which) override;
+    using RankingStore::ranking;
     std::optional<QList<ReceivedResult>> history(const QString &name) override;
+    std::optional<QByteArray> keyLog(qint64 id) override;
+    std::optional<QList<ReceivedResult>> withVerdict(Verdict verdict, int limit) override;
     std::optional<qint64> count() override;
     std::optional<qint64> lastChange() override;
     std::optional<quint64> generation() const override;
@@ -70,7 +75,9 @@ private:
 
     // The copies; held only for moments, never across a database call.
     mutable std::mutex m_mutex;
-    QHash<QString, QList<RankingRow>> m_rankings;
+    // The kept rankings by which results they take (Ranked as a number) and course.
+    using RankingKey = std::pair<int, QString>;
+    QHash<RankingKey, QList<RankingRow>> m_rankings;
     std::optional<qint64> m_count;
     std::optional<qint64> m_seenChange; // the lastChange() that the copies reflect
     std::uint64_t m_added = 0; // registrations this store has added, since it began

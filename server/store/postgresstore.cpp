@@ -24,9 +24,11 @@
 #include <vector>
 
 
-// The same two tables as the SQLite store: registrations, every registration as it
-// came, and best_results, each nickname's best per course, updated by the statement
-// that inserts. Nicknames and courses compare byte by byte (COLLATE "C"), as in SQLite.
+// The same four tables as the SQLite store: registrations, every registration as it
+// came with its verdict; best_results and verified_bests, each nickname's best per
+// course among the results that may be ranked and among the verified ones; key_logs,
+// the key logs sent with results. The statement that inserts a registration updates
+// them all. Nicknames and courses compare byte by byte (COLLATE "C"), as in SQLite.
 // schema_version holds the number of the last schema step taken.
 //
 // The writer sends a whole batch as one pipeline: one round trip and one WAL flush per
@@ -116,6 +118,28 @@ CREATE INDEX IF NOT EXISTS best_results_by_course_point
     ON best_results (course, point DESC, received_at_ms, registration_id);
 CREATE INDEX IF NOT EXISTS best_results_by_registration ON best_results (registration_id);
 )sql"},
+    // Verdicts and key logs. What was stored before was sent without a log: unverified.
+    {2, R"sql(
+ALTER TABLE registrations ADD COLUMN verdict text COLLATE "C" NOT NULL DEFAULT 'unverified'
+    CHECK (verdict IN ('unverified', 'verified', 'held'));
+ALTER TABLE registrations ADD COLUMN held_reason text NOT NULL DEFAULT '';
+CREATE INDEX registrations_by_verdict ON registrations (verdict, id);
+CREATE TABLE verified_bests (
+    course text COLLATE "C" NOT NULL,
+    name text COLLATE "C" NOT NULL,
+    point double precision NOT NULL,
+    received_at_ms bigint NOT NULL,
+    registration_id bigint NOT NULL,
+    PRIMARY KEY (course, name)
+);
+CREATE INDEX verified_bests_by_course_point ON verified_bests (course, point DESC, received_at_ms, registration_id);
+CREATE TABLE key_logs (
+    registration_id bigint PRIMARY KEY REFERENCES registrations (id),
+    log bytea NOT NULL CHECK (octet_length(log) <= 65536)
+);
+-- The logs come compressed: out of line, but not compressed again.
+ALTER TABLE key_logs ALTER COLUMN log SET STORAGE EXTERNAL;
+)sql"},
 };
 
 // Begins the transaction that brings the schema up to date. The version table is
@@ -129,29 +153,34 @@ constexpr const char *kSchemaVersion = "SELECT coalesce(max(version), 0) FROM sc
 
 constexpr const char *kTablesLock = SORAKEY_TABLES_LOCK;
 
-// Inserts a registration and makes it its nickname's best when it is higher (equal
-// points keep the earlier one); answers its id.
+// Inserts a registration with its key log ($19, NULL for none) and makes it its
+// nickname's best when it is higher (equal points keep the earlier one) in the rankings
+// that take it; answers its id.
+#define SORAKEY_OFFER_BEST(bests, which)                                                                      \
+    " INSERT INTO " bests " AS b (course, name, point, received_at_ms, registration_id)"                     \
+    " SELECT course, name, point, received_at_ms, id FROM inserted WHERE " which                              \
+    " ON CONFLICT (course, name) DO UPDATE SET point = excluded.point,"                                       \
+    " received_at_ms = excluded.received_at_ms, registration_id = excluded.registration_id"                   \
+    " WHERE excluded.point > b.point OR (excluded.point = b.point AND excluded.received_at_ms < b.received_at_ms)"
 constexpr const char *kAdd =
     "WITH inserted AS ("
     " INSERT INTO registrations (" SORAKEY_REGISTRATION_COLUMNS("") ")"
-    " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16)"
-    " RETURNING id, received_at_ms, name, course, point"
-    "), best AS ("
-    " INSERT INTO best_results AS b (course, name, point, received_at_ms, registration_id)"
-    " SELECT course, name, point, received_at_ms, id FROM inserted"
-    " ON CONFLICT (course, name) DO UPDATE SET point = excluded.point,"
-    " received_at_ms = excluded.received_at_ms, registration_id = excluded.registration_id"
-    " WHERE excluded.point > b.point OR (excluded.point = b.point AND excluded.received_at_ms < b.received_at_ms)"
-    ")"
+    " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17, $18)"
+    " RETURNING id, received_at_ms, name, course, point, verdict"
+    "), best AS (" SORAKEY_OFFER_BEST("best_results", "verdict <> 'held'") "),"
+    " verified AS (" SORAKEY_OFFER_BEST("verified_bests", "verdict = 'verified'") "),"
+    " log AS (INSERT INTO key_logs (registration_id, log) SELECT id, $19 FROM inserted WHERE $19 IS NOT NULL)"
     " SELECT id FROM inserted";
+#undef SORAKEY_OFFER_BEST
 
 constexpr Oid kBigint = 20;
 constexpr Oid kInteger = 23;
 constexpr Oid kText = 25;
 constexpr Oid kBoolean = 16;
 constexpr Oid kDouble = 701;
+constexpr Oid kBytea = 17;
 
-constexpr std::array<Oid, kRegistrationColumns> kAddTypes = {
+constexpr std::array<Oid, kRegistrationColumns + 1> kAddTypes = {
     kBigint,  // received_at_ms
     kText,    // client_address
     kText,    // name
@@ -168,18 +197,29 @@ constexpr std::array<Oid, kRegistrationColumns> kAddTypes = {
     kBoolean, // hi_score
     kInteger, // time_chk
     kText,    // version
+    kText,    // verdict
+    kText,    // held_reason
+    kBytea,   // the key log
 };
 
 constexpr const char *kChangedBests =
     "SELECT course, name, point, registration_id FROM best_results WHERE registration_id > $1";
 
-constexpr const char *kRanking =
-    "SELECT " SORAKEY_REGISTRATION_COLUMNS("r.")
-    " FROM best_results AS b JOIN registrations AS r ON r.id = b.registration_id"
-    " WHERE b.course = $1 ORDER BY b.point DESC, b.received_at_ms, b.registration_id LIMIT $2";
+#define SORAKEY_RANKING_FROM(bests)                                                                          \
+    "SELECT " SORAKEY_REGISTRATION_READ_COLUMNS("r.")                                                      \
+    " FROM " bests " AS b JOIN registrations AS r ON r.id = b.registration_id"                             \
+    " WHERE b.course = $1 ORDER BY b.point DESC, b.received_at_ms, b.registration_id LIMIT $2"
+constexpr const char *kRanking = SORAKEY_RANKING_FROM("best_results");
+constexpr const char *kVerifiedRanking = SORAKEY_RANKING_FROM("verified_bests");
+#undef SORAKEY_RANKING_FROM
 
 constexpr const char *kHistory =
-    "SELECT " SORAKEY_REGISTRATION_COLUMNS("") " FROM registrations WHERE name = $1 ORDER BY received_at_ms, id";
+    "SELECT " SORAKEY_REGISTRATION_READ_COLUMNS("") " FROM registrations WHERE name = $1 ORDER BY received_at_ms, id";
+
+constexpr const char *kKeyLog = "SELECT log FROM key_logs WHERE registration_id = $1";
+
+constexpr const char *kWithVerdict =
+    "SELECT " SORAKEY_REGISTRATION_READ_COLUMNS("") " FROM registrations WHERE verdict = $1 ORDER BY id DESC LIMIT $2";
 
 constexpr const char *kCount = "SELECT count(*) FROM registrations";
 
@@ -193,19 +233,26 @@ QByteArray exactText(double value)
     return QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
-// The sixteen parameters of kAdd, in text form; the array of pointers stays valid
-// while this object lives.
+// The parameters of kAdd, in text form but for the key log, which goes as it is in
+// binary form (NULL when there is none); the arrays stay valid while this object
+// lives.
 class AddParameters
 {
 public:
     explicit AddParameters(const ReceivedResult &registration)
     {
         writeRegistration(registration, *this);
-        for (std::size_t i = 0; i < m_texts.size(); ++i)
+        for (std::size_t i = 0; i < m_next; ++i)
             m_values[i] = m_texts[i].constData();
+        const QByteArray &log = registration.keyLog;
+        m_values[m_next] = log.isEmpty() ? nullptr : log.constData();
+        m_lengths[m_next] = int(log.size());
+        m_formats[m_next] = 1;
     }
 
     const char *const *values() const { return m_values.data(); }
+    const int *lengths() const { return m_lengths.data(); }
+    const int *formats() const { return m_formats.data(); }
 
     // What writeRegistration hands over, in column order.
     void integer(qint64 value) { m_texts[m_next++] = QByteArray::number(value); }
@@ -216,6 +263,8 @@ public:
 private:
     std::array<QByteArray, kAddTypes.size()> m_texts;
     std::array<const char *, kAddTypes.size()> m_values{};
+    std::array<int, kAddTypes.size()> m_lengths{};
+    std::array<int, kAddTypes.size()> m_formats{}; // 0: text, 1: binary
     std::size_t m_next = 0;
 };
 
@@ -398,8 +447,8 @@ GroupCommit::Outcome PostgresStore::Private::commitBatch(std::span<const Receive
     for (const ReceivedResult *registration : batch) {
         const AddParameters parameters(*registration);
         sent = sent
-            && PQsendQueryPrepared(connection, "sorakey_add", int(kAddTypes.size()), parameters.values(), nullptr,
-                                   nullptr, 0);
+            && PQsendQueryPrepared(connection, "sorakey_add", int(kAddTypes.size()), parameters.values(),
+                                   parameters.lengths(), parameters.formats(), 0);
     }
     sent = sent && sendPlain("COMMIT");
     if (!sent || !PQpipelineSync(connection) || !flush(connection, deadline))
@@ -471,7 +520,10 @@ Connection PostgresStore::Private::takeReader(Deadline deadline, QString *error)
     Connection reader = Pg::connect(url, deadline, error);
     const std::array<Oid, 2> rankingTypes = {kText, kInteger};
     if (reader && prepare(reader.get(), "sorakey_ranking", kRanking, 2, rankingTypes.data(), deadline, error)
+        && prepare(reader.get(), "sorakey_verified_ranking", kVerifiedRanking, 2, rankingTypes.data(), deadline, error)
         && prepare(reader.get(), "sorakey_history", kHistory, 1, &kText, deadline, error)
+        && prepare(reader.get(), "sorakey_key_log", kKeyLog, 1, &kBigint, deadline, error)
+        && prepare(reader.get(), "sorakey_with_verdict", kWithVerdict, 2, rankingTypes.data(), deadline, error)
         && prepare(reader.get(), "sorakey_count", kCount, 0, nullptr, deadline, error)
         && prepare(reader.get(), "sorakey_last_change", kLastChange, 0, nullptr, deadline, error))
         return reader;
@@ -508,9 +560,9 @@ bool PostgresStore::Private::read(const char *statement, const std::vector<QByte
     return true;
 }
 
-bool PostgresStore::readRanking(const QString &course, int limit, QList<RankingRow> &rows)
+bool PostgresStore::readRanking(const QString &course, int limit, Ranked which, QList<RankingRow> &rows)
 {
-    return d->read("sorakey_ranking", {course.toUtf8(), QByteArray::number(limit)}, [&rows](const PGresult *result) {
+    return d->read(which == Ranked::Verified ? "sorakey_verified_ranking" : "sorakey_ranking", {course.toUtf8(), QByteArray::number(limit)}, [&rows](const PGresult *result) {
         for (int row = 0; row < PQntuples(result); ++row)
             rows.append(RankingRow{0, readRegistration(ResultRow{result, row})});
     });
@@ -523,6 +575,32 @@ std::optional<QList<ReceivedResult>> PostgresStore::history(const QString &name)
         for (int row = 0; row < PQntuples(result); ++row)
             registrations.append(readRegistration(ResultRow{result, row}));
     });
+    if (!read)
+        return std::nullopt;
+    return registrations;
+}
+
+std::optional<QByteArray> PostgresStore::keyLog(qint64 id)
+{
+    QByteArray log;
+    const bool read = d->read("sorakey_key_log", {QByteArray::number(id)}, [&log](const PGresult *result) {
+        // bytea in its hex text form: "\x" and two digits a byte.
+        if (PQntuples(result) == 1)
+            log = QByteArray::fromHex(rawValue(result, 0, 0).sliced(2).toByteArray());
+    });
+    if (!read)
+        return std::nullopt;
+    return log;
+}
+
+std::optional<QList<ReceivedResult>> PostgresStore::withVerdict(Verdict verdict, int limit)
+{
+    QList<ReceivedResult> registrations;
+    const bool read = d->read("sorakey_with_verdict", {verdictText(verdict).toUtf8(), QByteArray::number(std::max(limit, 0))},
+                              [&registrations](const PGresult *result) {
+                                  for (int row = 0; row < PQntuples(result); ++row)
+                                      registrations.append(readRegistration(ResultRow{result, row}));
+                              });
     if (!read)
         return std::nullopt;
     return registrations;

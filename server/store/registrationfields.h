@@ -4,16 +4,20 @@
 
 #include <QtGlobal>
 
-// The sixteen columns that hold a registration, the same in the SQLite and the
-// PostgreSQL store, and the one order in which both read and write them.
+// The eighteen columns that hold a registration, the same in the SQLite and the
+// PostgreSQL store, and the one order in which both write them; they read them back
+// with the registration's id after them. The key log is kept in a table of its own.
 
-// As a macro, so that the stores can join it into their statements at compile time.
+// As macros, so that the stores can join them into their statements at compile time.
 #define SORAKEY_REGISTRATION_COLUMNS(prefix)                                                                   \
     prefix "received_at_ms, " prefix "client_address, " prefix "name, " prefix "course, " prefix "all_type, " \
     prefix "true_type, " prefix "diff_type, " prefix "parcent, " prefix "speed, " prefix "time, " prefix       \
-    "point, " prefix "password, " prefix "comment, " prefix "hi_score, " prefix "time_chk, " prefix "version"
+    "point, " prefix "password, " prefix "comment, " prefix "hi_score, " prefix "time_chk, " prefix "version, " \
+    prefix "verdict, " prefix "held_reason"
+#define SORAKEY_REGISTRATION_READ_COLUMNS(prefix) SORAKEY_REGISTRATION_COLUMNS(prefix) ", " prefix "id"
 
-constexpr int kRegistrationColumns = 16;
+constexpr int kRegistrationColumns = 18;
+
 
 // Hands the fields of a registration to out, column by column in the order above. Out
 // has integer(qint64), number(double), text(QString) and flag(bool).
@@ -37,9 +41,11 @@ void writeRegistration(const ReceivedResult &registration, Out &out)
     out.flag(s.hiScore);
     out.integer(s.timeChk);
     out.text(s.version);
+    out.text(verdictText(registration.verdict));
+    out.text(registration.heldReason);
 }
 
-// A registration from a row whose first columns are those above. Row has
+// A registration from a row whose first columns are those above, then the id. Row has
 // integer(column), number(column), text(column) and flag(column).
 template<typename Row>
 ReceivedResult readRegistration(const Row &row)
@@ -62,5 +68,8 @@ ReceivedResult readRegistration(const Row &row)
     s.hiScore = row.flag(13);
     s.timeChk = int(row.integer(14));
     s.version = row.text(15);
+    registration.verdict = verdictOf(row.text(16));
+    registration.heldReason = row.text(17);
+    registration.id = row.integer(18);
     return registration;
 }

@@ -19,12 +19,14 @@
 #include <utility>
 #include <vector>
 
-// The file holds two tables. registrations keeps every registration as it came, with
-// the indexes of the ranking (course, name, point) and of a player's history (name,
-// received_at_ms). best_results keeps each nickname's best result per course, with the
-// registration that set it; the writer updates it in the same transaction as it
-// inserts, so that a ranking page reads one row per nickname instead of every
-// registration.
+// The file holds four tables. registrations keeps every registration as it came, with
+// its verdict, and the indexes of the ranking (course, name, point), of a player's
+// history (name, received_at_ms) and of the verdicts. best_results keeps each
+// nickname's best result per course among those that may be ranked (not the held
+// ones), with the registration that set it, and verified_bests the same among the
+// verified ones; the writer updates them in the same transaction as it inserts, so
+// that a ranking page reads one row per nickname instead of every registration.
+// key_logs keeps the key log sent with a result, by the result's id.
 //
 // Places come from the writer's BestPoints. BEGIN IMMEDIATE makes the writer the only
 // one in the file, and registration ids grow with every insert, so the best_results
@@ -87,11 +89,31 @@ CREATE INDEX IF NOT EXISTS best_results_by_course_point
     ON best_results (course, point DESC, received_at_ms, registration_id);
 CREATE INDEX IF NOT EXISTS best_results_by_registration ON best_results (registration_id);
 )sql"},
+    // Verdicts and key logs. What was stored before was sent without a log: unverified.
+    {2, R"sql(
+ALTER TABLE registrations ADD COLUMN verdict TEXT NOT NULL DEFAULT 'unverified'
+    CHECK (verdict IN ('unverified', 'verified', 'held'));
+ALTER TABLE registrations ADD COLUMN held_reason TEXT NOT NULL DEFAULT '';
+CREATE INDEX registrations_by_verdict ON registrations (verdict, id);
+CREATE TABLE verified_bests (
+    course TEXT NOT NULL,
+    name TEXT NOT NULL,
+    point REAL NOT NULL,
+    received_at_ms INTEGER NOT NULL,
+    registration_id INTEGER NOT NULL,
+    PRIMARY KEY (course, name)
+) WITHOUT ROWID;
+CREATE INDEX verified_bests_by_course_point ON verified_bests (course, point DESC, received_at_ms, registration_id);
+CREATE TABLE key_logs (
+    registration_id INTEGER PRIMARY KEY REFERENCES registrations (id),
+    log BLOB NOT NULL CHECK (length(log) <= 65536)
+);
+)sql"},
 };
 
 constexpr const char *kInsert =
     "INSERT INTO registrations (" SORAKEY_REGISTRATION_COLUMNS("") ")"
-    " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)";
+    " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18)";
 
 // A nickname's best: higher points win, equal points keep the earlier result.
 constexpr const char *kUpsertBest =
@@ -102,17 +124,35 @@ constexpr const char *kUpsertBest =
     " WHERE excluded.point > best_results.point"
     " OR (excluded.point = best_results.point AND excluded.received_at_ms < best_results.received_at_ms)";
 
+constexpr const char *kUpsertVerifiedBest =
+    "INSERT INTO verified_bests (course, name, point, received_at_ms, registration_id)"
+    " VALUES (?1, ?2, ?3, ?4, ?5)"
+    " ON CONFLICT (course, name) DO UPDATE SET point = excluded.point,"
+    " received_at_ms = excluded.received_at_ms, registration_id = excluded.registration_id"
+    " WHERE excluded.point > verified_bests.point"
+    " OR (excluded.point = verified_bests.point AND excluded.received_at_ms < verified_bests.received_at_ms)";
+
+constexpr const char *kInsertKeyLog = "INSERT INTO key_logs (registration_id, log) VALUES (?1, ?2)";
+
 // The bests changed since the registration id ?1.
 constexpr const char *kChangedBests =
     "SELECT course, name, point, registration_id FROM best_results WHERE registration_id > ?1";
 
-constexpr const char *kRanking =
-    "SELECT " SORAKEY_REGISTRATION_COLUMNS("r.")
-    " FROM best_results AS b JOIN registrations AS r ON r.id = b.registration_id"
-    " WHERE b.course = ?1 ORDER BY b.point DESC, b.received_at_ms, b.registration_id LIMIT ?2";
+#define SORAKEY_RANKING_FROM(bests)                                                                          \
+    "SELECT " SORAKEY_REGISTRATION_READ_COLUMNS("r.")                                                      \
+    " FROM " bests " AS b JOIN registrations AS r ON r.id = b.registration_id"                             \
+    " WHERE b.course = ?1 ORDER BY b.point DESC, b.received_at_ms, b.registration_id LIMIT ?2"
+constexpr const char *kRanking = SORAKEY_RANKING_FROM("best_results");
+constexpr const char *kVerifiedRanking = SORAKEY_RANKING_FROM("verified_bests");
+#undef SORAKEY_RANKING_FROM
 
 constexpr const char *kHistory =
-    "SELECT " SORAKEY_REGISTRATION_COLUMNS("") " FROM registrations WHERE name = ?1 ORDER BY received_at_ms, id";
+    "SELECT " SORAKEY_REGISTRATION_READ_COLUMNS("") " FROM registrations WHERE name = ?1 ORDER BY received_at_ms, id";
+
+constexpr const char *kKeyLog = "SELECT log FROM key_logs WHERE registration_id = ?1";
+
+constexpr const char *kWithVerdict =
+    "SELECT " SORAKEY_REGISTRATION_READ_COLUMNS("") " FROM registrations WHERE verdict = ?1 ORDER BY id DESC LIMIT ?2";
 
 constexpr const char *kCount = "SELECT COUNT(*) FROM registrations";
 
@@ -152,7 +192,7 @@ QString columnText(sqlite3_stmt *statement, int column)
     return QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
 }
 
-// Binds the fields of a registration to ?1 ... ?16, as writeRegistration hands them over.
+// Binds the fields of a registration to ?1 ... ?18, as writeRegistration hands them over.
 class RegistrationBinder
 {
 public:
@@ -184,7 +224,10 @@ struct Reader
 {
     Database db;
     Statement ranking;
+    Statement verifiedRanking;
     Statement history;
+    Statement keyLog;
+    Statement withVerdict;
     Statement count;
     Statement lastChange;
     Clock::time_point deadline; // of the read under way
@@ -205,6 +248,8 @@ struct Writer
     Statement rollback;
     Statement insert;
     Statement upsertBest;
+    Statement upsertVerifiedBest;
+    Statement insertKeyLog;
     Statement changedBests;
 };
 
@@ -316,7 +361,9 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const QString &path, QString *err
         return nullptr;
     for (auto [statement, sql] : {std::pair{&w.begin, "BEGIN IMMEDIATE"}, std::pair{&w.commit, "COMMIT"},
                                   std::pair{&w.rollback, "ROLLBACK"}, std::pair{&w.insert, kInsert},
-                                  std::pair{&w.upsertBest, kUpsertBest}, std::pair{&w.changedBests, kChangedBests}}) {
+                                  std::pair{&w.upsertBest, kUpsertBest},
+                                  std::pair{&w.upsertVerifiedBest, kUpsertVerifiedBest},
+                                  std::pair{&w.insertKeyLog, kInsertKeyLog}, std::pair{&w.changedBests, kChangedBests}}) {
         *statement = prepare(w.db.get(), sql, error);
         if (!*statement)
             return nullptr;
@@ -370,8 +417,8 @@ bool SqliteStore::Private::readChangedBests()
     return status == SQLITE_DONE;
 }
 
-// Inserts the registration and makes it its nickname's best when it is higher;
-// the registration's id.
+// Inserts the registration and its key log, and makes it its nickname's best when it
+// is higher in the rankings that take it; the registration's id.
 std::optional<sqlite3_int64> SqliteStore::Private::storeOne(const ReceivedResult &registration)
 {
     const Submission &s = registration.submission;
@@ -383,14 +430,29 @@ std::optional<sqlite3_int64> SqliteStore::Private::storeOne(const ReceivedResult
             return std::nullopt;
     }
     const sqlite3_int64 id = sqlite3_last_insert_rowid(writer.db.get());
-    const Run upsert(writer.upsertBest);
-    bindText(*upsert, 1, s.course);
-    bindText(*upsert, 2, s.name);
-    sqlite3_bind_double(*upsert, 3, s.point);
-    sqlite3_bind_int64(*upsert, 4, registration.receivedAtMs);
-    sqlite3_bind_int64(*upsert, 5, id);
-    if (sqlite3_step(*upsert) != SQLITE_DONE)
-        return std::nullopt;
+    if (!registration.keyLog.isEmpty()) {
+        const Run insertLog(writer.insertKeyLog);
+        sqlite3_bind_int64(*insertLog, 1, id);
+        sqlite3_bind_blob64(*insertLog, 2, registration.keyLog.constData(),
+                            sqlite3_uint64(registration.keyLog.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(*insertLog) != SQLITE_DONE)
+            return std::nullopt;
+    }
+    std::vector<const Statement *> upserts;
+    if (registration.verdict != Verdict::Held)
+        upserts.push_back(&writer.upsertBest);
+    if (registration.verdict == Verdict::Verified)
+        upserts.push_back(&writer.upsertVerifiedBest);
+    for (const Statement *statement : upserts) {
+        const Run upsert(*statement);
+        bindText(*upsert, 1, s.course);
+        bindText(*upsert, 2, s.name);
+        sqlite3_bind_double(*upsert, 3, s.point);
+        sqlite3_bind_int64(*upsert, 4, registration.receivedAtMs);
+        sqlite3_bind_int64(*upsert, 5, id);
+        if (sqlite3_step(*upsert) != SQLITE_DONE)
+            return std::nullopt;
+    }
     return id;
 }
 
@@ -437,8 +499,10 @@ std::unique_ptr<Reader> SqliteStore::Private::takeReader(QString *error)
     reader->db = openConnection(path, SQLITE_OPEN_READWRITE, error);
     if (!reader->db || !execute(reader->db.get(), "PRAGMA query_only=1", error))
         return nullptr;
-    for (auto [statement, sql] : {std::pair{&reader->ranking, kRanking}, std::pair{&reader->history, kHistory},
-                                  std::pair{&reader->count, kCount}, std::pair{&reader->lastChange, kLastChange}}) {
+    for (auto [statement, sql] : {std::pair{&reader->ranking, kRanking}, std::pair{&reader->verifiedRanking, kVerifiedRanking},
+                                  std::pair{&reader->history, kHistory}, std::pair{&reader->keyLog, kKeyLog},
+                                  std::pair{&reader->withVerdict, kWithVerdict}, std::pair{&reader->count, kCount},
+                                  std::pair{&reader->lastChange, kLastChange}}) {
         *statement = prepare(reader->db.get(), sql, error);
         if (!*statement)
             return nullptr;
@@ -447,10 +511,10 @@ std::unique_ptr<Reader> SqliteStore::Private::takeReader(QString *error)
     return reader;
 }
 
-bool SqliteStore::readRanking(const QString &course, int limit, QList<RankingRow> &rows)
+bool SqliteStore::readRanking(const QString &course, int limit, Ranked which, QList<RankingRow> &rows)
 {
     return d->read(
-        &Reader::ranking,
+        which == Ranked::Verified ? &Reader::verifiedRanking : &Reader::ranking,
         [&](sqlite3_stmt *query) {
             bindText(query, 1, course);
             sqlite3_bind_int(query, 2, limit);
@@ -463,6 +527,34 @@ std::optional<QList<ReceivedResult>> SqliteStore::history(const QString &name)
     QList<ReceivedResult> registrations;
     const bool read = d->read(
         &Reader::history, [&](sqlite3_stmt *query) { bindText(query, 1, name); },
+        [&](sqlite3_stmt *row) { registrations.append(readRegistration(StatementRow{row})); });
+    if (!read)
+        return std::nullopt;
+    return registrations;
+}
+
+std::optional<QByteArray> SqliteStore::keyLog(qint64 id)
+{
+    QByteArray log;
+    const bool read = d->read(
+        &Reader::keyLog, [&](sqlite3_stmt *query) { sqlite3_bind_int64(query, 1, id); },
+        [&](sqlite3_stmt *row) {
+            log = QByteArray(static_cast<const char *>(sqlite3_column_blob(row, 0)), sqlite3_column_bytes(row, 0));
+        });
+    if (!read)
+        return std::nullopt;
+    return log;
+}
+
+std::optional<QList<ReceivedResult>> SqliteStore::withVerdict(Verdict verdict, int limit)
+{
+    QList<ReceivedResult> registrations;
+    const bool read = d->read(
+        &Reader::withVerdict,
+        [&](sqlite3_stmt *query) {
+            bindText(query, 1, verdictText(verdict));
+            sqlite3_bind_int(query, 2, std::max(limit, 0));
+        },
         [&](sqlite3_stmt *row) { registrations.append(readRegistration(StatementRow{row})); });
     if (!read)
         return std::nullopt;

@@ -16,12 +16,14 @@ public:
     ~SqliteStore() override;
 
     std::optional<QList<ReceivedResult>> history(const QString &name) override;
+    std::optional<QByteArray> keyLog(qint64 id) override;
+    std::optional<QList<ReceivedResult>> withVerdict(Verdict verdict, int limit) override;
     std::optional<qint64> count() override;
     std::optional<qint64> lastChange() override;
 
 private:
     struct Private;
-    bool readRanking(const QString &course, int limit, QList<RankingRow> &rows) override;
+    bool readRanking(const QString &course, int limit, Ranked which, QList<RankingRow> &rows) override;
     explicit SqliteStore(std::unique_ptr<Private> d);
 
     std::unique_ptr<Private> d;

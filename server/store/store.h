@@ -15,6 +15,13 @@ struct RankingRow
     ReceivedResult best;
 };
 
+// Which results a ranking takes: only the verified ones, or every result that may be
+// ranked (verified and unverified; held ones never are).
+enum class Ranked { Verified, All };
+
+// The longest key log a store keeps, in bytes as sent.
+inline constexpr qsizetype kMaxKeyLogBytes = 64 * 1024;
+
 // Where the registrations are kept: an SQLite file on one machine, or a PostgreSQL
 // database that several servers share. Every method may be called from several
 // threads at once.
@@ -24,14 +31,34 @@ public:
     virtual ~RankingStore() = default;
 
     // Stores the registration durably (it survives a crash of the server once this
-    // returns) and returns its place in the course's ranking: 1 + the number of other
-    // nicknames whose best points are higher. std::nullopt when it could not be stored.
-    // Registrations that arrive together may be committed together.
+    // returns), with its verdict and its key log, and returns its place in the course's
+    // ranking of every result: 1 + the number of other nicknames whose best points are
+    // higher; 0 for a held result, which is not ranked. std::nullopt when it could not
+    // be stored (a key log over kMaxKeyLogBytes is not). Registrations that arrive
+    // together may be committed together.
     virtual std::optional<int> add(const ReceivedResult &registration) = 0;
 
-    // The best result of each nickname in the course, best points first (ties: the
-    // earlier one first), at most limit rows. std::nullopt when it could not be read.
-    virtual std::optional<QList<RankingRow>> ranking(const QString &course, int limit) = 0;
+    // The best result of each nickname in the course among those that which ranks,
+    // best points first (ties: the earlier one first), at most limit rows.
+    // std::nullopt when it could not be read.
+    virtual std::optional<QList<RankingRow>> ranking(const QString &course, int limit, Ranked which) = 0;
+    // The ranking of every result that may be ranked.
+    std::optional<QList<RankingRow>> ranking(const QString &course, int limit)
+    {
+        return ranking(course, limit, Ranked::All);
+    }
+
+    // The key log stored with the result numbered id (ReceivedResult::id), as it was
+    // sent; an empty one when the result has none. std::nullopt when it could not be
+    // read.
+    virtual std::optional<QByteArray> keyLog(qint64 /*id*/) { return std::nullopt; }
+
+    // The results with a verdict, newest first, at most limit of them. std::nullopt
+    // when they could not be read.
+    virtual std::optional<QList<ReceivedResult>> withVerdict(Verdict /*verdict*/, int /*limit*/)
+    {
+        return std::nullopt;
+    }
 
     // Every registration of a nickname, oldest first. std::nullopt when it could not
     // be read.

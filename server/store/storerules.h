@@ -26,13 +26,17 @@ constexpr std::chrono::milliseconds kRead{4000};
 } // namespace StoreWaits
 
 // Whether both kinds of store can keep a registration exactly as it is: PostgreSQL's
-// texts cannot hold the character U+0000, SQLite turns a NaN into NULL, and an
-// infinite figure would sit above every real result. The stores refuse such a
+// texts cannot hold the character U+0000, SQLite turns a NaN into NULL, an infinite
+// figure would sit above every real result, and a key log is kept up to
+// kMaxKeyLogBytes. The stores refuse such a
 // registration rather than keep something else.
 inline bool isStorable(const ReceivedResult &registration)
 {
     const Submission &s = registration.submission;
-    for (const QString *text : {&s.name, &s.course, &s.password, &s.comment, &s.version, &registration.clientAddress}) {
+    if (registration.keyLog.size() > kMaxKeyLogBytes)
+        return false;
+    for (const QString *text : {&s.name, &s.course, &s.password, &s.comment, &s.version, &registration.clientAddress,
+                                &registration.heldReason}) {
         if (text->contains(QChar(u'\0')))
             return false;
     }

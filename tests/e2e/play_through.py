@@ -119,7 +119,7 @@ def main():
         key(*["Tab"] * 8)  # to EXIT
         key("space")
         game.wait(timeout=TIMEOUT)
-        ranking = urllib.request.urlopen(f"http://127.0.0.1:{PORT}/ranking?course=normal", timeout=5).read().decode()
+        ranking = urllib.request.urlopen(f"http://127.0.0.1:{PORT}/ranking?course=normal&all=1", timeout=5).read().decode()
         player = urllib.request.urlopen(f"http://127.0.0.1:{PORT}/player?name=guest", timeout=5).read().decode()
     finally:
         if game.poll() is None:

@@ -446,7 +446,7 @@ def serve_and_register(root, sample_result, failures):
 
     status, _body = get(sample["target"])
     failures.equal(status, 200, "the status of the game's registration")
-    status, body = get("/ranking?course=normal")
+    status, body = get("/ranking?course=normal&all=1")
     failures.check(status == 200 and b"packagetest" in body, "the ranking does not list the registered result")
     database = STATE_DIR + "/ranking.db"
     failures.check(root.path(database).exists(), f"no database at {database}")

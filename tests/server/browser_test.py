@@ -182,7 +182,7 @@ class BrowserTest(unittest.TestCase):
         return sorted(best.values(), key=lambda form: -float(form["Point"]))
 
     def test_ranking_lists_each_nicknames_best_in_order(self):
-        self.open("/ranking")
+        self.open("/ranking?all=1")
         self.assertEqual(self.text("h1"), "ネットランキング")
         headings = [h.text for h in self.driver.find_elements(By.CSS_SELECTOR, "section h2")]
         for heading in ("ノーマル", "スペシャル", "アプライ", "マニア", "ファイル"):
@@ -202,7 +202,7 @@ class BrowserTest(unittest.TestCase):
         self.assertEqual(self.text("h1"), "A&B さんの記録")
 
     def test_one_course_ranking_shows_only_that_course(self):
-        self.open("/ranking?course=mania")
+        self.open("/ranking?course=mania&all=1")
         self.assertEqual(self.text("h1"), "ネットランキング：マニア")
         self.assertEqual(len(self.driver.find_elements(By.CSS_SELECTOR, "section#normal")), 0)
         self.assertEqual([row[1] for row in self.rows("mania")], ["そら"])
@@ -217,7 +217,9 @@ class BrowserTest(unittest.TestCase):
         self.assertEqual(len(self.driver.find_elements(By.CSS_SELECTOR, "section svg")), 2)
         # Newest first: the second normal course leads its table; only the first was a new best.
         normal = self.rows("normal")
-        self.assertEqual([row[-1] for row in normal], ["二回目", "はじめまして"])
+        self.assertEqual([row[-2] for row in normal], ["二回目", "はじめまして"])
+        # Sent by the fourteen-field request: unverified.
+        self.assertEqual([row[-1] for row in normal], ["未検証", "未検証"])
         self.assertEqual([row[1].startswith("★") for row in normal], [False, True])
         chart = self.driver.find_element(By.CSS_SELECTOR, "section#normal svg")
         self.assertGreater(chart.size["width"], 100)
@@ -248,7 +250,7 @@ class BrowserTest(unittest.TestCase):
         self.assertIn("スペシャルコースのランキングで 1 位です。", self.text("section.ok"))
 
         self.follow(self.driver.find_element(By.LINK_TEXT, "スペシャルのランキングを見る"))
-        self.assertIn("/ranking?course=special", self.driver.current_url)
+        self.assertIn("/ranking?course=special&all=1", self.driver.current_url)
         rows = self.rows("special")
         self.assertEqual(len(rows), 1)
         self.assertEqual(rows[0][1], "ほし")
@@ -266,7 +268,7 @@ class BrowserTest(unittest.TestCase):
         self.assertEqual(self.text("section.ng h2"), "登録できませんでした")
         self.assertEqual(self.driver.find_element(By.ID, "f-Name").get_attribute("value"), "にせ")
         self.assertEqual(self.driver.find_element(By.ID, "f-Password").get_attribute("value"), "AAAAAAAA")
-        self.open("/ranking?course=apply")
+        self.open("/ranking?course=apply&all=1")
         self.assertEqual(self.rows("apply"), [])
 
     def screenshot(self, target, name, size):

@@ -34,6 +34,9 @@ TEST_F(HttpTest, GameRegistrationIsStoredAndAnsweredInShiftJis)
     EXPECT_EQ(stored.submission.point, 4280);
     EXPECT_EQ(stored.clientAddress, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(stored.receivedAtMs, ManualClock::kStartMs);
+    // Sent without a key log: ranked only among every result.
+    EXPECT_EQ(stored.verdict, Verdict::Unverified);
+    EXPECT_TRUE(store->ranking(QStringLiteral("normal"), 10, Ranked::Verified).value().isEmpty());
 }
 
 // Negative points can give a check code with '?' (here -27.96 points: -28 leaves -2):
@@ -97,7 +100,7 @@ TEST_F(HttpTest, RankingListsEachNicknameOnceWithItsBestFirst)
     get(gameTarget({QStringLiteral("kumo"), QStringLiteral("normal"), 900, 4, 18000}));   // 4280
     get(gameTarget({QStringLiteral("sora"), QStringLiteral("normal"), 1000, 0, 18000}));  // 5560
 
-    const QString ranking = page("/ranking?course=normal");
+    const QString ranking = page("/ranking?course=normal&all=1");
     const qsizetype sora = ranking.indexOf(QStringLiteral(">sora</a>"));
     const qsizetype kumo = ranking.indexOf(QStringLiteral(">kumo</a>"));
     ASSERT_GE(sora, 0);
@@ -111,11 +114,11 @@ TEST_F(HttpTest, RankingListsEachNicknameOnceWithItsBestFirst)
 TEST_F(HttpTest, RankingShowsEveryCourseOrTheOneAskedFor)
 {
     start();
-    const QString all = page("/ranking");
+    const QString all = page("/ranking?all=1");
     for (const char *heading : {"ノーマル", "スペシャル", "アプライ", "マニア", "ファイル"})
         EXPECT_TRUE(all.contains(QStringLiteral("<h2>%1</h2>").arg(QString::fromUtf8(heading)))) << heading;
 
-    const QString mania = page("/ranking?course=mania");
+    const QString mania = page("/ranking?course=mania&all=1");
     EXPECT_TRUE(mania.contains(QStringLiteral("<section id=\"mania\">")));
     EXPECT_FALSE(mania.contains(QStringLiteral("<section id=\"normal\">")));
 }
@@ -156,7 +159,7 @@ TEST_P(RefusedRegistrationTest, AnswersBadRequestAndStoresNothing)
     EXPECT_TRUE(RankingAnswer::refusal(QByteArray::fromStdString(result->body)).value_or(QString()).contains(reason))
         << answer.toStdString();
     EXPECT_EQ(store->count(), 0);
-    EXPECT_FALSE(page("/ranking").contains(QStringLiteral("sora")));
+    EXPECT_FALSE(page("/ranking?all=1").contains(QStringLiteral("sora")));
 }
 
 const QByteArray kTrueTarget = gameTarget(GameResult{});
@@ -249,10 +252,10 @@ TEST_F(HttpTest, OwnFileResultsAreRankedApart)
     ASSERT_TRUE(normal);
     EXPECT_TRUE(fromShiftJis(normal->body).contains(QStringLiteral("ノーマルコースで 1 位")));
 
-    const QString normalRanking = page("/ranking?course=normal");
+    const QString normalRanking = page("/ranking?course=normal&all=1");
     EXPECT_TRUE(normalRanking.contains(QStringLiteral(">sora</a>")));
     EXPECT_FALSE(normalRanking.contains(QStringLiteral("jibun")));
-    const QString fileRanking = page("/ranking?course=file");
+    const QString fileRanking = page("/ranking?course=file&all=1");
     EXPECT_TRUE(fileRanking.contains(QStringLiteral(">jibun</a>")));
     EXPECT_FALSE(fileRanking.contains(QStringLiteral("sora")));
     EXPECT_EQ(store->ranking(QStringLiteral("normal"), 10).value().size(), 1);
@@ -283,13 +286,13 @@ TEST_P(EscapingTest, PagesShowTheTextAndNeverItsMarkup)
     ASSERT_EQ(answer->status, 200) << fromShiftJis(answer->body).toStdString();
 
     const QString playerTarget = QStringLiteral("/player?name=") + c.urlEncoded;
-    const QString ranking = page("/ranking");
+    const QString ranking = page("/ranking?all=1");
     EXPECT_TRUE(ranking.contains(QStringLiteral("href=\"%1\"").arg(playerTarget))) << ranking.toStdString();
 
     const QList<std::pair<const char *, QString>> pages{
         {"the game's answer", fromShiftJis(answer->body)},
         {"the ranking", ranking},
-        {"one course's ranking", page("/ranking?course=normal")},
+        {"one course's ranking", page("/ranking?course=normal&all=1")},
         {"the player's page", page(playerTarget.toUtf8())},
         {"the form after a refusal",
          QString::fromStdString(post(manualForm(result, QStringLiteral("AAAAAAAA")))->body)},
@@ -385,7 +388,7 @@ TEST_F(HttpTest, RegistPostStoresWhatTheGameWouldSend)
     const QString html = QString::fromStdString(answer->body);
     EXPECT_TRUE(html.contains(QStringLiteral("登録しました")));
     EXPECT_TRUE(html.contains(QStringLiteral("1 位")));
-    EXPECT_TRUE(html.contains(QStringLiteral("href=\"/ranking?course=apply\"")));
+    EXPECT_TRUE(html.contains(QStringLiteral("href=\"/ranking?course=apply&amp;all=1\"")));
 
     const QList<ReceivedResult> stored = store->history(QStringLiteral("sora")).value();
     ASSERT_EQ(stored.size(), 1);
@@ -397,7 +400,11 @@ TEST_F(HttpTest, RegistPostStoresWhatTheGameWouldSend)
     EXPECT_TRUE(s.hiScore);
     EXPECT_EQ(s.version, QStringLiteral("1.5.0"));
     EXPECT_EQ(s.timeChk, 0);
-    EXPECT_TRUE(page("/ranking?course=apply").contains(QStringLiteral(">sora</a>")));
+    // Sent without a key log.
+    EXPECT_EQ(stored[0].verdict, Verdict::Unverified);
+    EXPECT_EQ(store->keyLog(stored[0].id), QByteArray());
+    EXPECT_TRUE(page("/ranking?course=apply&all=1").contains(QStringLiteral(">sora</a>")));
+    EXPECT_FALSE(page("/ranking?course=apply").contains(QStringLiteral(">sora</a>")));
 }
 
 TEST_F(HttpTest, RegistPostRefusedKeepsTheValuesAndNamesTheCheck)

@@ -379,7 +379,7 @@ public:
     }
 
     std::optional<int> add(const ReceivedResult &) override { return wait() ? std::optional<int>(1) : std::nullopt; }
-    std::optional<QList<RankingRow>> ranking(const QString &, int) override
+    std::optional<QList<RankingRow>> ranking(const QString &, int, Ranked) override
     {
         return wait() ? std::optional<QList<RankingRow>>(QList<RankingRow>()) : std::nullopt;
     }

@@ -212,7 +212,7 @@ TEST_P(ListedOnTheOtherServerTest, RankingAndPlayerPageShowIt)
     EXPECT_TRUE(answer.contains(QStringLiteral("ノーマルコースで 1 位"))) << answer.toStdString();
     const Globals g = gameState(played);
 
-    for (const QByteArray &target : {QByteArray("/ranking"), QByteArray("/ranking?course=normal")}) {
+    for (const QByteArray &target : {QByteArray("/ranking?all=1"), QByteArray("/ranking?course=normal&all=1")}) {
         const QString ranking = page(other, target);
         EXPECT_TRUE(ranking.contains(QStringLiteral("<a href=\"%1\">%2</a>").arg(c.playerLink, c.shown)))
             << target.toStdString() << ": " << ranking.toStdString();
@@ -249,7 +249,7 @@ TEST_F(MultiServerTest, TheJapaneseNicknameTravelsInShiftJisEscapes)
     const QByteArray target = gameTarget(course(QStringLiteral("そら"), 900, 4));
     EXPECT_TRUE(target.contains("Name=%82%BB%82%E7&")) << target.toStdString();
     registerOn(0, course(QStringLiteral("そら"), 900, 4));
-    EXPECT_TRUE(page(1, "/ranking?course=normal").contains(QStringLiteral(">そら</a>")));
+    EXPECT_TRUE(page(1, "/ranking?course=normal&all=1").contains(QStringLiteral(">そら</a>")));
 }
 
 TEST_F(MultiServerTest, AForgedCheckCodeIsRefusedAndListedByNeither)
@@ -268,7 +268,7 @@ TEST_F(MultiServerTest, AForgedCheckCodeIsRefusedAndListedByNeither)
         EXPECT_TRUE(shiftJisText(result->body).contains(QStringLiteral("登録できませんでした")));
     }
     for (int server : {0, 1}) {
-        EXPECT_FALSE(page(server, "/ranking").contains(QStringLiteral("nise"))) << "server " << server;
+        EXPECT_FALSE(page(server, "/ranking?all=1").contains(QStringLiteral("nise"))) << "server " << server;
         const httplib::Result player = get(server, "/player?name=nise");
         ASSERT_TRUE(player);
         EXPECT_EQ(player->status, 404) << "server " << server;
@@ -286,7 +286,7 @@ TEST_F(MultiServerTest, PlacesCountTheOtherServersRegistrations)
 
     // Both list the three in the same order.
     for (int server : {0, 1}) {
-        const QString ranking = page(server, "/ranking?course=normal");
+        const QString ranking = page(server, "/ranking?course=normal&all=1");
         const qsizetype taiyo = ranking.indexOf(QStringLiteral(">taiyo</a>"));
         const qsizetype sora = ranking.indexOf(QStringLiteral(">sora</a>"));
         const qsizetype kumo = ranking.indexOf(QStringLiteral(">kumo</a>"));
@@ -304,7 +304,7 @@ TEST_F(MultiServerTest, APlayersResultsFromBothServersMakeOneHistory)
     for (int server : {0, 1}) {
         const QString player = page(server, "/player?name=sora");
         EXPECT_EQ(player.count(QStringLiteral("<tr><td class=\"date\">")), 2) << "server " << server;
-        const QString ranking = page(server, "/ranking?course=normal");
+        const QString ranking = page(server, "/ranking?course=normal&all=1");
         EXPECT_EQ(ranking.count(QStringLiteral(">sora</a>")), 1) << "server " << server;
         EXPECT_TRUE(ranking.contains(QStringLiteral("<td class=\"num\">4280</td>"))) << "server " << server;
     }
@@ -316,15 +316,15 @@ TEST_F(MultiServerTest, AShownRankingTakesInTheOtherServersRegistrationWithinAbo
 {
     registerOn(0, course(QStringLiteral("sora"), 900, 4));
     for (int server : {0, 1}) {
-        EXPECT_TRUE(page(server, "/ranking?course=normal").contains(QStringLiteral(">sora</a>")));
+        EXPECT_TRUE(page(server, "/ranking?course=normal&all=1").contains(QStringLiteral(">sora</a>")));
         page(server, "/");
     }
 
     const auto start = std::chrono::steady_clock::now();
     registerOn(0, course(QStringLiteral("kumo"), 900, 8));
-    EXPECT_TRUE(page(0, "/ranking?course=normal").contains(QStringLiteral(">kumo</a>")));
+    EXPECT_TRUE(page(0, "/ranking?course=normal&all=1").contains(QStringLiteral(">kumo</a>")));
     QString ranking;
-    while (!(ranking = page(1, "/ranking?course=normal")).contains(QStringLiteral(">kumo</a>"))
+    while (!(ranking = page(1, "/ranking?course=normal&all=1")).contains(QStringLiteral(">kumo</a>"))
            && std::chrono::steady_clock::now() - start < std::chrono::seconds(3))
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const auto seenAfter =
@@ -340,7 +340,7 @@ TEST_F(MultiServerTest, AShownRankingTakesInTheOtherServersRegistrationWithinAbo
 TEST_F(MultiServerTest, WithTheDatabaseStoppedShownPagesAreAnsweredAndRegistrationsFailInTime)
 {
     registerOn(0, course(QStringLiteral("sora"), 900, 4));
-    page(0, "/ranking");
+    page(0, "/ranking?all=1");
     page(0, "/");
 
     QString error;
@@ -350,7 +350,7 @@ TEST_F(MultiServerTest, WithTheDatabaseStoppedShownPagesAreAnsweredAndRegistrati
         ~Resume() { cluster->resume(); }
     } resumeEvenOnFailure;
 
-    EXPECT_TRUE(page(0, "/ranking").contains(QStringLiteral(">sora</a>")));
+    EXPECT_TRUE(page(0, "/ranking?all=1").contains(QStringLiteral(">sora</a>")));
     page(0, "/");
     httplib::Client client = servers[0]->client();
     client.set_read_timeout(30, 0); // longer than the server's own wait
@@ -366,7 +366,7 @@ TEST_F(MultiServerTest, WithTheDatabaseStoppedShownPagesAreAnsweredAndRegistrati
 
     cluster->resume();
     registerOn(0, course(QStringLiteral("taiyo"), 900, 0));
-    EXPECT_TRUE(page(0, "/ranking").contains(QStringLiteral(">taiyo</a>")));
+    EXPECT_TRUE(page(0, "/ranking?all=1").contains(QStringLiteral(">taiyo</a>")));
 }
 
 } // namespace

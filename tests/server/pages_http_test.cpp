@@ -37,7 +37,7 @@ TEST_F(HttpTest, TheGamesRegistrationShowsOnTheRanking)
 
     const QString answer = ShiftJis::decode(folder.read(QStringLiteral("Score.htm"))).text;
     EXPECT_TRUE(answer.contains(QStringLiteral("ノーマルコースで 1 位"))) << answer.toStdString();
-    const QString ranking = page("/ranking?course=normal");
+    const QString ranking = page("/ranking?course=normal&all=1");
     EXPECT_TRUE(ranking.contains(QStringLiteral(">そら</a>")));
     EXPECT_TRUE(ranking.contains(QStringLiteral("<td class=\"num\">%1</td>").arg(NumberText::single(g.sngPoint))));
     EXPECT_TRUE(ranking.contains(QStringLiteral("<td class=\"rank\">%1</td>").arg(g.strRank)));
@@ -159,7 +159,7 @@ class BrokenStore : public RankingStore
 {
 public:
     std::optional<int> add(const ReceivedResult &) override { return std::nullopt; }
-    std::optional<QList<RankingRow>> ranking(const QString &, int) override { return std::nullopt; }
+    std::optional<QList<RankingRow>> ranking(const QString &, int, Ranked) override { return std::nullopt; }
     std::optional<QList<ReceivedResult>> history(const QString &) override { return std::nullopt; }
     std::optional<qint64> count() override { return std::nullopt; }
 };
@@ -195,7 +195,7 @@ class CountingStore : public RankingStore
 {
 public:
     std::optional<int> add(const ReceivedResult &) override { return std::nullopt; }
-    std::optional<QList<RankingRow>> ranking(const QString &, int) override
+    std::optional<QList<RankingRow>> ranking(const QString &, int, Ranked) override
     {
         ++rankingReads;
         return QList<RankingRow>();

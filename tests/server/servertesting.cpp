@@ -27,11 +27,14 @@ ServerOptions onFreePort(ServerOptions options)
 
 } // namespace
 
-RunningServer::RunningServer(RankingStore &store, ServerOptions options, ServerClock clock)
-    : m_server(store, onFreePort(std::move(options)), std::move(clock), [this](const QString &line) {
-        std::lock_guard lock(m_logMutex);
-        m_log.append(line);
-    })
+RunningServer::RunningServer(RankingStore &store, ServerOptions options, ServerClock clock, Replay replay)
+    : m_server(
+          store, onFreePort(std::move(options)), std::move(clock),
+          [this](const QString &line) {
+              std::lock_guard lock(m_logMutex);
+              m_log.append(line);
+          },
+          std::move(replay))
 {
     QString error;
     if (!m_server.bind(&error))
@@ -122,9 +125,9 @@ void HttpTest::SetUp()
     ASSERT_TRUE(store) << error.toStdString();
 }
 
-RunningServer &HttpTest::start(ServerOptions options)
+RunningServer &HttpTest::start(ServerOptions options, Replay replay)
 {
-    server = std::make_unique<RunningServer>(*store, std::move(options), clock.serverClock());
+    server = std::make_unique<RunningServer>(*store, std::move(options), clock.serverClock(), std::move(replay));
     return *server;
 }
 

@@ -37,7 +37,7 @@ private:
 class RunningServer
 {
 public:
-    RunningServer(RankingStore &store, ServerOptions options, ServerClock clock);
+    RunningServer(RankingStore &store, ServerOptions options, ServerClock clock, Replay replay = {});
     ~RunningServer();
 
     // Stops the server once the requests in progress are answered; their log lines are
@@ -84,7 +84,7 @@ class HttpTest : public testing::Test
 protected:
     void SetUp() override;
 
-    RunningServer &start(ServerOptions options = {});
+    RunningServer &start(ServerOptions options = {}, Replay replay = {});
 
     httplib::Result get(const QByteArray &target);
     // A manual registration with this form body.

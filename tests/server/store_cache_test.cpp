@@ -28,10 +28,10 @@ public:
     explicit CountingStore(std::unique_ptr<RankingStore> database) : m_database(std::move(database)) {}
 
     std::optional<int> add(const ReceivedResult &registration) override { return m_database->add(registration); }
-    std::optional<QList<RankingRow>> ranking(const QString &course, int limit) override
+    std::optional<QList<RankingRow>> ranking(const QString &course, int limit, Ranked which) override
     {
         ++reads;
-        return m_database->ranking(course, limit);
+        return m_database->ranking(course, limit, which);
     }
     std::optional<QList<ReceivedResult>> history(const QString &name) override { return m_database->history(name); }
     std::optional<qint64> count() override
@@ -61,8 +61,9 @@ QStringList described(const QList<RankingRow> &rows)
 }
 
 // Many registrations through the cache, from more nicknames than a ranking keeps, on
-// few different points and times so that ties abound: after each, the cached ranking
-// and count are those the database gives, and none of them was read from it again.
+// few different points and times so that ties abound, and with every verdict: after
+// each, the cached rankings (of the verified results and of all) and count are those
+// the database gives, and none of them was read from it again.
 TEST(CachedStore, AfterEachCommitTheCopiesAreWhatTheDatabaseHoldsWithoutReadingIt)
 {
     const TestDatabase database(Backend::Sqlite);
@@ -77,13 +78,19 @@ TEST(CachedStore, AfterEachCommitTheCopiesAreWhatTheDatabaseHoldsWithoutReadingI
     const auto add = [&](int nickname, const QString &course) {
         const double point = 10 * double(std::uniform_int_distribution(0, 30)(random));
         const qint64 at = std::uniform_int_distribution(0, 40)(random);
-        return cached.add(makeRegistration(QStringLiteral("p%1").arg(nickname), course, point, at));
+        ReceivedResult registration = makeRegistration(QStringLiteral("p%1").arg(nickname), course, point, at);
+        registration.verdict = Verdict(std::uniform_int_distribution(0, 2)(random));
+        if (registration.verdict != Verdict::Unverified)
+            registration.keyLog = QByteArrayLiteral("log");
+        return cached.add(registration);
     };
     // More nicknames than the copies keep, before the copies are first read.
     for (int nickname = 0; nickname < CachedStore::kKeptRows + 20; ++nickname)
         ASSERT_TRUE(add(nickname, kNormal));
-    for (const QString &course : {kNormal, kSpecial})
-        readOrFail(cached.ranking(course, CachedStore::kKeptRows));
+    for (const QString &course : {kNormal, kSpecial}) {
+        for (const Ranked which : {Ranked::All, Ranked::Verified})
+            readOrFail(cached.ranking(course, CachedStore::kKeptRows, which));
+    }
     readOrFail(cached.count());
     const int firstReads = reads->reads;
 
@@ -92,10 +99,14 @@ TEST(CachedStore, AfterEachCommitTheCopiesAreWhatTheDatabaseHoldsWithoutReadingI
         const QString &course = i % 3 == 0 ? kSpecial : kNormal;
         const int nickname = nicknames(random);
         ASSERT_TRUE(add(nickname, course)) << i;
-        ASSERT_EQ(described(readOrFail(cached.ranking(course, CachedStore::kKeptRows))),
-                  described(readOrFail(truth->ranking(course, CachedStore::kKeptRows))))
-            << "after registration " << i << " of p" << nickname << " on " << course.toStdString();
-        ASSERT_EQ(described(readOrFail(cached.ranking(course, 7))), described(readOrFail(truth->ranking(course, 7))));
+        for (const Ranked which : {Ranked::All, Ranked::Verified}) {
+            ASSERT_EQ(described(readOrFail(cached.ranking(course, CachedStore::kKeptRows, which))),
+                      described(readOrFail(truth->ranking(course, CachedStore::kKeptRows, which))))
+                << "after registration " << i << " of p" << nickname << " on " << course.toStdString()
+                << (which == Ranked::Verified ? ", verified" : ", all");
+            ASSERT_EQ(described(readOrFail(cached.ranking(course, 7, which))),
+                      described(readOrFail(truth->ranking(course, 7, which))));
+        }
         ASSERT_EQ(cached.count(), truth->count()) << i;
     }
     EXPECT_EQ(reads->reads, firstReads);

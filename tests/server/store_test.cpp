@@ -285,6 +285,7 @@ const RefusedCase kRefusedCases[] = {
     {"NotANumberOfPoints", [](ReceivedResult &r) { r.submission.point = std::numeric_limits<double>::quiet_NaN(); }},
     {"InfiniteSpeed", [](ReceivedResult &r) { r.submission.speed = std::numeric_limits<double>::infinity(); }},
     {"NegativeInfiniteTime", [](ReceivedResult &r) { r.submission.time = -std::numeric_limits<double>::infinity(); }},
+    {"KeyLogOverItsLimit", [](ReceivedResult &r) { r.keyLog = QByteArray(kMaxKeyLogBytes + 1, 'x'); }},
 };
 
 TEST_P(StoreTest, RegistrationsThatCannotBeKeptAsTheyAreAreRefused)
@@ -512,6 +513,79 @@ TEST_P(ReadOnlyDatabaseTest, DoesNotOpen)
 
 INSTANTIATE_TEST_SUITE_P(Postgresql, ReadOnlyDatabaseTest, testing::Values(Backend::Postgresql));
 
+// --- verdicts and key logs ---
+
+ReceivedResult withVerdict(ReceivedResult registration, Verdict verdict, const QByteArray &log = {},
+                           const QString &reason = {})
+{
+    registration.verdict = verdict;
+    registration.keyLog = log;
+    registration.heldReason = reason;
+    return registration;
+}
+
+QStringList namesOf(const QList<RankingRow> &rows)
+{
+    QStringList names;
+    for (const RankingRow &row : rows)
+        names.append(row.best.submission.name);
+    return names;
+}
+
+// Every byte value, and as long as a log may be.
+QByteArray everyByte(qsizetype size)
+{
+    QByteArray bytes(size, '\0');
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char(i * 7 % 256);
+    return bytes;
+}
+
+// The verified ranking takes only verified results, the other every result but the
+// held ones; each nickname's best is its best among those a ranking takes.
+TEST_P(StoreTest, VerdictsDecideWhichRankingTakesAResult)
+{
+    const QString u = QStringLiteral("unverified"), v = QStringLiteral("verified"), h = QStringLiteral("held");
+    const QString m = QStringLiteral("mixed");
+    EXPECT_EQ(store->add(withVerdict(makeRegistration(u, kNormal, 300, 1), Verdict::Unverified)), 1);
+    EXPECT_EQ(store->add(withVerdict(makeRegistration(v, kNormal, 200, 2), Verdict::Verified, everyByte(100))), 2);
+    EXPECT_EQ(store->add(withVerdict(makeRegistration(h, kNormal, 900, 3), Verdict::Held, everyByte(50),
+                                     QStringLiteral("regular-spacing"))),
+              0);
+    // A verified 100 and a better unverified 250 of one nickname.
+    EXPECT_EQ(store->add(withVerdict(makeRegistration(m, kNormal, 100, 4), Verdict::Verified, everyByte(10))), 3);
+    EXPECT_EQ(store->add(withVerdict(makeRegistration(m, kNormal, 250, 5), Verdict::Unverified)), 2);
+
+    EXPECT_EQ(namesOf(readOrFail(store->ranking(kNormal, 10, Ranked::All))), (QStringList{u, m, v}));
+    const QList<RankingRow> verified = readOrFail(store->ranking(kNormal, 10, Ranked::Verified));
+    ASSERT_EQ(namesOf(verified), (QStringList{v, m}));
+    EXPECT_EQ(verified[1].best.submission.point, 100);
+    EXPECT_EQ(verified[1].best.verdict, Verdict::Verified);
+
+    const QList<ReceivedResult> held = readOrFail(store->withVerdict(Verdict::Held, 10));
+    ASSERT_EQ(held.size(), 1);
+    EXPECT_EQ(held.front().submission.name, h);
+    EXPECT_EQ(held.front().heldReason, QStringLiteral("regular-spacing"));
+    EXPECT_EQ(readOrFail(store->history(h)).value(0).verdict, Verdict::Held);
+    const QList<ReceivedResult> newestVerified = readOrFail(store->withVerdict(Verdict::Verified, 1));
+    ASSERT_EQ(newestVerified.size(), 1);
+    EXPECT_EQ(newestVerified.front().submission.point, 100);
+    EXPECT_EQ(readOrFail(store->withVerdict(Verdict::Unverified, 10)).size(), 2);
+
+    EXPECT_EQ(store->keyLog(verified[0].best.id), everyByte(100));
+    EXPECT_EQ(store->keyLog(held.front().id), everyByte(50));
+    EXPECT_EQ(store->keyLog(readOrFail(store->history(u)).value(0).id), QByteArray());
+}
+
+TEST_P(StoreTest, KeyLogAsLongAsALogMayBeComesBackWhole)
+{
+    const QByteArray log = everyByte(kMaxKeyLogBytes);
+    ASSERT_EQ(store->add(withVerdict(makeRegistration(QStringLiteral("long"), kNormal, 10, 1), Verdict::Verified, log)), 1);
+    const QList<ReceivedResult> stored = readOrFail(store->withVerdict(Verdict::Verified, 1));
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(store->keyLog(stored.front().id), log);
+}
+
 // --- schema versions ---
 
 // The number of the last schema step a database has taken, as the program keeps it;
@@ -561,7 +635,29 @@ bool setSchemaVersion(Backend backend, const QString &url, std::optional<int> ve
     return set;
 }
 
-constexpr int kNewestSchema = 1;
+constexpr int kNewestSchema = 2;
+
+// Takes a database back to schema version 1, as the program before verdicts left it:
+// no verdicts, no verified ranking, no key logs.
+bool backToFirstSchema(Backend backend, const QString &url)
+{
+    const char *const steps = "DROP TABLE key_logs; DROP TABLE verified_bests; DROP INDEX registrations_by_verdict;"
+                              " ALTER TABLE registrations DROP COLUMN verdict;"
+                              " ALTER TABLE registrations DROP COLUMN held_reason;";
+    if (backend == Backend::Sqlite) {
+        sqlite3 *db = nullptr;
+        const bool done = sqlite3_open(url.toUtf8().constData(), &db) == SQLITE_OK
+            && sqlite3_exec(db, steps, nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close(db);
+        return done && setSchemaVersion(backend, url, 1);
+    }
+    PGconn *connection = PQconnectdb(url.toUtf8().constData());
+    PGresult *result = PQexec(connection, steps);
+    const bool done = PQresultStatus(result) == PGRES_COMMAND_OK;
+    PQclear(result);
+    PQfinish(connection);
+    return done && setSchemaVersion(backend, url, 1);
+}
 
 class SchemaVersionTest : public testing::TestWithParam<Backend>
 {
@@ -587,6 +683,8 @@ TEST_P(SchemaVersionTest, ANewDatabaseHasTheNewestVersion)
 
 TEST_P(SchemaVersionTest, ADatabaseFromBeforeTheVersionsIsTakenUpWithItsRegistrations)
 {
+    // Such a database has the tables of the first version.
+    ASSERT_TRUE(backToFirstSchema(GetParam(), database.url()));
     ASSERT_TRUE(setSchemaVersion(GetParam(), database.url(), std::nullopt));
     ASSERT_EQ(schemaVersion(GetParam(), database.url()), std::nullopt);
 
@@ -595,6 +693,29 @@ TEST_P(SchemaVersionTest, ADatabaseFromBeforeTheVersionsIsTakenUpWithItsRegistra
     EXPECT_EQ(schemaVersion(GetParam(), database.url()), kNewestSchema);
     EXPECT_EQ(store->count(), 1);
     EXPECT_EQ(store->add(makeRegistration(QStringLiteral("b"), kNormal, 200, 2)), 1);
+}
+
+TEST_P(SchemaVersionTest, ADatabaseOfTheFirstVersionKeepsItsResultsAsUnverified)
+{
+    ASSERT_TRUE(backToFirstSchema(GetParam(), database.url()));
+    ASSERT_EQ(schemaVersion(GetParam(), database.url()), 1);
+
+    const std::unique_ptr<RankingStore> store = database.open();
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(schemaVersion(GetParam(), database.url()), kNewestSchema);
+    const QList<ReceivedResult> before = readOrFail(store->history(QStringLiteral("a")));
+    ASSERT_EQ(before.size(), 1);
+    EXPECT_EQ(before.front().verdict, Verdict::Unverified);
+    EXPECT_EQ(readOrFail(store->ranking(kNormal, 10, Ranked::All)).size(), 1);
+    EXPECT_TRUE(readOrFail(store->ranking(kNormal, 10, Ranked::Verified)).isEmpty());
+
+    ReceivedResult verified = makeRegistration(QStringLiteral("b"), kNormal, 50, 2);
+    verified.verdict = Verdict::Verified;
+    verified.keyLog = QByteArrayLiteral("\x01\x02");
+    EXPECT_EQ(store->add(verified), 2);
+    const QList<RankingRow> rows = readOrFail(store->ranking(kNormal, 10, Ranked::Verified));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(store->keyLog(rows.front().best.id), verified.keyLog);
 }
 
 TEST_P(SchemaVersionTest, ANewerDatabaseIsRefusedAndLeftAsItIs)

@@ -129,5 +129,7 @@ std::vector<std::string> describe(const ReceivedResult &registration)
         "hiScore=" + std::to_string(s.hiScore),
         "timeChk=" + std::to_string(s.timeChk),
         "version=" + s.version.toStdString(),
+        "verdict=" + std::to_string(int(registration.verdict)),
+        "heldReason=" + registration.heldReason.toStdString(),
     };
 }
