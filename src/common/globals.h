@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -57,6 +58,12 @@ struct Globals
     qint32 evaluatedTime = 0;
 
     QString strComment; // the ranking comment last entered
+
+    // The course last finished as the ranking server re-plays it: its key log, encoded
+    // (integrity/replaylog.h), and the CRC-32 of its question file. Empty from the moment
+    // a play screen loads until its course ends.
+    QByteArray keyLog;
+    quint32 keyLogFileCrc = 0;
 
     // A practice course the player chose in the statistics window opened from the result
     // screen: the menu plays it once the play screen has closed.
