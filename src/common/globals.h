@@ -4,6 +4,12 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <memory>
+
+namespace VerifiedRequest {
+struct Services;
+}
+
 // The state that the screens share for the whole run of the program. One instance
 // lives in the application (see app/), tests make a fresh one each. Everything is
 // zero or empty at start. The names and widths are the ones the rest of the game
@@ -64,6 +70,10 @@ struct Globals
     // a play screen loads until its course ends.
     QByteArray keyLog;
     quint32 keyLogFileCrc = 0;
+    // How that log goes to the ranking server and is kept when the server cannot take
+    // it (results/verifiedrequest.h): set by the program at start, by tests as they need;
+    // without them nothing is sent.
+    std::shared_ptr<const VerifiedRequest::Services> verifiedServices;
 
     // A practice course the player chose in the statistics window opened from the result
     // screen: the menu plays it once the play screen has closed.

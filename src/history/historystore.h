@@ -2,6 +2,8 @@
 
 #include "runrecord.h"
 
+#include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <memory>
@@ -27,13 +29,27 @@
 // threads; its calls take turns.
 namespace History {
 
+// The key log of a course that the ranking server could not take: the body of its
+// verified request (results/verifiedrequest.h), kept as the best of its course and
+// question file by points, so that it is not lost.
+struct KeptKeyLog
+{
+    QString course;
+    quint32 fileCrc = 0;
+    double points = 0;
+    QDateTime keptAt; // UTC
+    QByteArray request;
+
+    friend bool operator==(const KeptKeyLog &, const KeptKeyLog &) = default;
+};
+
 class HistoryStore
 {
 public:
     // How long a write waits for another connection's lock before it gives up.
     static constexpr int kDefaultBusyTimeoutMs = 5000;
     // The schema version that this program writes.
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
 
     explicit HistoryStore(QString path, int busyTimeoutMs = kDefaultBusyTimeoutMs);
     ~HistoryStore();
@@ -50,6 +66,14 @@ public:
     std::optional<std::vector<RunRecord>> runs();
     // The number of runs, without reading them.
     std::optional<qint64> runCount();
+
+    // Keeps the key log unless its course and file have one of more points already:
+    // true when it was kept, false when the better one stays, nothing when the file
+    // failed (error() says why).
+    std::optional<bool> keepBestKeyLog(const KeptKeyLog &log);
+    // The key log kept for a course and file: an empty optional inside when there is
+    // none, nothing when the file failed.
+    std::optional<std::optional<KeptKeyLog>> bestKeyLog(const QString &course, quint32 fileCrc);
 
     // Why the last call failed: one line naming the file; empty after a call that
     // succeeded.
