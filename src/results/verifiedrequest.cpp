@@ -163,7 +163,7 @@ std::variant<Parsed, QString> parse(QByteArrayView body)
 
 bool serverCouldNotTake(int status)
 {
-    return status == 0 || status == 404 || status == 405 || status >= 500;
+    return !(status >= 200 && status < 300) && status != 400;
 }
 
 } // namespace VerifiedRequest

@@ -61,9 +61,10 @@ struct Parsed
 // "course" and "version" equal to theirs. Otherwise a short English reason.
 std::variant<Parsed, QString> parse(QByteArrayView body);
 
-// Whether the server could not take the body, so that the game keeps the log itself: no
-// answer (status 0), a server without the path (404, 405, 501) or a server fault (5xx).
-// A result taken (2xx) or refused (4xx otherwise) is not kept.
+// Whether the server could not take the body, so that the game keeps the log itself:
+// anything but a result taken (2xx) or refused by its re-play (400). So no answer
+// (status 0), a server of before the key logs (404, 405, or 413 for a body it takes on
+// no path), a server busy or at fault (429, 5xx).
 bool serverCouldNotTake(int status);
 
 // What the game keeps of a course whose body the server could not take: its best run

@@ -296,6 +296,7 @@ const KeyLogCase kKeyLogCases[] = {
     {"OldServerWithoutThePath", true, 200, 404, Registration::Status::Registered, true, true},
     {"NoAnswerToTheLog", true, 200, 0, Registration::Status::Registered, true, true},
     {"ServerFault", true, 200, 500, Registration::Status::Registered, true, true},
+    {"ServerTakesNoBodyThere", true, 200, 413, Registration::Status::Registered, true, true},
     {"LogRefused", true, 200, 400, Registration::Status::Registered, true, false},
     {"ResultRefusedLogTaken", true, 400, 200, Registration::Status::Failed, true, false},
     {"ServerDownNotAskedTwice", false, 0, 200, Registration::Status::Failed, false, true},

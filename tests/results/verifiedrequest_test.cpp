@@ -170,9 +170,10 @@ struct ServerAnswer
 };
 
 const ServerAnswer kServerAnswers[] = {
-    {"NoAnswer", 0, true},       {"Taken", 200, false},          {"Created", 201, false},
-    {"Refused", 400, false},     {"TooLarge", 413, false},       {"NoSuchPath", 404, true},
-    {"NoSuchMethod", 405, true}, {"NotImplemented", 501, true},  {"Unavailable", 503, true},
+    {"NoAnswer", 0, true},       {"Taken", 200, false},         {"Created", 201, false},
+    {"RefusedByItsReplay", 400, false}, {"NoSuchPath", 404, true}, {"NoSuchMethod", 405, true},
+    {"NoBodyTakenThere", 413, true}, {"Busy", 429, true},        {"NotImplemented", 501, true},
+    {"Unavailable", 503, true},
 };
 
 class ServerAnswerTest : public testing::TestWithParam<ServerAnswer>
