@@ -51,6 +51,7 @@ void BM_ReplayManiaCourse(benchmark::State &state)
     }
     state.counters["keys"] = run.keys;
     state.counters["log_bytes"] = double(run.encodedLog.size());
+    state.counters["packed_bytes"] = double(ReplayLog::pack(std::get<ReplayLog::Log>(ReplayLog::decode(run.encodedLog))).size());
 }
 BENCHMARK(BM_ReplayManiaCourse)->Unit(benchmark::kMicrosecond);
 
