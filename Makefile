@@ -22,7 +22,7 @@ PACKAGES := cmake ninja-build g++ make pkg-config \
             libfluidsynth-dev timgm6mb-soundfont libsdl2-mixer-dev \
             libgtest-dev libgmock-dev libbenchmark-dev \
             xvfb xauth xdotool dpkg-dev file \
-            libcpp-httplib-dev libboost-dev iproute2 libsqlite3-dev libpq-dev postgresql \
+            libcpp-httplib-dev libboost-dev iproute2 libsqlite3-dev libpq-dev postgresql zlib1g-dev \
             python3 wrk chromium chromium-driver python3-selenium \
             mecab mecab-ipadic-utf8 clang libclang-rt-14-dev
 

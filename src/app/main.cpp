@@ -7,10 +7,14 @@
 #include "history/runwriter.h"
 #include "menuscreen.h"
 #include "platform/audiosession.h"
+#include "platform/download.h"
 #include "platform/fonts.h"
 #include "platform/translations.h"
+#include "results/rankingrequest.h"
+#include "results/verifiedrequest.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QIcon>
 
 #include <cstdio>
@@ -62,6 +66,17 @@ int main(int argc, char *argv[])
         historyWriter.flush();
         return history.bestPoint(run.course, run.fileCrc);
     };
+
+    // After each registration the key log of the course follows it; what the server
+    // cannot take is kept in the history, the best run of each course.
+    auto verified = std::make_shared<VerifiedRequest::Services>();
+    verified->post = [](const QString &address, const QByteArray &body) {
+        return Download::post(RankingRequest::transportForm(address), body, VerifiedRequest::kContentType).status;
+    };
+    verified->keepLocally = [&history](const VerifiedRequest::LocalCopy &copy) {
+        history.keepBestKeyLog({copy.course, copy.fileCrc, copy.points, QDateTime::currentDateTimeUtc(), copy.body});
+    };
+    g.verifiedServices = std::move(verified);
 
     MenuScreen menu(g, files, audio, std::move(playServices));
     menu.startUp(fontWarning.value_or(QString()));

@@ -1,7 +1,14 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
+
+#include <memory>
+
+namespace VerifiedRequest {
+struct Services;
+}
 
 // The state that the screens share for the whole run of the program. One instance
 // lives in the application (see app/), tests make a fresh one each. Everything is
@@ -58,6 +65,16 @@ struct Globals
     qint32 evaluatedTime = 0;
 
     QString strComment; // the ranking comment last entered
+
+    // The course last finished as the ranking server re-plays it: its key log, encoded
+    // (integrity/replaylog.h), and the CRC-32 of its question file. Empty from the moment
+    // a play screen loads until its course ends.
+    QByteArray keyLog;
+    quint32 keyLogFileCrc = 0;
+    // How that log goes to the ranking server and is kept when the server cannot take
+    // it (results/verifiedrequest.h): set by the program at start, by tests as they need;
+    // without them nothing is sent.
+    std::shared_ptr<const VerifiedRequest::Services> verifiedServices;
 
     // A practice course the player chose in the statistics window opened from the result
     // screen: the menu plays it once the play screen has closed.

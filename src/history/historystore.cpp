@@ -70,6 +70,17 @@ CREATE TABLE run_guides (
     R"sql(
 CREATE INDEX runs_by_course_time ON runs (course, started_at_ms);
 )sql",
+    // 3: the best key log of each course and file that the ranking server could not take.
+    R"sql(
+CREATE TABLE best_key_logs (
+    course TEXT NOT NULL,
+    file_crc INTEGER NOT NULL,
+    points REAL NOT NULL,
+    kept_at_ms INTEGER NOT NULL,
+    request BLOB NOT NULL,
+    PRIMARY KEY (course, file_crc)
+) WITHOUT ROWID;
+)sql",
 };
 
 constexpr const char *kInsertRun =
@@ -87,6 +98,13 @@ constexpr const char *kSelectGuides = "SELECT run_id, sentence, guide FROM run_g
 constexpr const char *kCountRuns = "SELECT COUNT(*) FROM runs";
 constexpr const char *kBestPoint = "SELECT MAX(point) FROM runs"
                                    " WHERE course = ?1 AND completed = 1 AND (course <> 'file' OR file_crc = ?2)";
+// A log with more points replaces the one kept; one with as many or fewer leaves it.
+constexpr const char *kKeepBestKeyLog =
+    "INSERT INTO best_key_logs (course, file_crc, points, kept_at_ms, request) VALUES (?1, ?2, ?3, ?4, ?5)"
+    " ON CONFLICT (course, file_crc) DO UPDATE SET points = excluded.points, kept_at_ms = excluded.kept_at_ms,"
+    " request = excluded.request WHERE excluded.points > best_key_logs.points";
+constexpr const char *kSelectBestKeyLog =
+    "SELECT points, kept_at_ms, request FROM best_key_logs WHERE course = ?1 AND file_crc = ?2";
 
 // How long a copy of the game that was told "busy" while setting up a new file waits
 // before it asks again.
@@ -467,6 +485,58 @@ std::optional<PreviousBest> HistoryStore::bestPoint(const QString &course, quint
         best.point = float(sqlite3_column_double(s, 0));
     m_error.clear();
     return best;
+}
+
+std::optional<bool> HistoryStore::keepBestKeyLog(const KeptKeyLog &log)
+{
+    const std::lock_guard lock(m_mutex);
+    if (!open())
+        return fail(m_error, true), std::nullopt;
+    sqlite3 *db = m_connection->db.get();
+    QString error;
+    const Statement statement = prepare(db, kKeepBestKeyLog, &error);
+    if (!statement)
+        return fail(error, true), std::nullopt;
+    sqlite3_stmt *s = statement.get();
+    bindText(s, 1, log.course);
+    sqlite3_bind_int64(s, 2, log.fileCrc);
+    sqlite3_bind_double(s, 3, log.points);
+    sqlite3_bind_int64(s, 4, log.keptAt.isValid() ? log.keptAt.toMSecsSinceEpoch() : 0);
+    sqlite3_bind_blob64(s, 5, log.request.constData(), sqlite3_uint64(log.request.size()), SQLITE_STATIC);
+    if (sqlite3_step(s) != SQLITE_DONE)
+        return fail(lastError(db), true), std::nullopt;
+    m_error.clear();
+    return sqlite3_changes(db) > 0;
+}
+
+std::optional<std::optional<KeptKeyLog>> HistoryStore::bestKeyLog(const QString &course, quint32 fileCrc)
+{
+    const std::lock_guard lock(m_mutex);
+    if (!open())
+        return fail(m_error, false), std::nullopt;
+    sqlite3 *db = m_connection->db.get();
+    QString error;
+    const Statement statement = prepare(db, kSelectBestKeyLog, &error);
+    if (!statement)
+        return fail(error, false), std::nullopt;
+    sqlite3_stmt *s = statement.get();
+    bindText(s, 1, course);
+    sqlite3_bind_int64(s, 2, fileCrc);
+    const int status = sqlite3_step(s);
+    if (status == SQLITE_DONE) {
+        m_error.clear();
+        return std::optional<KeptKeyLog>();
+    }
+    if (status != SQLITE_ROW)
+        return fail(lastError(db), false), std::nullopt;
+    KeptKeyLog log;
+    log.course = course;
+    log.fileCrc = fileCrc;
+    log.points = sqlite3_column_double(s, 0);
+    log.keptAt = QDateTime::fromMSecsSinceEpoch(sqlite3_column_int64(s, 1), Qt::UTC);
+    log.request = QByteArray(static_cast<const char *>(sqlite3_column_blob(s, 2)), sqlite3_column_bytes(s, 2));
+    m_error.clear();
+    return std::optional<KeptKeyLog>(std::move(log));
 }
 
 } // namespace History

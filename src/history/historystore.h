@@ -3,6 +3,8 @@
 #include "runrecord.h"
 #include "results/previousbest.h"
 
+#include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <memory>
@@ -28,13 +30,27 @@
 // threads; its calls take turns.
 namespace History {
 
+// The key log of a course that the ranking server could not take: the body of its
+// verified request (results/verifiedrequest.h), kept as the best of its course and
+// question file by points, so that it is not lost.
+struct KeptKeyLog
+{
+    QString course;
+    quint32 fileCrc = 0;
+    double points = 0;
+    QDateTime keptAt; // UTC
+    QByteArray request;
+
+    friend bool operator==(const KeptKeyLog &, const KeptKeyLog &) = default;
+};
+
 class HistoryStore
 {
 public:
     // How long a write waits for another connection's lock before it gives up.
     static constexpr int kDefaultBusyTimeoutMs = 5000;
     // The schema version that this program writes.
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
 
     explicit HistoryStore(QString path, int busyTimeoutMs = kDefaultBusyTimeoutMs);
     ~HistoryStore();
@@ -55,6 +71,14 @@ public:
     // file whose CRC-32 is fileCrc only (the paths of a player's files come and go, the
     // CRC names the questions). Nothing when the file cannot be read.
     std::optional<PreviousBest> bestPoint(const QString &course, quint32 fileCrc);
+
+    // Keeps the key log unless its course and file have one of more points already:
+    // true when it was kept, false when the better one stays, nothing when the file
+    // failed (error() says why).
+    std::optional<bool> keepBestKeyLog(const KeptKeyLog &log);
+    // The key log kept for a course and file: an empty optional inside when there is
+    // none, nothing when the file failed.
+    std::optional<std::optional<KeptKeyLog>> bestKeyLog(const QString &course, quint32 fileCrc);
 
     // Why the last call failed: one line naming the file; empty after a call that
     // succeeded.

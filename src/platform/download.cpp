@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <utility>
+
 namespace Download {
 
 namespace {
@@ -32,20 +34,22 @@ bool cameWhole(const QNetworkReply &reply, int status, const QByteArray &body)
            || (error > QNetworkReply::UnknownProxyError && error != QNetworkReply::ProtocolFailure);
 }
 
-} // namespace
-
-Answer fetch(const QByteArray &encodedAddress, const QString &path, std::chrono::milliseconds timeout)
+// The request of an address, or nothing when it is no address.
+std::optional<QNetworkRequest> requestOf(const QByteArray &encodedAddress)
 {
     // Strict mode keeps the address's percent-encoded Shift-JIS bytes as they are.
     const QUrl url = QUrl::fromEncoded(encodedAddress, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty())
-        return {};
-
-    QNetworkAccessManager manager;
+        return std::nullopt;
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply *reply = manager.get(request);
+    return request;
+}
 
+// Waits for the reply, at most timeout, letting events flow; the answer if it came
+// whole, and whether it was a success.
+std::pair<Answer, bool> await(QNetworkReply *reply, std::chrono::milliseconds timeout)
+{
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
@@ -64,8 +68,31 @@ Answer fetch(const QByteArray &encodedAddress, const QString &path, std::chrono:
     }
     const bool successful = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
     reply->deleteLater();
+    return {std::move(answer), successful};
+}
+
+} // namespace
+
+Answer fetch(const QByteArray &encodedAddress, const QString &path, std::chrono::milliseconds timeout)
+{
+    const std::optional<QNetworkRequest> request = requestOf(encodedAddress);
+    if (!request)
+        return {};
+    QNetworkAccessManager manager;
+    auto [answer, successful] = await(manager.get(*request), timeout);
     answer.saved = successful && writeFileAtomically(path, answer.body);
     return answer;
+}
+
+Answer post(const QByteArray &encodedAddress, const QByteArray &body, const QByteArray &contentType,
+            std::chrono::milliseconds timeout)
+{
+    std::optional<QNetworkRequest> request = requestOf(encodedAddress);
+    if (!request)
+        return {};
+    request->setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    QNetworkAccessManager manager;
+    return await(manager.post(*request, body), timeout).first;
 }
 
 std::optional<QByteArray> toFile(const QByteArray &encodedAddress, const QString &path,

@@ -27,6 +27,11 @@ struct Answer
 // stays as it was. No connection, a timeout or an answer cut short give status 0.
 Answer fetch(const QByteArray &encodedAddress, const QString &path, std::chrono::milliseconds timeout = kTimeout);
 
+// POSTs body with the content type to the address, given already percent-encoded, and
+// hands back the answer as fetch() does; nothing is saved (saved stays false).
+Answer post(const QByteArray &encodedAddress, const QByteArray &body, const QByteArray &contentType,
+            std::chrono::milliseconds timeout = kTimeout);
+
 // The same for a caller that needs only success: the body of an HTTP 2xx answer that
 // was saved; std::nullopt for no connection, an HTTP error, a timeout or a file that
 // could not be written.

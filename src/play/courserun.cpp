@@ -19,6 +19,8 @@ CourseRun::CourseRun(Globals &g, GameFiles files, Clock clock, WallClock wallClo
     m_g.intDiffType = 0;
     m_g.lngTime = 0;
     m_g.intTimeChk = 0;
+    m_g.keyLog.clear();
+    m_g.keyLogFileCrc = 0;
     m_questions.intQuestion = 0;
 }
 
@@ -30,13 +32,25 @@ void CourseRun::start()
     m_startedAt = m_clock();
     m_matcher.setImeSpellings(m_g.imeSpellings == 1);
     m_recorder.start(m_g, QDateTime::currentDateTimeUtc(), m_clock());
+    m_log.events.clear();
+    m_log.events.reserve(kReservedLogEvents);
+    m_lastEventAt = m_startedAt;
+}
+
+void CourseRun::logEvent(ReplayLog::EventKind kind, qint64 atMs, char16_t code)
+{
+    // The clock is monotonic; a reading that went back all the same counts as no delay.
+    const qint64 delay = std::clamp<qint64>(atMs - m_lastEventAt, 0, std::numeric_limits<quint32>::max());
+    m_log.events.push_back({kind, code, quint32(delay)});
+    m_lastEventAt = std::max(m_lastEventAt, atMs);
 }
 
 CourseRun::CountDownStep CourseRun::countDownTick()
 {
     if (m_intCountDown == 0) {
         const LoadResult loaded =
-            FileLoad(m_questions, m_files.questionFile(m_g.strCourse, m_g.strFilePath));
+            m_questionText ? loadQuestionText(m_questions, *m_questionText)
+                           : FileLoad(m_questions, m_files.questionFile(m_g.strCourse, m_g.strFilePath));
         if (loaded.status == LoadResult::Status::NoEndMarker)
             return {CountDownStep::Kind::EndProgram, loaded.message};
         if (!loaded.ok())
@@ -48,7 +62,8 @@ CourseRun::CountDownStep CourseRun::countDownTick()
         // The file is read again for its checksum; a built-in file was read once more
         // by its check before the course began, and this is not on the key path.
         const QString path = m_files.questionFile(m_g.strCourse, m_g.strFilePath);
-        m_recorder.setFileCrc(FileCRC(path).value_or(QString()).toUInt(nullptr, 16));
+        m_fileCrc = (m_questionText ? CRCCalc(*m_questionText) : FileCRC(path).value_or(QString())).toUInt(nullptr, 16);
+        m_recorder.setFileCrc(m_fileCrc);
         m_stage = Stage::Ready;
         m_intCountDown = 1;
         return {CountDownStep::Kind::Ready, QString()};
@@ -63,6 +78,7 @@ CourseRun::CountDownStep CourseRun::countDownTick()
         m_courseCharacters += int(m_questions.strQuestion[row][1].size());
     m_sentenceShownAt = m_goAt;
     m_recorder.sentenceShown(m_goAt);
+    logEvent(ReplayLog::EventKind::Go, m_goAt);
     m_g.strTimeSec = m_wallClock().toString(QStringLiteral("ss"));
     m_stage = Stage::Playing;
     m_intCountDown = 0;
@@ -83,6 +99,9 @@ CourseRun::KeyStep CourseRun::key(qint16 intKeyAscii)
     step.guideRewritten = step.outcome.rewritten;
     if (step.beforeGo && m_stage != Stage::Waiting && step.outcome.verdict != RomajiMatcher::Verdict::Escape)
         m_falseStartAt = step.atMs;
+    // The screen hands no key to the course before Start; Escape leaves the course.
+    if (m_stage != Stage::Waiting && m_stage != Stage::Finished && step.outcome.verdict != RomajiMatcher::Verdict::Escape)
+        logEvent(ReplayLog::EventKind::Key, step.atMs, char16_t(intKeyAscii));
     recordKey(step, intKeyAscii);
     if (step.outcome.verdict != RomajiMatcher::Verdict::Escape && m_stage != Stage::Finished) {
         if (step.outcome.verdict != RomajiMatcher::Verdict::Accepted)
@@ -183,6 +202,7 @@ bool CourseRun::advanceSentence(qint64 nowMs)
     m_matcher.clearTyped();
     m_sentenceShownAt = nowMs;
     m_recorder.sentenceShown(nowMs);
+    logEvent(ReplayLog::EventKind::SentenceShown, nowMs);
 
     if (m_sentence == kEndMarker) {
         finish();
@@ -198,6 +218,8 @@ void CourseRun::finish()
     updateClock();
     m_evaluation = evaluateCourse(m_g);
     m_g.strIniPath = m_files.settings();
+    m_g.keyLog = ReplayLog::encode(m_log);
+    m_g.keyLogFileCrc = m_fileCrc;
     m_stage = Stage::Finished;
 }
 

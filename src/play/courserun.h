@@ -4,9 +4,11 @@
 #include "common/globals.h"
 #include "history/runrecorder.h"
 #include "input/romajimatcher.h"
+#include "integrity/replaylog.h"
 #include "questionlist.h"
 #include "results/evaluation.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QTime>
 
@@ -77,6 +79,10 @@ public:
     // Sets the course counters of g to 0, as the play screen does when it loads.
     CourseRun(Globals &g, GameFiles files, Clock clock, WallClock wallClock = &QTime::currentTime);
 
+    // Plays the course from these bytes of a question file instead of the course's file
+    // (the re-play of a course from its key log). Call before start().
+    void useQuestionText(QByteArray bytes) { m_questionText = std::move(bytes); }
+
     Stage stage() const { return m_stage; }
 
     // The start button was clicked.
@@ -144,6 +150,14 @@ public:
     // The sentences of the course: the records read, without the end marker.
     int sentenceCount() const;
 
+    // The key log of the course so far: every key that reached the matcher from Start
+    // on and the moments the sentences came up. When the course finishes it is also
+    // left, encoded, in g.keyLog, with the question file's CRC-32 in g.keyLogFileCrc.
+    const ReplayLog::Log &replayLog() const { return m_log; }
+    // The events a course is expected to need; more make the log grow as a vector does.
+    static constexpr std::size_t kReservedLogEvents = 4096;
+    quint32 fileCrc() const { return m_fileCrc; }
+
     // The record of the course, every key since Start included: completed once the
     // course has finished, else left at this moment. Taken once: nothing before Start,
     // after it was taken, or for a course left before "GO!!" or without a key.
@@ -153,6 +167,7 @@ private:
     bool advanceSentence(qint64 nowMs);
     void recordKey(const KeyStep &step, qint16 intKeyAscii);
     void finish();
+    void logEvent(ReplayLog::EventKind kind, qint64 atMs, char16_t code = 0);
 
     Globals &m_g;
     GameFiles m_files;
@@ -175,4 +190,8 @@ private:
     QString m_sentence;
     CourseResult m_evaluation;
     History::RunRecorder m_recorder;
+    std::optional<QByteArray> m_questionText;
+    quint32 m_fileCrc = 0;
+    ReplayLog::Log m_log;
+    qint64 m_lastEventAt = 0;
 };

@@ -230,8 +230,14 @@ LoadResult FileLoad(QuestionList &list, const QString &path)
         return cannotOpen(path);
     if (read->size() > QuestionFileLimits::kMaxFileBytes)
         return tooLarge();
+    return loadQuestionText(list, *read);
+}
 
-    QByteArrayView bytes = *read;
+LoadResult loadQuestionText(QuestionList &list, QByteArrayView bytes)
+{
+    list = QuestionList{};
+    if (bytes.size() > QuestionFileLimits::kMaxFileBytes)
+        return tooLarge();
     const int badUtf8Line = firstBadUtf8Line(bytes);
     const bool utf8 = badUtf8Line == 0;
     if (utf8 && bytes.startsWith("\xEF\xBB\xBF"))

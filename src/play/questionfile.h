@@ -3,6 +3,7 @@
 #include "input/romajimatcher.h"
 #include "questionlist.h"
 
+#include <QByteArrayView>
 #include <QString>
 
 // Reading a question file into the question list.
@@ -59,6 +60,10 @@ inline const QString kNoSentenceMessage =
 // in row intQuestionCount. Reading stops at the first line that cannot be a record;
 // messages about a line name its 1-based number in the file, blank lines included.
 LoadResult FileLoad(QuestionList &list, const QString &path);
+
+// The same for the bytes of a question file, read already (the ranking server holds the
+// built-in courses in memory). Messages name no file.
+LoadResult loadQuestionText(QuestionList &list, QByteArrayView bytes);
 
 // Whether the file at path would start a course: it loads, and its first record is not
 // the end marker (a course would play the marker as a sentence). Nothing is kept; the

@@ -38,31 +38,52 @@ void prepareComment(Globals &g)
         g.strComment = QStringLiteral(" ");
 }
 
-std::optional<QString> address(const Globals &g, bool newPersonalBest)
+std::optional<QList<Field>> resultFields(const CourseCounters &evaluated, const CourseFigures &figures)
 {
-    // The result as the screen shows it: the clock has run on since the evaluation.
-    const CourseCounters evaluated = evaluatedCountersOf(g);
-    const std::optional<QString> password = checkCode(evaluated, figuresOf(g));
+    const std::optional<QString> password = checkCode(evaluated, figures);
     if (!password)
         return std::nullopt;
-
-    const QStringList fields{
-        QStringLiteral("Name=") + g.strUserName,
-        QStringLiteral("Cource=") + g.strCourse,
-        QStringLiteral("AllType=%1").arg(g.intAllType),
-        QStringLiteral("TrueType=%1").arg(qint16(g.intAllType - g.intDiffType)),
-        QStringLiteral("DiffType=%1").arg(g.intDiffType),
-        QStringLiteral("Parcent=") + NumberText::single(g.sngParcent),
-        QStringLiteral("Speed=") + NumberText::single(g.sngSpeed),
-        QStringLiteral("Time=") + NumberText::dbl(double(evaluated.lngTime) / 100.0),
-        QStringLiteral("Point=") + NumberText::single(g.sngPoint),
-        QStringLiteral("Password=") + *password,
-        QStringLiteral("Comment=") + (g.strComment.isEmpty() ? QStringLiteral(" ") : g.strComment),
-        QStringLiteral("HiScore=") + (newPersonalBest ? QLatin1Char('1') : QLatin1Char('0')),
-        QStringLiteral("TimeChk=%1").arg(g.intTimeChk),
-        QStringLiteral("Version=") + Version::number(),
+    return QList<Field>{
+        {QStringLiteral("AllType"), QString::number(evaluated.intAllType)},
+        {QStringLiteral("TrueType"), QString::number(qint16(evaluated.intAllType - evaluated.intDiffType))},
+        {QStringLiteral("DiffType"), QString::number(evaluated.intDiffType)},
+        {QStringLiteral("Parcent"), NumberText::single(figures.sngParcent)},
+        {QStringLiteral("Speed"), NumberText::single(figures.sngSpeed)},
+        {QStringLiteral("Time"), NumberText::dbl(double(evaluated.lngTime) / 100.0)},
+        {QStringLiteral("Point"), NumberText::single(figures.sngPoint)},
+        {QStringLiteral("Password"), *password},
     };
-    return Settings::rankingServer(g) + kScriptPath + QLatin1Char('?') + fields.join(QLatin1Char('&'));
+}
+
+std::optional<QList<Field>> fields(const Globals &g, bool newPersonalBest)
+{
+    // The result as the screen shows it: the clock has run on since the evaluation.
+    std::optional<QList<Field>> result = resultFields(evaluatedCountersOf(g), figuresOf(g));
+    if (!result)
+        return std::nullopt;
+    QList<Field> all{
+        {QStringLiteral("Name"), g.strUserName},
+        {QStringLiteral("Cource"), g.strCourse},
+    };
+    all += *result;
+    all += QList<Field>{
+        {QStringLiteral("Comment"), g.strComment.isEmpty() ? QStringLiteral(" ") : g.strComment},
+        {QStringLiteral("HiScore"), newPersonalBest ? QStringLiteral("1") : QStringLiteral("0")},
+        {QStringLiteral("TimeChk"), QString::number(g.intTimeChk)},
+        {QStringLiteral("Version"), Version::number()},
+    };
+    return all;
+}
+
+std::optional<QString> address(const Globals &g, bool newPersonalBest)
+{
+    const std::optional<QList<Field>> all = fields(g, newPersonalBest);
+    if (!all)
+        return std::nullopt;
+    QStringList query;
+    for (const Field &f : *all)
+        query.append(f.first + QLatin1Char('=') + f.second);
+    return Settings::rankingServer(g) + kScriptPath + QLatin1Char('?') + query.join(QLatin1Char('&'));
 }
 
 QByteArray transportForm(const QString &address)

@@ -38,11 +38,17 @@ public:
 
     struct Outcome
     {
-        Status status;
+        Status status = Status::Failed;
         bool newPersonalBest = false;
         std::optional<int> place; // the place the server's answer gives, if it gives one
         // Why the server refused the result, when it refused it and said why (Failed).
         std::optional<QString> refusal;
+        // The key log that followed the fourteen-field request (VerifiedRequest): the
+        // HTTP status of its answer, 0 when none came; nothing when it was not sent.
+        // It never changes the status above.
+        std::optional<int> verifiedStatus;
+        // The server could not take the key log, so the game kept it.
+        bool keptLocally = false;
     };
 
     Registration(Globals &g, QString answerPath, CommentPrompt prompt, Transport transport);
@@ -51,6 +57,10 @@ public:
     Outcome run();
 
 private:
+    // After the fourteen-field request: the key log of the course to the server, or, when
+    // the server cannot take it, to the history. firstStatus is the first answer's.
+    void sendKeyLog(Outcome &outcome, int firstStatus);
+
     Globals &m_g;
     QString m_answerPath;
     CommentPrompt m_prompt;

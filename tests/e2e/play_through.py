@@ -5,20 +5,25 @@ Copies the program folder without setting.ini to a temporary folder, starts the 
 server sorakey-server with a database of its own at the game's default address, and
 drives the game with xdotool: the welcome, OK in the settings dialog, NORMAL, the whole
 course typed from its romaji, OK on the comment prompt and on the result, then EXIT.
-Checks the settings file the game wrote, the registration as it travelled, and that the
-server's ranking page lists the result.
+Checks the settings file the game wrote, the registration as it travelled, that the
+server's ranking page lists the result, and the key log that followed the registration:
+taken by a server that knows its path, kept in history.db by the game otherwise.
 
 Run under xvfb-run (ctest does): python3 play_through.py <program folder> <sorakey-server>
 """
 
+import base64
+import json
 import os
 import re
 import shutil
+import sqlite3
 import subprocess
 import sys
 import tempfile
 import time
 import urllib.request
+import zlib
 
 PORT = 8765  # the game's default ranking server
 # About 16 keys a second (xdotool types a key in about half its delay): the server
@@ -44,6 +49,44 @@ def wait_for_server(log):
 def registrations(log):
     """The registration request lines of the server's log."""
     return [line for line in open(log).read().splitlines() if "/cgi-bin/senddata/senddata.cgi?" in line]
+
+
+def key_log_posts(log):
+    """The server's log lines of the key logs the game sent after its registration."""
+    return [line for line in open(log).read().splitlines() if " POST /api/v2/results " in line]
+
+
+def key_log_keys(encoded):
+    """The key codes of a key log, read by its documented layout: a version byte, then a
+    zlib stream of records, each a tag byte (a printable key, 0 an escaped key with its
+    code, 1 "GO!!", 2 a sentence) and varints."""
+    assert encoded[0] == 1, encoded[:4]
+    events = zlib.decompress(encoded[1:])
+    at = 0
+
+    def varint():
+        nonlocal at
+        value, shift = 0, 0
+        while True:
+            byte = events[at]
+            at += 1
+            value |= (byte & 0x7F) << shift
+            shift += 7
+            if byte < 0x80:
+                return value
+
+    keys = []
+    while at < len(events):
+        tag = events[at]
+        at += 1
+        if tag == 0:
+            keys.append(varint())
+        elif 0x20 <= tag <= 0x7E:
+            keys.append(tag)
+        else:
+            assert tag in (1, 2), tag
+        varint()  # the delay
+    return keys
 
 
 def xdotool(*args):
@@ -147,6 +190,31 @@ def main():
     assert any(abs(n - points) <= 0.5 for n in shown), (points, ranking[:3000])
     assert "e2e" in player and "guest" in player, player[:2000]
     assert open(os.path.join(program, "Score.htm"), "rb").read(), "no answer saved"
+
+    # The key log followed the registration. A server of before the key logs does not
+    # take it (413 or 404), and the game keeps the log, as the best of the course, in its
+    # history; one that takes it (2xx) leaves nothing to keep.
+    posts = key_log_posts(server_log)
+    assert len(posts) == 1, posts
+    status = int(posts[0].split(" POST /api/v2/results ")[1].split()[0])
+    history = sqlite3.connect(os.path.join(program, "history.db"))
+    kept = history.execute("SELECT course, file_crc, points, request FROM best_key_logs").fetchall()
+    history.close()
+    if not 200 <= status < 300 and status != 400:
+        assert len(kept) == 1, kept
+        course, crc, kept_points, request = kept[0]
+        body = json.loads(request)
+        values = body["values"]
+        assert course == "normal" and values["Cource"] == "normal" and values["HiScore"] == "1", values
+        assert values["Name"] == "guest" and values["Comment"] == "e2e", values
+        normal = open(os.path.join(program, "data", "normal.txt"), "rb").read()
+        assert crc == zlib.crc32(normal) and body["fileCrc"] == "%08X" % crc, (crc, body["fileCrc"])
+        assert abs(kept_points - points) <= 0.5, (kept_points, points)
+        keys = key_log_keys(base64.b64decode(body["keyLog"]))
+        assert len(keys) == int(values["AllType"]), (len(keys), values["AllType"])
+        assert bytes(keys).decode() == WRONG_KEYS + course_keys(program)
+    else:
+        assert not kept, (status, kept)
     shutil.rmtree(work)
     print("played through")
 

@@ -19,7 +19,7 @@ fuzzers=$1
 work=$2
 seconds=$3
 shift 3
-targets=${*:-questionfile settings matcher imespellings request query}
+targets=${*:-questionfile settings matcher imespellings request query keylog}
 
 dictionary() {
     case $1 in

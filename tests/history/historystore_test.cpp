@@ -532,4 +532,51 @@ TEST_F(HistoryStoreTest, BestPointOfAnUnreadableFileIsNothing)
     EXPECT_TRUE(store.error().contains(QStringLiteral("history.db"))) << qPrintable(store.error());
 }
 
+// The key logs the ranking server could not take: one per course and file, the one with
+// the most points; the first of equal points stays.
+TEST_F(HistoryStoreTest, KeepsTheBestKeyLogOfEachCourseAndFile)
+{
+    const QDateTime at(QDate(2026, 12, 13), QTime(12, 0), Qt::UTC);
+    const auto log = [&](const char *course, quint32 crc, double points, const char *request) {
+        return KeptKeyLog{QString::fromLatin1(course), crc, points, at, QByteArray(request)};
+    };
+    // Read without a failure, and none kept.
+    const std::optional<std::optional<KeptKeyLog>> none{std::optional<KeptKeyLog>()};
+    HistoryStore store(dbPath());
+    EXPECT_EQ(store.bestKeyLog(QStringLiteral("normal"), 1), none);
+
+    const struct
+    {
+        KeptKeyLog offered;
+        bool kept;
+    } steps[] = {
+        {log("normal", 1, 280, "first"), true},
+        {log("normal", 1, 150.5, "worse"), false},
+        {log("normal", 1, 280, "as good"), false},
+        {log("normal", 1, 312.25, "better"), true},
+        {log("normal", 2, -40, "another file"), true},
+        {log("mania", 1, 10, "another course"), true},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.offered.request.constData());
+        EXPECT_EQ(store.keepBestKeyLog(step.offered), step.kept) << qPrintable(store.error());
+    }
+    EXPECT_EQ(store.bestKeyLog(QStringLiteral("normal"), 1), log("normal", 1, 312.25, "better"));
+    EXPECT_EQ(store.bestKeyLog(QStringLiteral("normal"), 2), log("normal", 2, -40, "another file"));
+    EXPECT_EQ(store.bestKeyLog(QStringLiteral("mania"), 1), log("mania", 1, 10, "another course"));
+    EXPECT_EQ(store.bestKeyLog(QStringLiteral("apply"), 1), none);
+}
+
+// A file of the first version gets the table of the key logs, and keeps its runs.
+TEST_F(HistoryStoreTest, OlderFileTakesKeyLogs)
+{
+    writeVersionOneFile(dbPath(), sampleRun());
+    HistoryStore store(dbPath());
+    const KeptKeyLog kept{QStringLiteral("normal"), 7, 1.5, QDateTime(QDate(2026, 1, 2), QTime(3, 4), Qt::UTC), "body"};
+    EXPECT_EQ(store.keepBestKeyLog(kept), true) << qPrintable(store.error());
+    EXPECT_EQ(store.bestKeyLog(QStringLiteral("normal"), 7), kept);
+    EXPECT_EQ(store.runCount(), 1);
+    EXPECT_EQ(userVersion(dbPath()), HistoryStore::kSchemaVersion);
+}
+
 } // namespace

@@ -24,7 +24,7 @@ public:
             while (QTcpSocket *socket = m_server.nextPendingConnection()) {
                 connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
                     m_received += socket->readAll();
-                    if (!m_reply.isEmpty() && m_received.contains("\r\n\r\n")) {
+                    if (!m_reply.isEmpty() && requestComplete()) {
                         socket->write(m_reply);
                         socket->disconnectFromHost();
                     }
@@ -38,6 +38,25 @@ public:
         return "http://127.0.0.1:" + QByteArray::number(m_server.serverPort()) + path;
     }
     QByteArray requestLine() const { return m_received.left(m_received.indexOf("\r\n")); }
+    QByteArray received() const { return m_received; }
+    // The body after the headers.
+    QByteArray body() const { return m_received.mid(m_received.indexOf("\r\n\r\n") + 4); }
+
+private:
+    // The headers have come, and the body of the length they declare.
+    bool requestComplete() const
+    {
+        const qsizetype end = m_received.indexOf("\r\n\r\n");
+        if (end < 0)
+            return false;
+        const QByteArray headers = m_received.left(end).toLower();
+        const qsizetype at = headers.indexOf("\r\ncontent-length:");
+        if (at < 0)
+            return true;
+        const qsizetype lineEnd = headers.indexOf("\r\n", at + 2);
+        const qint64 length = headers.mid(at + 17, lineEnd < 0 ? -1 : lineEnd - at - 17).trimmed().toLongLong();
+        return m_received.size() - (end + 4) >= length;
+    }
 
 private:
     QTcpServer m_server;
@@ -156,6 +175,25 @@ TEST_F(DownloadTest, NoServerOrNoAddress)
     EXPECT_FALSE(Download::toFile("not an address", answerPath()));
     EXPECT_EQ(Download::fetch(address, answerPath()).status, 0);
     EXPECT_FALSE(QFile::exists(answerPath()));
+}
+
+// A POST carries its body and content type, and hands back the answer without saving it.
+TEST_F(DownloadTest, PostSendsTheBodyAndHandsBackTheAnswer)
+{
+    const QByteArray json = "{\"format\":1,\"keyLog\":\"" + QByteArray(3000, 'A') + "\"}";
+    for (const auto &[reply, status] : {std::pair{httpReply("200 OK", "verified"), 200},
+                                        std::pair{httpReply("404 Not Found", "no such page"), 404}}) {
+        FixedServer server(reply);
+        const Download::Answer answer = Download::post(server.address("/api/v2/results"), json, "application/json", 2s);
+        EXPECT_EQ(server.requestLine(), "POST /api/v2/results HTTP/1.1");
+        EXPECT_TRUE(server.received().toLower().contains("\r\ncontent-type: application/json\r\n"));
+        EXPECT_EQ(server.body(), json);
+        EXPECT_EQ(answer.status, status);
+        EXPECT_FALSE(answer.saved);
+    }
+    FixedServer silent{QByteArray()};
+    EXPECT_EQ(Download::post(silent.address("/api/v2/results"), json, "application/json", 300ms).status, 0);
+    EXPECT_EQ(Download::post("not an address", json, "application/json").status, 0);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "common/shiftjis.h"
+#include "integrity/crc32.h"
 #include "play/courserun.h"
 #include "results/sentencefigures.h"
 
@@ -484,6 +485,82 @@ TEST_F(CourseRunTest, ProgressFollowsTheCourse)
     EXPECT_EQ(p.progressPerMille, 1000);
     EXPECT_DOUBLE_EQ(p.courseKeysPerSecond, 8.0 / 12.0);
     EXPECT_DOUBLE_EQ(p.recentKeysPerSecond, 0.2); // the last two keys
+}
+
+// The key log holds every key from Start to the end in order, each with the milliseconds
+// since the event before it, "GO!!" and every sentence's appearance; the finished course
+// leaves it encoded in g with the file's CRC-32.
+TEST_F(CourseRunTest, KeyLogFollowsTheCourse)
+{
+    writeCourse(QStringLiteral("空,\r\n月,tuki\r\n終わり\r\n"));
+    using ReplayLog::EventKind;
+    g.keyLog = QByteArray("left from the course before");
+    g.keyLogFileCrc = 1;
+    run();
+    EXPECT_TRUE(g.keyLog.isEmpty());
+    EXPECT_EQ(g.keyLogFileCrc, 0u);
+
+    run().start();                   // at 1000
+    nowMs = 1400;
+    type("x");                       // a false start
+    ASSERT_EQ(run().countDownTick().kind, CourseRun::CountDownStep::Kind::Ready);
+    nowMs = 3000;
+    ASSERT_EQ(run().countDownTick().kind, CourseRun::CountDownStep::Kind::Go);
+    nowMs = 3050;
+    type("q");                       // against the empty guide: a miss
+    nowMs = 3100;
+    EXPECT_FALSE(run().sentenceCheck()); // the empty sentence is done: 月 comes up
+    nowMs = 3350;
+    type("ts");
+    nowMs = 3500;
+    type(std::string(1, char(0xE9)).c_str()); // a key of no romaji keyboard
+    nowMs = 3620;
+    EXPECT_TRUE(type("uki"));
+    nowMs = 9000;
+    type("zz");                      // after the end: not in the log
+
+    const std::vector<ReplayLog::Event> expected{
+        {EventKind::Key, 'x', 400},        {EventKind::Go, 0, 1600},
+        {EventKind::Key, 'q', 50},         {EventKind::SentenceShown, 0, 50},
+        {EventKind::Key, 't', 250},        {EventKind::Key, 's', 0},
+        {EventKind::Key, 0xE9, 150},       {EventKind::Key, 'u', 120},
+        {EventKind::Key, 'k', 0},          {EventKind::Key, 'i', 0},
+        {EventKind::SentenceShown, 0, 0},
+    };
+    EXPECT_EQ(run().replayLog().events, expected);
+    const auto decoded = ReplayLog::decode(g.keyLog);
+    ASSERT_TRUE(std::holds_alternative<ReplayLog::Log>(decoded));
+    EXPECT_EQ(std::get<ReplayLog::Log>(decoded).events, expected);
+    const QByteArray file = ShiftJis::encode(QStringLiteral("空,\r\n月,tuki\r\n終わり\r\n")).value();
+    EXPECT_EQ(g.keyLogFileCrc, CRCCalc(file).toUInt(nullptr, 16));
+    EXPECT_EQ(run().fileCrc(), g.keyLogFileCrc);
+}
+
+// A course left before its end leaves no key log for the ranking.
+TEST_F(CourseRunTest, NoKeyLogWithoutAnEnd)
+{
+    writeCourse(QStringLiteral("月,tuki\r\n終わり\r\n"));
+    startPlaying();
+    type("tuk");
+    EXPECT_EQ(run().replayLog().keyCount(), 3);
+    EXPECT_TRUE(g.keyLog.isEmpty());
+}
+
+// Played from the bytes of its file, without the file, the course is the same.
+TEST_F(CourseRunTest, CoursePlaysFromTheBytesOfItsFile)
+{
+    const QByteArray file = ShiftJis::encode(QStringLiteral("月,tuki\r\n終わり\r\n")).value();
+    CourseRun course(g, GameFiles(folder.path() + QStringLiteral("/nowhere")), [this] { return nowMs; },
+                     [this] { return wallNow; });
+    course.useQuestionText(file);
+    course.start();
+    ASSERT_EQ(course.countDownTick().kind, CourseRun::CountDownStep::Kind::Ready);
+    ASSERT_EQ(course.countDownTick().kind, CourseRun::CountDownStep::Kind::Go);
+    EXPECT_EQ(course.guide(), QStringLiteral("tuki"));
+    EXPECT_EQ(course.fileCrc(), CRCCalc(file).toUInt(nullptr, 16));
+    for (const char c : QByteArray("tuki"))
+        course.key(qint16(c));
+    EXPECT_EQ(course.stage(), CourseRun::Stage::Finished);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "results/evaluation.h"
 #include "results/rankinganswer.h"
 #include "results/registration.h"
+#include "results/verifiedrequest.h"
 #include "common/shiftjis.h"
 #include "settings/settings.h"
 #include "tempfolder.h"
@@ -274,6 +275,101 @@ TEST_F(RegistrationTest, OutOfRangeFiguresAreNotSent)
     reloaded.strIniPath = g.strIniPath;
     Settings::load(reloaded);
     EXPECT_EQ(reloaded.lngNormalHiScore, 32768);
+}
+
+
+// The key log follows the fourteen-field request, whatever that request's outcome, and
+// never changes it; what the server cannot take is kept by the game.
+struct KeyLogCase
+{
+    const char *name;
+    bool firstServerUp;      // the fourteen-field request got an answer
+    int firstStatus;         // and its status
+    int secondStatus;        // the key log's answer; 0: none came
+    Registration::Status status;
+    bool posted;
+    bool kept;
+};
+
+const KeyLogCase kKeyLogCases[] = {
+    {"BothTaken", true, 200, 200, Registration::Status::Registered, true, false},
+    {"OldServerWithoutThePath", true, 200, 404, Registration::Status::Registered, true, true},
+    {"NoAnswerToTheLog", true, 200, 0, Registration::Status::Registered, true, true},
+    {"ServerFault", true, 200, 500, Registration::Status::Registered, true, true},
+    {"ServerTakesNoBodyThere", true, 200, 413, Registration::Status::Registered, true, true},
+    {"LogRefused", true, 200, 400, Registration::Status::Registered, true, false},
+    {"ResultRefusedLogTaken", true, 400, 200, Registration::Status::Failed, true, false},
+    {"ServerDownNotAskedTwice", false, 0, 200, Registration::Status::Failed, false, true},
+};
+
+class KeyLogAfterRegistration : public RegistrationTest, public testing::WithParamInterface<KeyLogCase>
+{
+protected:
+    void SetUp() override
+    {
+        RegistrationTest::SetUp();
+        g.keyLog = QByteArray("\x01 a key log");
+        g.keyLogFileCrc = 0x1234ABCD;
+        auto services = std::make_shared<VerifiedRequest::Services>();
+        services->post = [this](const QString &address, const QByteArray &body) {
+            posts.append({address, body});
+            return GetParam().secondStatus;
+        };
+        services->keepLocally = [this](const VerifiedRequest::LocalCopy &copy) { kept.append(copy); };
+        g.verifiedServices = services;
+    }
+
+    QList<std::pair<QString, QByteArray>> posts;
+    QList<VerifiedRequest::LocalCopy> kept;
+};
+
+TEST_P(KeyLogAfterRegistration, FollowsWithoutChangingTheOutcome)
+{
+    const KeyLogCase &c = GetParam();
+    serverUp = c.firstServerUp;
+    status = c.firstStatus;
+    const Registration::Outcome outcome = run();
+    EXPECT_EQ(outcome.status, c.status);
+    ASSERT_EQ(sent.size(), 1);
+
+    const std::optional<QByteArray> body = VerifiedRequest::body(g, true);
+    ASSERT_TRUE(body);
+    if (c.posted) {
+        ASSERT_EQ(posts.size(), 1);
+        EXPECT_EQ(posts[0].first, QStringLiteral("http://localhost:8765/api/v2/results"));
+        EXPECT_EQ(posts[0].second, *body);
+        EXPECT_EQ(outcome.verifiedStatus, c.secondStatus);
+    } else {
+        EXPECT_TRUE(posts.isEmpty());
+        EXPECT_FALSE(outcome.verifiedStatus);
+    }
+    EXPECT_EQ(outcome.keptLocally, c.kept);
+    ASSERT_EQ(kept.size(), c.kept ? 1 : 0);
+    if (c.kept) {
+        EXPECT_EQ(kept[0].course, QStringLiteral("normal"));
+        EXPECT_EQ(kept[0].fileCrc, 0x1234ABCDu);
+        EXPECT_EQ(kept[0].points, 280.0);
+        EXPECT_EQ(kept[0].body, *body);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, KeyLogAfterRegistration, testing::ValuesIn(kKeyLogCases), caseName);
+
+TEST_F(RegistrationTest, NoKeyLogIsSentWithoutOneOrWithoutTheRanking)
+{
+    int posts = 0;
+    auto services = std::make_shared<VerifiedRequest::Services>();
+    services->post = [&posts](const QString &, const QByteArray &) { return ++posts, 200; };
+    g.verifiedServices = services;
+
+    EXPECT_FALSE(run().verifiedStatus); // the course left no key log
+    g.keyLog = QByteArray("\x01 a key log");
+    g.intNetRanking = 0;
+    EXPECT_FALSE(run().verifiedStatus);
+    EXPECT_EQ(posts, 0);
+    g.intNetRanking = 1;
+    EXPECT_EQ(run().verifiedStatus, 200);
+    EXPECT_EQ(posts, 1);
 }
 
 } // namespace
