@@ -4,6 +4,7 @@
 #include "commandline.h"
 #include "common/filesizelimit.h"
 #include "http/rankingserver.h"
+#include "registration/corereplay.h"
 #include "registration/coursekeys.h"
 #include "store/store.h"
 
@@ -96,7 +97,8 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    RankingServer server(*store, parsed.server);
+    RankingServer server(*store, parsed.server, ServerClock::system(), RankingServer::logToStandardError,
+                         &CoreReplay::replay);
     if (!server.bind(&error)) {
         say(error);
         return 1;
