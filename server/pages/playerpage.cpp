@@ -100,6 +100,29 @@ PlayerPart PlayerPart::of(const QHash<QString, QString> &query)
     return part;
 }
 
+namespace {
+
+// A game with the net ranking on reports each result twice: the fourteen fields, then
+// the same result with its key log, which the server re-plays. The first copy, stored
+// unverified, says nothing the second does not; it is left out of the player's history
+// when the second came within kTwinMs after it.
+constexpr qint64 kTwinMs = 10 * 60 * 1000;
+
+bool hasReplayedTwin(const ReceivedResult &r, const QList<ReceivedResult> &history)
+{
+    if (r.verdict != Verdict::Unverified)
+        return false;
+    return std::any_of(history.begin(), history.end(), [&r](const ReceivedResult &other) {
+        const Submission &a = r.submission;
+        const Submission &b = other.submission;
+        return other.verdict != Verdict::Unverified && b.course == a.course && b.password == a.password
+            && b.point == a.point && b.allType == a.allType && other.receivedAtMs >= r.receivedAtMs
+            && other.receivedAtMs - r.receivedAtMs <= kTwinMs;
+    });
+}
+
+} // namespace
+
 QString player(const QString &name, const QList<ReceivedResult> &history, const PlayerPart &part)
 {
     QString sections;
@@ -108,7 +131,7 @@ QString player(const QString &name, const QList<ReceivedResult> &history, const 
             continue;
         QList<ReceivedResult> results;
         for (const ReceivedResult &r : history) {
-            if (r.submission.course == course.name)
+            if (r.submission.course == course.name && !hasReplayedTwin(r, history))
                 results.append(r);
         }
         if (results.isEmpty())

@@ -97,6 +97,49 @@ TEST_F(VerdictPagesTest, PlayerPageShowsAHeldResultWithItsReason)
     EXPECT_TRUE(player.contains(QStringLiteral("<td class=\"verdict\">未検証</td>")));
 }
 
+// The game reports a result twice, in fourteen fields and then with its key log: the
+// player's page shows it once, with the verdict of its re-play. An unverified result
+// alone, or another one, stays.
+TEST_F(VerdictPagesTest, PlayerPageShowsAReplayedResultOnce)
+{
+    const auto verdicts = [this](const char *name) {
+        const QString player = page(QByteArray("/player?name=") + name);
+        static const QRegularExpression cell(QStringLiteral("<td class=\"verdict\">(?:<span[^>]*>)?([^<：]*)"));
+        QStringList found;
+        for (auto it = cell.globalMatch(player); it.hasNext();)
+            found.append(it.next().captured(1));
+        return found;
+    };
+    ReceivedResult twin = stored(QStringLiteral("futago"), 800, Verdict::Unverified);
+    ASSERT_TRUE(store->add(twin));
+    twin.verdict = Verdict::Verified;
+    twin.keyLog = QByteArrayLiteral("log");
+    twin.receivedAtMs += 300;
+    ASSERT_TRUE(store->add(twin));
+    EXPECT_EQ(verdicts("futago"), QStringList{QStringLiteral("検証済み")});
+
+    // Held after its re-play: shown held, once.
+    ReceivedResult held = stored(QStringLiteral("ayashii"), 800, Verdict::Unverified);
+    ASSERT_TRUE(store->add(held));
+    held.verdict = Verdict::Held;
+    held.heldReason = QStringLiteral("too-fast");
+    held.keyLog = QByteArrayLiteral("log");
+    ASSERT_TRUE(store->add(held));
+    EXPECT_EQ(verdicts("ayashii"), QStringList{QStringLiteral("保留")});
+
+    // Other points, or a key log much later: two results.
+    ReceivedResult other = stored(QStringLiteral("betsu"), 800, Verdict::Unverified);
+    ASSERT_TRUE(store->add(other));
+    other.verdict = Verdict::Verified;
+    other.keyLog = QByteArrayLiteral("log");
+    other.submission.point = 801;
+    ASSERT_TRUE(store->add(other));
+    other.submission.point = 800;
+    other.receivedAtMs += 11 * 60 * 1000;
+    ASSERT_TRUE(store->add(other));
+    EXPECT_EQ(verdicts("betsu").size(), 3);
+}
+
 TEST_F(VerdictPagesTest, HomePageExplainsTheThreeStates)
 {
     const QString home = page("/");
