@@ -3,6 +3,7 @@
 #include "pages/html.h"
 #include "registration/manualform.h"
 #include "pages/rank.h"
+#include "pages/replaypage.h"
 
 namespace Pages {
 
@@ -50,7 +51,8 @@ QString rankingRow(const RankingRow &row)
     QString name = playerLink(s.name);
     if (row.best.verdict == Verdict::Verified) {
         classes.append(QStringLiteral("verified"));
-        name += QStringLiteral("<span class=\"verified-mark\">検証済み</span>");
+        name += QStringLiteral("<span class=\"verified-mark\">検証済み</span><a class=\"replay-link\" href=\"%1\">リプレイ</a>")
+                    .arg(replayAddress(row.best.id));
     }
     const QString placeClass =
         classes.isEmpty() ? QString() : QStringLiteral(" class=\"%1\"").arg(classes.join(QLatin1Char(' ')));
