@@ -69,7 +69,8 @@ QString keyText(char16_t code)
 
 // One sentence: its text, then every key typed in it in order, the right ones making
 // up its guide as typed and the wrong ones in red where they fell. Each key is an
-// element (i: right, b: wrong) whose animation lights it up at its moment.
+// element (i: right, b: wrong) whose animation lights it up at its moment, given as
+// --t, the shortest way a style attribute can hold it (a course is some 1,500 keys).
 QString sentenceBlock(int index, const CoreReplay::PlayedSentence &sentence, const QString &keys)
 {
     return QStringLiteral("<li class=\"sentence\" style=\"animation-delay:%1ms;animation-duration:%2ms\">"
@@ -91,9 +92,10 @@ constexpr QStringView kReplayStyle = uR"css(
 .replay .no{display:inline-block;min-width:2.2em;color:#4b6680;font-size:.85rem}
 .replay .typed{margin:0 0 0 2.2em;font-family:ui-monospace,"DejaVu Sans Mono",monospace;font-size:1.05rem;
   word-break:break-all}
-.replay .typed i,.replay .typed b{font-style:normal;font-weight:normal;animation:lit 1ms steps(1,end) both}
+.replay .typed i,.replay .typed b{font-style:normal;font-weight:normal;animation:lit 1ms steps(1,end) var(--t) both}
 .replay .typed b{color:#e5534b;text-decoration:underline wavy #e5534b}
 .replay .pace{margin:0 0 0 2.2em;color:#4b6680;font-size:.85rem}
+.figures span{white-space:nowrap;margin-right:1em}
 .playbar{height:.5rem;background:var(--cloud);border-radius:.25rem;overflow:hidden}
 .playbar div{height:100%;width:100%;background:var(--sky);animation:fill linear both}
 @keyframes lit{from{opacity:.25}to{opacity:1}}
@@ -169,7 +171,7 @@ QString replay(const ReceivedResult &result, const CoreReplay::PlayedRun &run)
     for (const CoreReplay::PlayedKey &key : run.keys) {
         if (std::size_t(key.sentence) >= keys.size())
             continue;
-        keys[std::size_t(key.sentence)] += QStringLiteral("<%1 style=\"animation-delay:%2ms\">%3</%1>")
+        keys[std::size_t(key.sentence)] += QStringLiteral("<%1 style=\"--t:%2ms\">%3</%1>")
                                                .arg(key.missed ? QLatin1Char('b') : QLatin1Char('i'))
                                                .arg(key.atMs)
                                                .arg(keyText(key.code));
@@ -179,11 +181,12 @@ QString replay(const ReceivedResult &result, const CoreReplay::PlayedRun &run)
         sentences += sentenceBlock(int(i), run.sentences[i], keys[i]);
 
     // One pass of arg() each, so that a nickname holding "%1" stays as it is.
-    const QString figures = QStringLiteral("タイプ総数 %1　誤打数 %2　タイム %3 秒")
+    const QString figures = QStringLiteral("<span>タイプ総数 %1</span><span>誤打数 %2</span><span>タイム %3 秒</span>")
                                  .arg(QString::number(s.allType), QString::number(s.diffType), Html::number(s.time));
     const QString summary =
         QStringLiteral("<p><a href=\"/player?name=%1\">%2</a> さん・%3・%4<span class=\"verified-mark\">検証済み</span></p>\n"
-                       "<p>点数 <strong>%5</strong>　ランク <strong>%6</strong>　速度 %7 打/sec　正解率 %8%　%9</p>\n")
+                       "<p class=\"figures\"><span>点数 <strong>%5</strong></span><span>ランク <strong>%6</strong></span>"
+                       "<span>速度 %7 打/sec</span><span>正解率 %8%</span>%9</p>\n")
             .arg(Html::urlEncode(s.name), escape(s.name), escape(heading), Html::dateTime(result.receivedAtMs),
                  Html::number(s.point), escape(rankOf(s)), Html::number(s.speed), Html::number(s.parcent), figures);
     const QString content =

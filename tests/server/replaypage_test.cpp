@@ -87,7 +87,7 @@ struct ShownKey
 
 QList<ShownKey> keysOf(const QString &html)
 {
-    static const QRegularExpression key(QStringLiteral("<([ib]) style=\"animation-delay:(-?\\d+)ms\">([^<]*)</\\1>"));
+    static const QRegularExpression key(QStringLiteral("<([ib]) style=\"--t:(-?\\d+)ms\">([^<]*)</\\1>"));
     QList<ShownKey> keys;
     for (const QRegularExpressionMatch &m : key.globalMatch(html))
         keys.append({m.captured(3), m.captured(1) == QLatin1String("b"), m.captured(2).toLongLong()});
