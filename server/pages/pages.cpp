@@ -51,8 +51,10 @@ QString rankingRow(const RankingRow &row)
     QString name = playerLink(s.name);
     if (row.best.verdict == Verdict::Verified) {
         classes.append(QStringLiteral("verified"));
-        name += QStringLiteral("<span class=\"verified-mark\">検証済み</span><a class=\"replay-link\" href=\"%1\">リプレイ</a>")
-                    .arg(replayAddress(row.best.id));
+        name += QStringLiteral("<span class=\"verified-mark\">検証済み</span>");
+        // A row the cache took in at once has no id until it reads the ranking again.
+        if (row.best.id > 0)
+            name += QStringLiteral("<a class=\"replay-link\" href=\"%1\">リプレイ</a>").arg(replayAddress(row.best.id));
     }
     const QString placeClass =
         classes.isEmpty() ? QString() : QStringLiteral(" class=\"%1\"").arg(classes.join(QLatin1Char(' ')));

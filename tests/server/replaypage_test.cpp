@@ -3,6 +3,7 @@
 #include "typedcourse.h"
 
 #include "integrity/replaylog.h"
+#include "pages/pages.h"
 #include "pages/replaypage.h"
 #include "registration/corereplay.h"
 #include "results/verifiedrequest.h"
@@ -276,6 +277,31 @@ TEST(SpellingText, ComesBackAsItWasKept)
                                QString(text).replace(QStringLiteral("zi=1"), QStringLiteral("zi=-1"))}) {
         EXPECT_EQ(CoreReplay::settingsOf(QStringLiteral("normal"), bad), std::nullopt) << bad.toStdString();
     }
+}
+
+} // namespace
+
+namespace {
+
+// A verified row links to its replay by its id; a row the cache took in before it knew
+// the id links nowhere rather than to a replay that is not there.
+TEST(RankingReplayLinks, OnlyRowsWithAnIdLink)
+{
+    const auto row = [](const char *name, qint64 id, Verdict verdict) {
+        RankingRow r;
+        r.place = 1;
+        r.best.submission.name = QString::fromUtf8(name);
+        r.best.submission.course = QStringLiteral("normal");
+        r.best.verdict = verdict;
+        r.best.id = id;
+        return r;
+    };
+    const QString html = Pages::ranking({{Courses::find(QStringLiteral("normal")),
+                                          {row("a", 5, Verdict::Verified), row("b", 0, Verdict::Verified),
+                                           row("c", 9, Verdict::Unverified)}}},
+                                        nullptr, Ranked::All);
+    EXPECT_TRUE(html.contains(QStringLiteral("href=\"/replay?id=5\"")));
+    EXPECT_EQ(html.count(QStringLiteral("/replay?id=")), 1);
 }
 
 } // namespace
