@@ -305,3 +305,30 @@ TEST(RankingReplayLinks, OnlyRowsWithAnIdLink)
 }
 
 } // namespace
+
+namespace {
+
+// Each sentence's bar stands for its keys over the time from its coming up to its last
+// key, on one scale; the line across is the whole run's keys per second.
+TEST(PaceChart, BarsAreKeysPerSecondOfEachSentence)
+{
+    CoreReplay::PlayedRun run;
+    run.course = QStringLiteral("normal");
+    run.sentences = {{QStringLiteral("一"), QStringLiteral("iti"), 0, 2000, 10},
+                     {QStringLiteral("二"), QStringLiteral("ni"), 2500, 5500, 6}};
+    run.totalMs = 5500;
+    const QString svg = Pages::paceChart(run);
+    EXPECT_TRUE(svg.contains(QStringLiteral("<title>1 文目　5.00 打/sec</title>")));
+    EXPECT_TRUE(svg.contains(QStringLiteral("<title>2 文目　2.00 打/sec</title>")));
+    EXPECT_TRUE(svg.contains(QStringLiteral("平均 2.91 打/sec")));
+
+    static const QRegularExpression bar(QStringLiteral("<rect [^>]*height=\"([0-9.]+)\""));
+    QList<double> heights;
+    for (const QRegularExpressionMatch &m : bar.globalMatch(svg))
+        heights.append(m.captured(1).toDouble());
+    ASSERT_EQ(heights.size(), 2);
+    EXPECT_NEAR(heights[0] / heights[1], 2.5, 0.02);
+    EXPECT_EQ(Pages::paceChart({}), QString());
+}
+
+} // namespace
