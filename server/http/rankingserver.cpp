@@ -6,6 +6,8 @@
 #include "pages/html.h"
 #include "registration/manualform.h"
 #include "pages/pages.h"
+#include "pages/replaypage.h"
+#include "registration/corereplay.h"
 #include "registration/query.h"
 #include "registration/registrationservice.h"
 #include "store/store.h"
@@ -38,6 +40,14 @@ constexpr char kGameScript[] = "/cgi-bin/senddata/senddata.cgi";
 constexpr char kResultsApi[] = "/api/v2/results";
 constexpr size_t kMaxResultBodyBytes = 128 * 1024;
 constexpr char kJson[] = "application/json; charset=utf-8";
+
+// The run of a verified result, for a game's ghost.
+constexpr char kReplayApi[] = "/api/v2/replay";
+
+// The most pages kept at once: a replay page is kept per result, and the results are
+// many. When the limit is reached, pages made before the store last changed make room;
+// if none did, the new page is not kept.
+constexpr std::size_t kMaxKeptPages = 256;
 
 const QString kTooManyText = QStringLiteral("短い間に多くの登録がありました。1分ほど待ってから登録してください。");
 const QString kUnavailableText =
@@ -96,6 +106,18 @@ HttpAnswer retryInAMinute(HttpAnswer answer)
 {
     answer.headers.emplace_back("Retry-After", "60");
     return answer;
+}
+
+// The result a replay is asked for by: id=N, N a positive whole number, written without
+// sign or leading zeros; std::nullopt for anything else.
+std::optional<qint64> replayId(const QByteArray &query)
+{
+    const QString text = Html::decodeForm(query).value(QStringLiteral("id"));
+    bool ok = false;
+    const qint64 id = text.toLongLong(&ok);
+    if (!ok || id <= 0 || text != QString::number(id))
+        return std::nullopt;
+    return id;
 }
 
 // The path of a target: everything before the first "?".
@@ -216,6 +238,8 @@ private:
     Routed routeReplayedRegistration(const HttpRequest &request);
     Routed routeRanking(const HttpRequest &request);
     Routed routePlayer(const HttpRequest &request);
+    // The replay page (json false) or the ghost (json true) of a verified result.
+    Routed routeReplay(const HttpRequest &request, bool json);
     HttpAnswer home();
     // The page under key as it was last made, when the store says nothing it shows has
     // changed since; else a job that makes it with make and keeps it.
@@ -257,6 +281,15 @@ HttpHandler::Routed RankingServer::Impl::route(const HttpRequest &request)
         return routeRanking(request);
     if (get && path == "/player")
         return routePlayer(request);
+    if (get && path == "/replay")
+        return routeReplay(request, false);
+    if (path == kReplayApi) {
+        if (get)
+            return routeReplay(request, true);
+        HttpAnswer answer = jsonError(405, errorTitle(405));
+        answer.headers.emplace_back("Allow", "GET");
+        return answer;
+    }
     if (get && path == "/regist")
         return page(200, Pages::registForm({}, {}));
     if (get && path == kGameScript)
@@ -282,7 +315,11 @@ HttpHandler::Routed RankingServer::Impl::kept(const std::string &key, std::funct
         HttpAnswer answer = make();
         if (generation && answer.status == 200) {
             const std::lock_guard lock(m_keptMutex);
-            m_kept[key] = {*generation, answer};
+            if (m_kept.size() >= kMaxKeptPages && !m_kept.contains(key)) {
+                std::erase_if(m_kept, [&generation](const auto &kept) { return kept.second.generation != *generation; });
+            }
+            if (m_kept.size() < kMaxKeptPages || m_kept.contains(key))
+                m_kept[key] = {*generation, answer};
         }
         return answer;
     });
@@ -444,6 +481,43 @@ HttpHandler::Routed RankingServer::Impl::routePlayer(const HttpRequest &request)
                                             name + QStringLiteral(" さんの記録はまだ登録されていません。")));
         }
         return page(200, Pages::player(name, *history, part));
+    });
+}
+
+// 200 with the page or the JSON of a verified result's run; 400 for an id that is no
+// positive whole number; 404 for a result that is not there, is not verified, or whose
+// key log cannot be played back (one stored without its spelling settings); 503 when
+// the store cannot be read.
+HttpHandler::Routed RankingServer::Impl::routeReplay(const HttpRequest &request, bool json)
+{
+    const std::optional<qint64> id = replayId(queryOf(request.target));
+    if (!id) {
+        if (json)
+            return jsonError(400, QStringLiteral("id は 1 以上の整数で指定してください"));
+        return page(400, Pages::message(errorTitle(400),
+                                        QStringLiteral("リプレイはランキングの「リプレイ」から開いてください。")));
+    }
+    const std::string key = (json ? std::string(kReplayApi) : std::string("/replay")) + "?" + std::to_string(*id);
+    return kept(key, [this, id = *id, json] {
+        const std::optional<std::optional<KeptRun>> stored = m_store.keptRun(id);
+        if (!stored)
+            return json ? jsonError(503, kUnavailableText) : readFailure();
+        std::optional<CoreReplay::PlayedRun> run;
+        if (*stored && (*stored)->result.verdict == Verdict::Verified)
+            run = CoreReplay::playBack((*stored)->result.submission.course, (*stored)->spelling, (*stored)->keyLog);
+        if (!run) {
+            if (json)
+                return jsonError(404, QStringLiteral("その記録のリプレイはありません"));
+            return page(404, Pages::message(QStringLiteral("リプレイがありません"),
+                                            QStringLiteral("リプレイがあるのは検証済みの記録だけです。")));
+        }
+        if (!json)
+            return page(200, Pages::replay((*stored)->result, *run));
+        HttpAnswer answer;
+        answer.status = 200;
+        answer.contentType = kJson;
+        answer.body = Pages::ghostJson((*stored)->result, *run).toStdString();
+        return answer;
     });
 }
 

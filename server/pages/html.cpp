@@ -50,6 +50,7 @@ tr.p1 td.place{background:#ffe680}
 tr.p2 td.place{background:#e6ecf2}
 tr.p3 td.place{background:#f6d3b3}
 .verified-mark{margin-left:.4em;padding:0 .3em;border:1px solid #3bb273;border-radius:.2em;color:#23784c;font-size:.8rem;white-space:nowrap}
+.replay-link{margin-left:.4em;font-size:.8rem;white-space:nowrap}
 tr.held td{color:#8a5a00}
 .ok{border-left:.4rem solid #3bb273}
 .ng{border-left:.4rem solid #e5534b}

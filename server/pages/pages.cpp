@@ -3,6 +3,7 @@
 #include "pages/html.h"
 #include "registration/manualform.h"
 #include "pages/rank.h"
+#include "pages/replaypage.h"
 
 namespace Pages {
 
@@ -51,6 +52,9 @@ QString rankingRow(const RankingRow &row)
     if (row.best.verdict == Verdict::Verified) {
         classes.append(QStringLiteral("verified"));
         name += QStringLiteral("<span class=\"verified-mark\">検証済み</span>");
+        // A row the cache took in at once has no id until it reads the ranking again.
+        if (row.best.id > 0)
+            name += QStringLiteral("<a class=\"replay-link\" href=\"%1\">リプレイ</a>").arg(replayAddress(row.best.id));
     }
     const QString placeClass =
         classes.isEmpty() ? QString() : QStringLiteral(" class=\"%1\"").arg(classes.join(QLatin1Char(' ')));

@@ -3,6 +3,7 @@
 #include "pages/historychart.h"
 #include "pages/html.h"
 #include "pages/rank.h"
+#include "pages/replaypage.h"
 #include "registration/keytiming.h"
 
 #include <algorithm>
@@ -18,7 +19,8 @@ QString verdictCell(const ReceivedResult &r)
 {
     switch (r.verdict) {
     case Verdict::Verified:
-        return QStringLiteral("<span class=\"verified-mark\">検証済み</span>");
+        return QStringLiteral("<span class=\"verified-mark\">検証済み</span><a class=\"replay-link\" href=\"%1\">リプレイ</a>")
+            .arg(replayAddress(r.id));
     case Verdict::Held: {
         const std::optional<KeyTiming::Problem> problem = KeyTiming::problemOfCode(r.heldReason);
         return QStringLiteral("保留：") + escape(problem ? KeyTiming::reasonText(*problem) : r.heldReason);

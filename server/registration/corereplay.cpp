@@ -4,10 +4,13 @@
 #include "integrity/crc32.h"
 #include "integrity/replaylog.h"
 #include "play/coursereplay.h"
+#include "play/courserun.h"
 #include "registration/query.h"
 #include "results/verifiedrequest.h"
 
 #include <QFile>
+#include <QTime>
+#include <QUrlQuery>
 
 #include <map>
 
@@ -117,7 +120,142 @@ ReplayOutcome replay(const QByteArray &body)
     run.timeline.intervalsMs = outcome.keyIntervalsMs;
     run.timeline.sentenceShownMs = outcome.sentenceShownAtMs;
     run.keyLog = request.keyLog;
+    run.spelling = spellingText(request.settings);
     return run;
+}
+
+QString spellingText(const CourseReplay::Settings &settings)
+{
+    QStringList pairs;
+    for (const auto &[name, value] : settings.named())
+        pairs.append(name + QLatin1Char('=') + QString::number(value));
+    return pairs.join(QLatin1Char('&'));
+}
+
+std::optional<CourseReplay::Settings> settingsOf(const QString &course, const QString &spelling)
+{
+    CourseReplay::Settings settings;
+    settings.course = course;
+    const QUrlQuery query(spelling);
+    qint16 *const fields[] = {&settings.zi,  &settings.ti,  &settings.tu,  &settings.si,        &settings.fu,
+                              &settings.sya, &settings.zya, &settings.tya, &settings.la,
+                              &settings.inputView, &settings.imeSpellings};
+    const QList<std::pair<QString, qint16>> names = settings.named();
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (!query.hasQueryItem(names[i].first))
+            return std::nullopt;
+        bool ok = false;
+        const int value = query.queryItemValue(names[i].first).toInt(&ok);
+        if (!ok || value < 0 || value > 9)
+            return std::nullopt;
+        *fields[i] = qint16(value);
+    }
+    return settings;
+}
+
+std::optional<PlayedRun> playBack(const QString &course, const QString &spelling, const QByteArray &keyLog)
+{
+    const auto file = courseFiles().find(course);
+    const std::optional<CourseReplay::Settings> settings = settingsOf(course, spelling);
+    if (file == courseFiles().end() || !settings)
+        return std::nullopt;
+    std::variant<ReplayLog::Log, ReplayLog::Error> decoded = ReplayLog::decode(keyLog);
+    if (!std::holds_alternative<ReplayLog::Log>(decoded))
+        return std::nullopt;
+    const ReplayLog::Log &log = std::get<ReplayLog::Log>(decoded);
+
+    Globals g;
+    g.strCourse = settings->course;
+    g.intZi = settings->zi;
+    g.intTi = settings->ti;
+    g.intTu = settings->tu;
+    g.intSi = settings->si;
+    g.intFu = settings->fu;
+    g.intSya = settings->sya;
+    g.intZya = settings->zya;
+    g.intTya = settings->tya;
+    g.intLa = settings->la;
+    g.intInputView = settings->inputView;
+    g.imeSpellings = settings->imeSpellings;
+
+    // The same course run as the check of the result, with the clock at each event's
+    // moment; what it is told at each step is written down instead of only counted.
+    qint64 now = 0;
+    CourseRun run(g, GameFiles(QString()), [&now] { return now; }, [] { return QTime(0, 0); });
+    run.useQuestionText(file->second.bytes);
+    run.start();
+    if (run.countDownTick().kind != CourseRun::CountDownStep::Kind::Ready)
+        return std::nullopt;
+
+    // Moments are taken from Start here and made relative to "GO!!" at the end.
+    PlayedRun played;
+    played.course = course;
+    played.keys.reserve(std::size_t(log.keyCount()));
+    qint64 goAt = -1;
+    bool sentenceDue = false; // the last key completed its sentence: the next is up already
+    const auto showSentence = [&] {
+        if (run.stage() != CourseRun::Stage::Finished)
+            played.sentences.push_back(PlayedSentence{run.sentence(), QString(), now, now, 0});
+    };
+    for (const ReplayLog::Event &e : log.events) {
+        now += e.delayMs;
+        switch (e.kind) {
+        case ReplayLog::EventKind::Key: {
+            if (run.stage() == CourseRun::Stage::Finished)
+                return std::nullopt;
+            const CourseRun::KeyStep step = run.key(qint16(e.code));
+            if (step.outcome.verdict == RomajiMatcher::Verdict::Escape)
+                return std::nullopt;
+            PlayedKey key;
+            key.atMs = now;
+            key.sentence = std::max<int>(step.sentence, 0);
+            key.code = e.code;
+            key.missed = step.outcome.verdict != RomajiMatcher::Verdict::Accepted;
+            if (!step.beforeGo)
+                key.position = int(step.sentenceAdvanced ? step.completedGuide.size() : run.typed().size());
+            played.keys.push_back(key);
+            if (played.sentences.empty())
+                break;
+            PlayedSentence &sentence = played.sentences[std::min(std::size_t(key.sentence), played.sentences.size() - 1)];
+            sentence.doneAtMs = now;
+            if (step.sentenceAdvanced)
+                sentence.guide = step.completedGuide;
+            sentenceDue = step.sentenceAdvanced;
+            break;
+        }
+        case ReplayLog::EventKind::Go:
+            if (run.countDownTick().kind != CourseRun::CountDownStep::Kind::Go)
+                return std::nullopt;
+            goAt = now;
+            showSentence();
+            break;
+        case ReplayLog::EventKind::SentenceShown:
+            if (!sentenceDue) {
+                // A sentence that needed no key comes up by the sentence check.
+                const int before = run.questions().intQuestion;
+                run.sentenceCheck();
+                if (run.questions().intQuestion == before)
+                    return std::nullopt;
+            }
+            sentenceDue = false;
+            showSentence();
+            break;
+        }
+    }
+    if (run.stage() != CourseRun::Stage::Finished || goAt < 0)
+        return std::nullopt;
+    for (PlayedKey &key : played.keys) {
+        key.atMs -= goAt;
+        // Keys typed during the count-down are wrong keys of the first sentence.
+        if (std::size_t(key.sentence) < played.sentences.size())
+            ++played.sentences[std::size_t(key.sentence)].keys;
+    }
+    for (PlayedSentence &sentence : played.sentences) {
+        sentence.shownAtMs -= goAt;
+        sentence.doneAtMs -= goAt;
+    }
+    played.totalMs = played.keys.empty() ? 0 : played.keys.back().atMs;
+    return played;
 }
 
 } // namespace CoreReplay

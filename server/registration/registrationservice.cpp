@@ -51,6 +51,7 @@ RegistrationService::Outcome RegistrationService::submitReplayed(const QString &
     result.receivedAtMs = m_clock.wallMs();
     result.clientAddress = client;
     result.keyLog = run.keyLog;
+    result.spelling = run.spelling;
     result.verdict = Verdict::Verified;
     if (const std::optional<KeyTiming::Problem> problem = KeyTiming::problem(run.timeline)) {
         result.verdict = Verdict::Held;

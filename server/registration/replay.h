@@ -28,6 +28,9 @@ struct ReplayedRun
     KeyTiming::Timeline timeline;
     // The key log as sent (still compressed), to be kept with the result.
     QByteArray keyLog;
+    // The spelling settings the guides were shaped by, kept beside the log so that the
+    // run can be played again for its replay (CoreReplay::spellingText).
+    QString spelling;
 };
 
 // A request that could not be re-played, and why, for the player: the body cannot be

@@ -73,5 +73,7 @@ struct ReceivedResult
     // The key log as the game sent it (compressed), for a verified or held result; kept
     // in a table of its own. Empty when read back from a store: keyLog() reads it.
     QByteArray keyLog;
+    // The spelling settings the key log was typed with, kept beside it ("zi=0&ti=1&...").
+    QString spelling;
     qint64 id = 0; // the store's number of the result, once stored and read back
 };

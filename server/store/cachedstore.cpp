@@ -147,6 +147,11 @@ std::optional<QByteArray> CachedStore::keyLog(qint64 id)
     return m_database->keyLog(id);
 }
 
+std::optional<std::optional<KeptRun>> CachedStore::keptRun(qint64 id)
+{
+    return m_database->keptRun(id);
+}
+
 std::optional<QList<ReceivedResult>> CachedStore::withVerdict(Verdict verdict, int limit)
 {
     return m_database->withVerdict(verdict, limit);

@@ -28,7 +28,7 @@
 //
 // A course's ranking (of the verified results, or of every result) or the count is
 // read from the database (with the database's bounded wait) only the first time it is
-// asked for; from then on reads never wait for the database. history(), keyLog() and
+// asked for; from then on reads never wait for the database. history(), keyLog(), keptRun() and
 // withVerdict() are not kept: they go to the database each time. A row put into a
 // copy by add() has no id (0) until the next check reads the copy again.
 class CachedStore final : public RankingStore
@@ -50,6 +50,7 @@ public:
     using RankingStore::ranking;
     std::optional<QList<ReceivedResult>> history(const QString &name) override;
     std::optional<QByteArray> keyLog(qint64 id) override;
+    std::optional<std::optional<KeptRun>> keptRun(qint64 id) override;
     std::optional<QList<ReceivedResult>> withVerdict(Verdict verdict, int limit) override;
     std::optional<qint64> count() override;
     std::optional<qint64> lastChange() override;

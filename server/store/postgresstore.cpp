@@ -140,6 +140,11 @@ CREATE TABLE key_logs (
 -- The logs come compressed: out of line, but not compressed again.
 ALTER TABLE key_logs ALTER COLUMN log SET STORAGE EXTERNAL;
 )sql"},
+    // The spelling settings a key log was typed with, beside it: a replay plays the run
+    // again with them. Logs stored before have none.
+    {3, R"sql(
+ALTER TABLE key_logs ADD COLUMN spelling text NOT NULL DEFAULT '';
+)sql"},
 };
 
 // Begins the transaction that brings the schema up to date. The version table is
@@ -153,7 +158,8 @@ constexpr const char *kSchemaVersion = "SELECT coalesce(max(version), 0) FROM sc
 
 constexpr const char *kTablesLock = SORAKEY_TABLES_LOCK;
 
-// Inserts a registration with its key log ($19, NULL for none) and makes it its
+// Inserts a registration with its key log ($19, NULL for none) and the log's spelling
+// settings ($20), and makes it its
 // nickname's best when it is higher (equal points keep the earlier one) in the rankings
 // that take it; answers its id.
 #define SORAKEY_OFFER_BEST(bests, which)                                                                      \
@@ -169,7 +175,7 @@ constexpr const char *kAdd =
     " RETURNING id, received_at_ms, name, course, point, verdict"
     "), best AS (" SORAKEY_OFFER_BEST("best_results", "verdict <> 'held'") "),"
     " verified AS (" SORAKEY_OFFER_BEST("verified_bests", "verdict = 'verified'") "),"
-    " log AS (INSERT INTO key_logs (registration_id, log) SELECT id, $19 FROM inserted WHERE $19 IS NOT NULL)"
+    " log AS (INSERT INTO key_logs (registration_id, log, spelling) SELECT id, $19, $20 FROM inserted WHERE $19 IS NOT NULL)"
     " SELECT id FROM inserted";
 #undef SORAKEY_OFFER_BEST
 
@@ -180,7 +186,7 @@ constexpr Oid kBoolean = 16;
 constexpr Oid kDouble = 701;
 constexpr Oid kBytea = 17;
 
-constexpr std::array<Oid, kRegistrationColumns + 1> kAddTypes = {
+constexpr std::array<Oid, kRegistrationColumns + 2> kAddTypes = {
     kBigint,  // received_at_ms
     kText,    // client_address
     kText,    // name
@@ -200,6 +206,7 @@ constexpr std::array<Oid, kRegistrationColumns + 1> kAddTypes = {
     kText,    // verdict
     kText,    // held_reason
     kBytea,   // the key log
+    kText,    // its spelling settings
 };
 
 constexpr const char *kChangedBests =
@@ -217,6 +224,10 @@ constexpr const char *kHistory =
     "SELECT " SORAKEY_REGISTRATION_READ_COLUMNS("") " FROM registrations WHERE name = $1 ORDER BY received_at_ms, id";
 
 constexpr const char *kKeyLog = "SELECT log FROM key_logs WHERE registration_id = $1";
+
+constexpr const char *kKeptRun =
+    "SELECT " SORAKEY_REGISTRATION_READ_COLUMNS("r.") ", k.log, k.spelling"
+    " FROM key_logs AS k JOIN registrations AS r ON r.id = k.registration_id WHERE k.registration_id = $1";
 
 constexpr const char *kWithVerdict =
     "SELECT " SORAKEY_REGISTRATION_READ_COLUMNS("") " FROM registrations WHERE verdict = $1 ORDER BY id DESC LIMIT $2";
@@ -248,6 +259,9 @@ public:
         m_values[m_next] = log.isEmpty() ? nullptr : log.constData();
         m_lengths[m_next] = int(log.size());
         m_formats[m_next] = 1;
+        m_texts[m_next + 1] = registration.spelling.toUtf8();
+        m_values[m_next + 1] = m_texts[m_next + 1].constData();
+        m_lengths[m_next + 1] = int(m_texts[m_next + 1].size());
     }
 
     const char *const *values() const { return m_values.data(); }
@@ -523,6 +537,7 @@ Connection PostgresStore::Private::takeReader(Deadline deadline, QString *error)
         && prepare(reader.get(), "sorakey_verified_ranking", kVerifiedRanking, 2, rankingTypes.data(), deadline, error)
         && prepare(reader.get(), "sorakey_history", kHistory, 1, &kText, deadline, error)
         && prepare(reader.get(), "sorakey_key_log", kKeyLog, 1, &kBigint, deadline, error)
+        && prepare(reader.get(), "sorakey_kept_run", kKeptRun, 1, &kBigint, deadline, error)
         && prepare(reader.get(), "sorakey_with_verdict", kWithVerdict, 2, rankingTypes.data(), deadline, error)
         && prepare(reader.get(), "sorakey_count", kCount, 0, nullptr, deadline, error)
         && prepare(reader.get(), "sorakey_last_change", kLastChange, 0, nullptr, deadline, error))
@@ -591,6 +606,22 @@ std::optional<QByteArray> PostgresStore::keyLog(qint64 id)
     if (!read)
         return std::nullopt;
     return log;
+}
+
+std::optional<std::optional<KeptRun>> PostgresStore::keptRun(qint64 id)
+{
+    std::optional<KeptRun> run;
+    const bool read = d->read("sorakey_kept_run", {QByteArray::number(id)}, [&run](const PGresult *result) {
+        if (PQntuples(result) != 1)
+            return;
+        // bytea in its hex text form: "\x" and two digits a byte.
+        run = KeptRun{readRegistration(ResultRow{result, 0}),
+                      QByteArray::fromHex(rawValue(result, 0, kRegistrationColumns + 1).sliced(2).toByteArray()),
+                      value(result, 0, kRegistrationColumns + 2)};
+    });
+    if (!read)
+        return std::nullopt;
+    return run;
 }
 
 std::optional<QList<ReceivedResult>> PostgresStore::withVerdict(Verdict verdict, int limit)

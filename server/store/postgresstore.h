@@ -18,6 +18,7 @@ public:
 
     std::optional<QList<ReceivedResult>> history(const QString &name) override;
     std::optional<QByteArray> keyLog(qint64 id) override;
+    std::optional<std::optional<KeptRun>> keptRun(qint64 id) override;
     std::optional<QList<ReceivedResult>> withVerdict(Verdict verdict, int limit) override;
     std::optional<qint64> count() override;
     std::optional<qint64> lastChange() override;

@@ -109,6 +109,11 @@ CREATE TABLE key_logs (
     log BLOB NOT NULL CHECK (length(log) <= 65536)
 );
 )sql"},
+    // The spelling settings a key log was typed with, beside it: a replay plays the run
+    // again with them. Logs stored before have none.
+    {3, R"sql(
+ALTER TABLE key_logs ADD COLUMN spelling TEXT NOT NULL DEFAULT '';
+)sql"},
 };
 
 constexpr const char *kInsert =
@@ -132,7 +137,7 @@ constexpr const char *kUpsertVerifiedBest =
     " WHERE excluded.point > verified_bests.point"
     " OR (excluded.point = verified_bests.point AND excluded.received_at_ms < verified_bests.received_at_ms)";
 
-constexpr const char *kInsertKeyLog = "INSERT INTO key_logs (registration_id, log) VALUES (?1, ?2)";
+constexpr const char *kInsertKeyLog = "INSERT INTO key_logs (registration_id, log, spelling) VALUES (?1, ?2, ?3)";
 
 // The bests changed since the registration id ?1.
 constexpr const char *kChangedBests =
@@ -150,6 +155,10 @@ constexpr const char *kHistory =
     "SELECT " SORAKEY_REGISTRATION_READ_COLUMNS("") " FROM registrations WHERE name = ?1 ORDER BY received_at_ms, id";
 
 constexpr const char *kKeyLog = "SELECT log FROM key_logs WHERE registration_id = ?1";
+
+constexpr const char *kKeptRun =
+    "SELECT " SORAKEY_REGISTRATION_READ_COLUMNS("r.") ", k.log, k.spelling"
+    " FROM key_logs AS k JOIN registrations AS r ON r.id = k.registration_id WHERE k.registration_id = ?1";
 
 constexpr const char *kWithVerdict =
     "SELECT " SORAKEY_REGISTRATION_READ_COLUMNS("") " FROM registrations WHERE verdict = ?1 ORDER BY id DESC LIMIT ?2";
@@ -227,6 +236,7 @@ struct Reader
     Statement verifiedRanking;
     Statement history;
     Statement keyLog;
+    Statement keptRun;
     Statement withVerdict;
     Statement count;
     Statement lastChange;
@@ -435,6 +445,7 @@ std::optional<sqlite3_int64> SqliteStore::Private::storeOne(const ReceivedResult
         sqlite3_bind_int64(*insertLog, 1, id);
         sqlite3_bind_blob64(*insertLog, 2, registration.keyLog.constData(),
                             sqlite3_uint64(registration.keyLog.size()), SQLITE_TRANSIENT);
+        bindText(*insertLog, 3, registration.spelling);
         if (sqlite3_step(*insertLog) != SQLITE_DONE)
             return std::nullopt;
     }
@@ -501,6 +512,7 @@ std::unique_ptr<Reader> SqliteStore::Private::takeReader(QString *error)
         return nullptr;
     for (auto [statement, sql] : {std::pair{&reader->ranking, kRanking}, std::pair{&reader->verifiedRanking, kVerifiedRanking},
                                   std::pair{&reader->history, kHistory}, std::pair{&reader->keyLog, kKeyLog},
+                                  std::pair{&reader->keptRun, kKeptRun},
                                   std::pair{&reader->withVerdict, kWithVerdict}, std::pair{&reader->count, kCount},
                                   std::pair{&reader->lastChange, kLastChange}}) {
         *statement = prepare(reader->db.get(), sql, error);
@@ -544,6 +556,22 @@ std::optional<QByteArray> SqliteStore::keyLog(qint64 id)
     if (!read)
         return std::nullopt;
     return log;
+}
+
+std::optional<std::optional<KeptRun>> SqliteStore::keptRun(qint64 id)
+{
+    std::optional<KeptRun> run;
+    const bool read = d->read(
+        &Reader::keptRun, [&](sqlite3_stmt *query) { sqlite3_bind_int64(query, 1, id); },
+        [&](sqlite3_stmt *row) {
+            run = KeptRun{readRegistration(StatementRow{row}),
+                          QByteArray(static_cast<const char *>(sqlite3_column_blob(row, kRegistrationColumns + 1)),
+                                     sqlite3_column_bytes(row, kRegistrationColumns + 1)),
+                          columnText(row, kRegistrationColumns + 2)};
+        });
+    if (!read)
+        return std::nullopt;
+    return run;
 }
 
 std::optional<QList<ReceivedResult>> SqliteStore::withVerdict(Verdict verdict, int limit)

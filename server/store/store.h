@@ -15,6 +15,15 @@ struct RankingRow
     ReceivedResult best;
 };
 
+// A stored result with the key log it was sent with and the spelling settings that log
+// was typed with, so that the run can be played again.
+struct KeptRun
+{
+    ReceivedResult result;
+    QByteArray keyLog;
+    QString spelling;
+};
+
 // Which results a ranking takes: only the verified ones, or every result that may be
 // ranked (verified and unverified; held ones never are).
 enum class Ranked { Verified, All };
@@ -52,6 +61,11 @@ public:
     // sent; an empty one when the result has none. std::nullopt when it could not be
     // read.
     virtual std::optional<QByteArray> keyLog(qint64 /*id*/) { return std::nullopt; }
+
+    // The result numbered id with its key log, as keptRun reads it: an empty optional
+    // inside when no result of that number has a key log; std::nullopt when it could not
+    // be read.
+    virtual std::optional<std::optional<KeptRun>> keptRun(qint64 /*id*/) { return std::nullopt; }
 
     // The results with a verdict, newest first, at most limit of them. std::nullopt
     // when they could not be read.

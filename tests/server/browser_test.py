@@ -5,12 +5,14 @@ Starts sorakey-server on a free loopback port with a fresh SQLite database, regi
 few courses with the game's own requests (made by sorakey_sample_result, which evaluates
 them with the core library), and checks in the browser that the ranking, a player's page
 and the manual form show them; fills and submits the manual form with the values of a
-result screen, and finds the entry on the ranking. Saves screenshots of the pages at a
+result screen, and finds the entry on the ranking. On a second server, sends a course typed
+through the game's course run with its key log (made by sorakey_sample_verified) and opens
+its replay page from the ranking. Saves screenshots of the pages at a
 desktop and a phone width to $SORAKEY_SHOTS_DIR (default /tmp/browser-shots).
 
 Needs the Debian packages chromium, chromium-driver and python3-selenium.
 
-    python3 browser_test.py <sorakey-server> <sorakey_sample_result>
+    python3 browser_test.py <sorakey-server> <sorakey_sample_result> <sorakey_sample_verified>
 """
 
 import json
@@ -42,6 +44,7 @@ MAX_SHOT_HEIGHT = 4000
 
 SERVER_PROGRAM = ""
 SAMPLE_PROGRAM = ""
+VERIFIED_PROGRAM = ""
 
 # Registered by the game's requests before the pages are looked at: nickname, course,
 # all keys, wrong keys, time in hundredths, comment, and whether it was a new personal best.
@@ -85,6 +88,16 @@ class RunningServer:
         # The rest of the log is read on, so that the pipe never fills.
         self.pump = threading.Thread(target=self.process.stderr.read, daemon=True)
         self.pump.start()
+
+    def post_json(self, target, body):
+        """Status and body of a POST of the JSON body to target."""
+        request = urllib.request.Request(self.base + target, data=body, method="POST",
+                                         headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(request, timeout=WAIT_SECONDS) as answer:
+                return answer.status, answer.read()
+        except urllib.error.HTTPError as error:
+            return error.code, error.read()
 
     def get(self, target):
         """Status and body of a GET of target, which travels as written."""
@@ -297,8 +310,79 @@ class BrowserTest(unittest.TestCase):
                     self.assertLessEqual(self.screenshot(target, name, size), 0)
 
 
+class ReplayBrowserTest(unittest.TestCase):
+    """The replay page of a verified result, on a server of its own."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="sorakey-replay-")
+        cls.server = RunningServer(cls.folder)
+        body = subprocess.run([VERIFIED_PROGRAM, "くも", "apply", "9"], check=True, capture_output=True).stdout
+        status, answer = cls.server.post_json("/api/v2/results", body)
+        verdict = json.loads(answer.decode("utf-8"))
+        if status != 200 or verdict.get("verdict") != "verified":
+            raise AssertionError(f"the typed course was not verified: {status} {verdict}")
+        cls.driver = chromium(os.path.join(cls.folder, "chromium"))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.quit()
+        code = cls.server.stop()
+        shutil.rmtree(cls.folder, ignore_errors=True)
+        if code != 0:
+            raise AssertionError(f"sorakey-server exited with {code} on SIGTERM")
+
+    def style(self, element, name):
+        return self.driver.execute_script("return getComputedStyle(arguments[0])[arguments[1]]", element, name)
+
+    def test_replay_opens_from_the_ranking_and_plays_without_script(self):
+        self.driver.get(self.server.base + "/ranking?course=apply")
+        row = self.driver.find_element(By.CSS_SELECTOR, "section#apply tbody tr.verified")
+        link = row.find_element(By.LINK_TEXT, "リプレイ")
+        link.click()
+        WebDriverWait(self.driver, WAIT_SECONDS).until(lambda d: "/replay?id=" in d.current_url)
+        WebDriverWait(self.driver, WAIT_SECONDS).until(
+            lambda d: d.execute_script("return document.readyState") == "complete")
+
+        self.assertEqual(self.driver.find_element(By.TAG_NAME, "h1").text, "リプレイ")
+        self.assertEqual(self.driver.find_elements(By.TAG_NAME, "script"), [])
+        sentences = self.driver.find_elements(By.CSS_SELECTOR, "ol.replay li.sentence")
+        self.assertGreater(len(sentences), 5)
+        bars = self.driver.find_elements(By.CSS_SELECTOR, "svg.chart rect")
+        self.assertEqual(len(bars), len(sentences))
+        # The wrong keys are the '#' typed, in red.
+        misses = self.driver.find_elements(By.CSS_SELECTOR, "ol.replay .typed b")
+        self.assertGreater(len(misses), 0)
+        self.assertEqual({m.get_attribute("textContent") for m in misses}, {"#"})
+        self.assertEqual(self.style(misses[0], "color"), "rgb(229, 83, 75)")
+
+        # Played back in real time: the first key lights up within a few seconds, the
+        # last (minutes into the run) is still faint.
+        keys = self.driver.find_elements(By.CSS_SELECTOR, "ol.replay .typed i")
+        self.assertEqual(self.style(keys[0], "animationName"), "lit")
+        WebDriverWait(self.driver, WAIT_SECONDS).until(lambda _: float(self.style(keys[0], "opacity")) == 1)
+        self.assertLess(float(self.style(keys[-1], "opacity")), 0.5)
+
+        os.makedirs(SHOTS_DIR, exist_ok=True)
+        for width, height in (DESKTOP, PHONE):
+            metrics = {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": width < 600}
+            self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", metrics)
+            self.driver.refresh()
+            # Let the first sentences play, so that the shot shows lit and faint keys.
+            WebDriverWait(self.driver, WAIT_SECONDS).until(
+                lambda d: float(self.style(d.find_element(By.CSS_SELECTOR, "ol.replay .typed i"), "opacity")) == 1)
+            overflow = self.driver.execute_script(
+                "return document.documentElement.scrollWidth - document.documentElement.clientWidth")
+            self.assertLessEqual(overflow, 0)
+            full = self.driver.execute_script("return document.documentElement.scrollHeight")
+            metrics["height"] = max(height, min(full, MAX_SHOT_HEIGHT))
+            self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", metrics)
+            self.assertTrue(self.driver.save_screenshot(os.path.join(SHOTS_DIR, f"replay-{width}.png")))
+        self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+
 if __name__ == "__main__":
-    if len(sys.argv) < 3:
+    if len(sys.argv) < 4:
         sys.exit(__doc__)
-    SERVER_PROGRAM, SAMPLE_PROGRAM = sys.argv[1], sys.argv[2]
-    unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)
+    SERVER_PROGRAM, SAMPLE_PROGRAM, VERIFIED_PROGRAM = sys.argv[1], sys.argv[2], sys.argv[3]
+    unittest.main(argv=sys.argv[:1] + sys.argv[4:], verbosity=2)

@@ -53,6 +53,8 @@ TEST_F(CoreReplayTest, BuiltInCourseReplaysToTheValuesSent)
     EXPECT_EQ(qsizetype(run.timeline.intervalsMs.size()), qsizetype(played->g.intAllType));
     EXPECT_FALSE(run.timeline.sentenceShownMs.empty());
     EXPECT_EQ(run.keyLog, played->g.keyLog);
+    // The spelling the guides were shaped by is kept beside the log, for the replay.
+    EXPECT_EQ(CoreReplay::settingsOf(QStringLiteral("apply"), run.spelling), CourseReplay::Settings::of(played->g));
 }
 
 // A body changed after the game wrote it: refused with a reason, or re-played to other

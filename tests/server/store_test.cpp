@@ -586,6 +586,36 @@ TEST_P(StoreTest, KeyLogAsLongAsALogMayBeComesBackWhole)
     EXPECT_EQ(store->keyLog(stored.front().id), log);
 }
 
+// A replay reads a result with its log and the spelling the log was typed with; a
+// result without a log, or no result at all, has no run to read.
+TEST_P(StoreTest, KeptRunComesBackWithItsLogAndSpelling)
+{
+    ReceivedResult verified = withVerdict(makeRegistration(QStringLiteral("v"), kNormal, 200, 1), Verdict::Verified,
+                                          everyByte(300));
+    verified.spelling = QStringLiteral("zi=1&ti=0&tu=2");
+    ASSERT_EQ(store->add(verified), 1);
+    ASSERT_EQ(store->add(withVerdict(makeRegistration(QStringLiteral("u"), kNormal, 100, 2), Verdict::Unverified)), 2);
+    const QList<RankingRow> rows = readOrFail(store->ranking(kNormal, 10, Ranked::All));
+    ASSERT_EQ(rows.size(), 2);
+
+    const std::optional<std::optional<KeptRun>> kept = store->keptRun(rows[0].best.id);
+    ASSERT_TRUE(kept.has_value());
+    ASSERT_TRUE(kept->has_value());
+    const KeptRun &run = **kept;
+    EXPECT_EQ(run.result.id, rows[0].best.id);
+    EXPECT_EQ(run.result.submission.name, QStringLiteral("v"));
+    EXPECT_EQ(run.result.submission.point, 200);
+    EXPECT_EQ(run.result.verdict, Verdict::Verified);
+    EXPECT_EQ(run.keyLog, everyByte(300));
+    EXPECT_EQ(run.spelling, verified.spelling);
+
+    for (const qint64 id : {rows[1].best.id, rows[0].best.id + rows[1].best.id + 100}) {
+        const std::optional<std::optional<KeptRun>> none = store->keptRun(id);
+        ASSERT_TRUE(none.has_value()) << id;
+        EXPECT_FALSE(none->has_value()) << id;
+    }
+}
+
 // --- schema versions ---
 
 // The number of the last schema step a database has taken, as the program keeps it;
@@ -635,7 +665,7 @@ bool setSchemaVersion(Backend backend, const QString &url, std::optional<int> ve
     return set;
 }
 
-constexpr int kNewestSchema = 2;
+constexpr int kNewestSchema = 3;
 
 // Takes a database back to schema version 1, as the program before verdicts left it:
 // no verdicts, no verified ranking, no key logs.
@@ -716,6 +746,47 @@ TEST_P(SchemaVersionTest, ADatabaseOfTheFirstVersionKeepsItsResultsAsUnverified)
     const QList<RankingRow> rows = readOrFail(store->ranking(kNormal, 10, Ranked::Verified));
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(store->keyLog(rows.front().best.id), verified.keyLog);
+}
+
+// A database of the second version has key logs without their spelling: they are kept,
+// with none.
+TEST_P(SchemaVersionTest, ADatabaseOfTheSecondVersionKeepsItsLogsWithoutSpelling)
+{
+    std::optional<qint64> id;
+    {
+        std::unique_ptr<RankingStore> store = database.open();
+        ASSERT_NE(store, nullptr);
+        ReceivedResult verified = makeRegistration(QStringLiteral("b"), kNormal, 50, 2);
+        verified.verdict = Verdict::Verified;
+        verified.keyLog = QByteArrayLiteral("\x01\x02");
+        verified.spelling = QStringLiteral("zi=1");
+        ASSERT_EQ(store->add(verified), 2);
+        id = readOrFail(store->history(QStringLiteral("b"))).value(0).id;
+    }
+    const char *const back = "ALTER TABLE key_logs DROP COLUMN spelling";
+    bool done = false;
+    if (GetParam() == Backend::Sqlite) {
+        sqlite3 *db = nullptr;
+        done = sqlite3_open(database.url().toUtf8().constData(), &db) == SQLITE_OK
+            && sqlite3_exec(db, back, nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close(db);
+    } else {
+        PGconn *connection = PQconnectdb(database.url().toUtf8().constData());
+        PGresult *result = PQexec(connection, back);
+        done = PQresultStatus(result) == PGRES_COMMAND_OK;
+        PQclear(result);
+        PQfinish(connection);
+    }
+    ASSERT_TRUE(done);
+    ASSERT_TRUE(setSchemaVersion(GetParam(), database.url(), 2));
+
+    const std::unique_ptr<RankingStore> store = database.open();
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(schemaVersion(GetParam(), database.url()), kNewestSchema);
+    const std::optional<std::optional<KeptRun>> kept = store->keptRun(*id);
+    ASSERT_TRUE(kept.has_value() && kept->has_value());
+    EXPECT_EQ((*kept)->keyLog, QByteArrayLiteral("\x01\x02"));
+    EXPECT_EQ((*kept)->spelling, QString());
 }
 
 TEST_P(SchemaVersionTest, ANewerDatabaseIsRefusedAndLeftAsItIs)
