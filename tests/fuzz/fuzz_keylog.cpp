@@ -8,13 +8,21 @@
 // before it, a run shorter than kMaxTotalMs. Written again, the events give the same
 // bytes (there is one way to write a log), and the log read back from its own encoding
 // is the same log.
+//
+// Then the log is re-played on a course of two sentences, as the ranking server re-plays
+// what anyone sends (bit 1 of the first byte turns the input method's spellings on). A
+// re-play that reaches the end counted every key and saw three sentences come up ("GO!!",
+// the second, the end marker), in order; its wrong keys lie between 0 and its keys, and
+// its check code has eight characters.
 
 #include "fuzzcheck.h"
 
 #include "integrity/replaylog.h"
+#include "play/coursereplay.h"
 
 #include <QByteArrayView>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -49,5 +57,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(std::holds_alternative<ReplayLog::Log>(again) && std::get<ReplayLog::Log>(again) == log);
     const auto decoded = ReplayLog::decode(ReplayLog::encode(log));
     FUZZ_CHECK(std::holds_alternative<ReplayLog::Log>(decoded) && std::get<ReplayLog::Log>(decoded) == log);
+
+    static const QByteArray course = QStringLiteral("月,tuki\r\n写真,syasin\r\n終わり\r\n").toUtf8();
+    CourseReplay::Settings settings;
+    settings.course = QStringLiteral("normal");
+    settings.imeSpellings = (data[0] & 2) ? 1 : 0;
+    const CourseReplay::Outcome outcome = CourseReplay::replay(course, settings, log);
+    FUZZ_CHECK(outcome.finished() == outcome.problem.isEmpty());
+    if (outcome.finished()) {
+        FUZZ_CHECK(int(outcome.keyIntervalsMs.size()) == log.keyCount());
+        FUZZ_CHECK(outcome.counters.intAllType == qint16(outcome.keyIntervalsMs.size()));
+        FUZZ_CHECK(outcome.counters.intDiffType >= 0 && outcome.counters.intDiffType <= outcome.counters.intAllType);
+        FUZZ_CHECK(outcome.counters.lngTime >= 0);
+        FUZZ_CHECK(outcome.sentenceShownAtMs.size() == 3);
+        FUZZ_CHECK(std::is_sorted(outcome.sentenceShownAtMs.begin(), outcome.sentenceShownAtMs.end()));
+        FUZZ_CHECK(!outcome.checkCode || outcome.checkCode->size() == 8);
+    }
     return 0;
 }
