@@ -25,7 +25,7 @@ Submission sentValues()
 ReplayedRun run(TypistModel::Kind timing, const QByteArray &log)
 {
     const Submission sent = sentValues();
-    return ReplayedRun{sent, sent, TypistModel::run(timing, 1), log};
+    return ReplayedRun{sent, sent, TypistModel::run(timing, 1), log, {}};
 }
 
 // A re-play that knows a few bodies by name, standing in for the core library's.

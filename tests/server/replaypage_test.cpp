@@ -124,8 +124,9 @@ TEST_F(ReplayPageTest, ShowsEachSentenceAsTypedWithTheMissesWhereTheyFell)
             ASSERT_LT(i + 1, keys.size());
             EXPECT_FALSE(keys[i + 1].missed);
         }
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GE(keys[i].atMs, keys[i - 1].atMs);
+        }
     }
     EXPECT_EQ(misses, played->g.intDiffType);
     EXPECT_GT(misses, 0);
