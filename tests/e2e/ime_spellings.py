@@ -87,7 +87,9 @@ def play(source, work, ime, keys):
         xdotool("type", "--delay", str(KEY_DELAY_MS), keys)
         if ime:
             wait_for_window("成績")
-            time.sleep(0.5)
+            # 確認 takes Return only once the result screen's sequence has run, half a
+            # second after the screen was made; a Return at the same moment may come first.
+            time.sleep(1.5)
             key("Return")  # 確認
             wait_for_window("成績", gone=True)
         else:
