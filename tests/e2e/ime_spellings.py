@@ -88,9 +88,16 @@ def play(source, work, ime, keys):
         if ime:
             wait_for_window("成績")
             # 確認 takes Return only once the result screen's sequence has run, half a
-            # second after the screen was made; a Return at the same moment may come first.
-            time.sleep(1.5)
-            key("Return")  # 確認
+            # second after the screen was made; a Return before that is not taken, so it
+            # is pressed again until the screen closes.
+            time.sleep(1.0)
+            for _ in range(10):
+                key("Return")  # 確認
+                try:
+                    wait_for_window("成績", gone=True, timeout=2.0)
+                    break
+                except AssertionError:
+                    pass
             wait_for_window("成績", gone=True)
         else:
             time.sleep(1.0)

@@ -93,9 +93,9 @@ def xdotool(*args):
     return subprocess.run(["xdotool", *args], capture_output=True, text=True).stdout.split()
 
 
-def wait_for_window(title, gone=False):
+def wait_for_window(title, gone=False, timeout=TIMEOUT):
     """Waits until a visible window has exactly this title (or none has)."""
-    deadline = time.monotonic() + TIMEOUT
+    deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         found = xdotool("search", "--onlyvisible", "--name", "^" + title + "$")
         if bool(found) != gone:
