@@ -72,6 +72,7 @@ Outcome replay(QByteArrayView questionFile, const Settings &settings, const Repl
     qint64 now = 0;
     CourseRun run(g, GameFiles(QString()), [&now] { return now; }, [] { return QTime(0, 0); });
     run.useQuestionText(questionFile.toByteArray());
+    run.setRecording(false);
     run.start();
     const CourseRun::CountDownStep loaded = run.countDownTick();
     if (loaded.kind != CourseRun::CountDownStep::Kind::Ready)

@@ -31,14 +31,18 @@ void CourseRun::start()
     m_stage = Stage::CountDown;
     m_startedAt = m_clock();
     m_matcher.setImeSpellings(m_g.imeSpellings == 1);
-    m_recorder.start(m_g, QDateTime::currentDateTimeUtc(), m_clock());
     m_log.events.clear();
+    if (!m_recording)
+        return;
+    m_recorder.start(m_g, QDateTime::currentDateTimeUtc(), m_clock());
     m_log.events.reserve(kReservedLogEvents);
     m_lastEventAt = m_startedAt;
 }
 
 void CourseRun::logEvent(ReplayLog::EventKind kind, qint64 atMs, char16_t code)
 {
+    if (!m_recording)
+        return;
     // The clock is monotonic; a reading that went back all the same counts as no delay.
     const qint64 delay = std::clamp<qint64>(atMs - m_lastEventAt, 0, std::numeric_limits<quint32>::max());
     m_log.events.push_back({kind, code, quint32(delay)});
@@ -61,9 +65,12 @@ CourseRun::CountDownStep CourseRun::countDownTick()
             return {CountDownStep::Kind::LoadFailed, kNoSentenceMessage};
         // The file is read again for its checksum; a built-in file was read once more
         // by its check before the course began, and this is not on the key path.
-        const QString path = m_files.questionFile(m_g.strCourse, m_g.strFilePath);
-        m_fileCrc = (m_questionText ? CRCCalc(*m_questionText) : FileCRC(path).value_or(QString())).toUInt(nullptr, 16);
-        m_recorder.setFileCrc(m_fileCrc);
+        if (m_recording) {
+            const QString path = m_files.questionFile(m_g.strCourse, m_g.strFilePath);
+            m_fileCrc =
+                (m_questionText ? CRCCalc(*m_questionText) : FileCRC(path).value_or(QString())).toUInt(nullptr, 16);
+            m_recorder.setFileCrc(m_fileCrc);
+        }
         m_stage = Stage::Ready;
         m_intCountDown = 1;
         return {CountDownStep::Kind::Ready, QString()};
@@ -77,7 +84,8 @@ CourseRun::CountDownStep CourseRun::countDownTick()
     for (int row = 0; row < sentenceCount(); ++row)
         m_courseCharacters += int(m_questions.strQuestion[row][1].size());
     m_sentenceShownAt = m_goAt;
-    m_recorder.sentenceShown(m_goAt);
+    if (m_recording)
+        m_recorder.sentenceShown(m_goAt);
     logEvent(ReplayLog::EventKind::Go, m_goAt);
     m_g.strTimeSec = m_wallClock().toString(QStringLiteral("ss"));
     m_stage = Stage::Playing;
@@ -127,7 +135,7 @@ CourseRun::KeyStep CourseRun::key(qint16 intKeyAscii)
 
 void CourseRun::recordKey(const KeyStep &step, qint16 intKeyAscii)
 {
-    if (m_stage == Stage::Finished)
+    if (m_stage == Stage::Finished || !m_recording)
         return;
     History::KeyOutcome outcome = History::KeyOutcome::Miss;
     switch (step.outcome.verdict) {
@@ -194,14 +202,16 @@ bool CourseRun::advanceSentence(qint64 nowMs)
     const qsizetype typedLength = m_matcher.typed().size();
     if (typedLength != m_matcher.intTypeCount())
         addToCounter(m_g.intDiffType, m_matcher.intTypeCount() - int(typedLength));
-    m_recorder.sentenceEnded(m_matcher.guide(), m_sentence);
+    if (m_recording)
+        m_recorder.sentenceEnded(m_matcher.guide(), m_sentence);
     m_doneCharacters += int(typedLength);
     ++m_questions.intQuestion;
     m_matcher.resetTypeCount();
     m_sentence = DataLoad(m_questions, respellingFor(m_g), m_matcher).value_or(QString());
     m_matcher.clearTyped();
     m_sentenceShownAt = nowMs;
-    m_recorder.sentenceShown(nowMs);
+    if (m_recording)
+        m_recorder.sentenceShown(nowMs);
     logEvent(ReplayLog::EventKind::SentenceShown, nowMs);
 
     if (m_sentence == kEndMarker) {
@@ -218,8 +228,10 @@ void CourseRun::finish()
     updateClock();
     m_evaluation = evaluateCourse(m_g);
     m_g.strIniPath = m_files.settings();
-    m_g.keyLog = ReplayLog::encode(m_log);
-    m_g.keyLogFileCrc = m_fileCrc;
+    if (m_recording) {
+        m_g.keyLog = ReplayLog::encode(m_log);
+        m_g.keyLogFileCrc = m_fileCrc;
+    }
     m_stage = Stage::Finished;
 }
 

@@ -83,6 +83,11 @@ public:
     // (the re-play of a course from its key log). Call before start().
     void useQuestionText(QByteArray bytes) { m_questionText = std::move(bytes); }
 
+    // Whether the run keeps what the game keeps of a course: its record for the history
+    // and its key log, encoded when it ends. A re-play of a log needs neither. On by
+    // default; call before start().
+    void setRecording(bool on) { m_recording = on; }
+
     Stage stage() const { return m_stage; }
 
     // The start button was clicked.
@@ -190,6 +195,7 @@ private:
     QString m_sentence;
     CourseResult m_evaluation;
     History::RunRecorder m_recorder;
+    bool m_recording = true;
     std::optional<QByteArray> m_questionText;
     quint32 m_fileCrc = 0;
     ReplayLog::Log m_log;

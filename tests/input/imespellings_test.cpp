@@ -87,7 +87,7 @@ QSet<QString> tableAlternatives(const QString &shown)
             for (const QString &s : group)
                 accepted.insert(s);
     // ja/zya/jya: "jya" does not lead back to "zya"; tya/cya reach cha, but cha not tya.
-    for (const QString vowel : {QStringLiteral("a"), QStringLiteral("u"), QStringLiteral("o")}) {
+    for (const QString &vowel : {QStringLiteral("a"), QStringLiteral("u"), QStringLiteral("o")}) {
         if (shown == u'j' + vowel || shown == QStringLiteral("zy") + vowel)
             accepted += {u'j' + vowel, QStringLiteral("zy") + vowel, QStringLiteral("jy") + vowel};
         if (shown == QStringLiteral("jy") + vowel)
@@ -153,8 +153,9 @@ TEST_P(ImeContext, TypesAsAnInputMethodReads)
     const ContextCase &c = GetParam();
     Typist t(QString::fromUtf16(c.guide), true, QString::fromUtf16(c.sentence));
     EXPECT_EQ(t.firstRefused(QString::fromUtf16(c.keys)), c.firstRefused);
-    if (c.finalGuide)
+    if (c.finalGuide) {
         EXPECT_EQ(t.matcher.guide(), QString::fromUtf16(c.finalGuide));
+    }
     EXPECT_TRUE(t.matcher.guide().startsWith(t.matcher.typed()));
 }
 

@@ -64,8 +64,9 @@ protected:
                     break;
                 }
             }
-            if (refusalsFail)
+            if (refusalsFail) {
                 EXPECT_EQ(matcher.typed(), matcher.guide()) << "row " << list.intQuestion;
+            }
         }
         return notAccepted;
     }
