@@ -563,4 +563,42 @@ TEST_F(CourseRunTest, CoursePlaysFromTheBytesOfItsFile)
     EXPECT_EQ(course.stage(), CourseRun::Stage::Finished);
 }
 
+// Without recording (a re-play) the course is judged and evaluated the same, and keeps
+// nothing of its own: no key log, no record for the history.
+TEST_F(CourseRunTest, WithoutRecordingTheCourseIsTheSameAndKeepsNothing)
+{
+    const QByteArray file = ShiftJis::encode(QStringLiteral("月,tuki\r\n地図,tizu\r\n終わり\r\n")).value();
+    const auto play = [&](bool recording) {
+        Globals played;
+        nowMs = 0;
+        CourseRun course(played, GameFiles(folder.path() + QStringLiteral("/nowhere")), [this] { return nowMs; },
+                         [this] { return wallNow; });
+        course.useQuestionText(file);
+        course.setRecording(recording);
+        course.start();
+        course.countDownTick();
+        nowMs = 2000;
+        course.countDownTick();
+        for (const char c : QByteArray("tukqiqtizu")) {
+            nowMs += 150;
+            course.key(qint16(c));
+        }
+        EXPECT_EQ(course.stage(), CourseRun::Stage::Finished);
+        return std::make_tuple(played.intAllType, played.intDiffType, played.lngTime, played.sngPoint,
+                               course.evaluation().checkCode, played.keyLog.isEmpty(), course.takeRecord().has_value());
+    };
+    const auto recorded = play(true);
+    const auto replayed = play(false);
+    EXPECT_EQ(std::get<0>(replayed), std::get<0>(recorded));
+    EXPECT_EQ(std::get<1>(replayed), 2);
+    EXPECT_EQ(std::get<1>(replayed), std::get<1>(recorded));
+    EXPECT_EQ(std::get<2>(replayed), std::get<2>(recorded));
+    EXPECT_EQ(std::get<3>(replayed), std::get<3>(recorded));
+    EXPECT_EQ(std::get<4>(replayed), std::get<4>(recorded));
+    EXPECT_FALSE(std::get<5>(recorded));
+    EXPECT_TRUE(std::get<6>(recorded));
+    EXPECT_TRUE(std::get<5>(replayed));
+    EXPECT_FALSE(std::get<6>(replayed));
+}
+
 } // namespace
