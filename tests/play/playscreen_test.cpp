@@ -112,7 +112,7 @@ TEST_F(PlayScreenTest, CountDownSignAndFalseStart)
 {
     folder.writeCourse(QStringLiteral("normal"), kCourse);
     qint64 nowMs = 0;
-    PlayScreen &play = open({[&] { return nowMs; }, {}, {}, {}, {}});
+    PlayScreen &play = open({[&] { return nowMs; }, {}, {}, {}, {}, {}});
     auto *sign = child<QLabel>("CountDownSign");
     auto *falseStart = child<QLabel>("FalseStartSign");
     ASSERT_TRUE(sign && falseStart);
@@ -160,7 +160,7 @@ TEST_F(PlayScreenTest, WholeCourseIsEvaluatedStoredAndRegistered)
     useSettings(true, server.address());
     ModalDriver driver(QStringLiteral("よろしく #1&2"));
     qint64 nowMs = 0;
-    PlayScreen &play = open({[&] { return nowMs; }, {}, {}, {}, {}});
+    PlayScreen &play = open({[&] { return nowMs; }, {}, {}, {}, {}, {}});
     EXPECT_EQ(play.windowTitle(), QStringLiteral("Sorakey"));
     EXPECT_FALSE(child<QLabel>("Label1")->isVisible());
 
@@ -269,7 +269,7 @@ TEST_F(PlayScreenTest, NoServerGivesTheFailureAndKeepsTheNewBest)
     useSettings(true, QStringLiteral("http://127.0.0.1:%1").arg(port));
     ModalDriver driver;
     qint64 nowMs = 0;
-    PlayScreen &play = open({[&] { return nowMs; }, {}, {}, {}, {}});
+    PlayScreen &play = open({[&] { return nowMs; }, {}, {}, {}, {}, {}});
     start();
     ASSERT_TRUE(waitForPlay());
     nowMs += 2000;
@@ -335,7 +335,7 @@ TEST_F(PlayScreenTest, RecordIsHandedOverOnceWhenTheCourseEnds)
     bool keptBeforeResult = false;
     driver.onResult = [&](QWidget *) { keptBeforeResult = kept.size() == 1; };
 
-    PlayScreen &play = open({{}, {}, {}, keeper, {}});
+    PlayScreen &play = open({{}, {}, {}, keeper, {}, {}});
     start();
     ASSERT_TRUE(waitForPlay());
     QTest::keyClicks(&play, QStringLiteral("shiqka"));
@@ -351,7 +351,7 @@ TEST_F(PlayScreenTest, RecordIsHandedOverOnceWhenTheCourseEnds)
     EXPECT_EQ(kept[0].keys[3].unit, QStringLiteral("か"));
     EXPECT_EQ(kept[0].rank, g.strRank);
 
-    PlayScreen &left = open({{}, {}, {}, keeper, {}});
+    PlayScreen &left = open({{}, {}, {}, keeper, {}, {}});
     start();
     ASSERT_TRUE(waitForPlay());
     QTest::keyClicks(&left, QStringLiteral("sh"));
@@ -362,7 +362,7 @@ TEST_F(PlayScreenTest, RecordIsHandedOverOnceWhenTheCourseEnds)
     EXPECT_EQ(kept[1].guides, std::vector<QString>{QStringLiteral("shi")});
     EXPECT_EQ(kept[1].keys.size(), 2u);
 
-    PlayScreen &untouched = open({{}, {}, {}, keeper, {}});
+    PlayScreen &untouched = open({{}, {}, {}, keeper, {}, {}});
     start();
     ASSERT_TRUE(waitForPlay());
     QTest::keyClick(&untouched, Qt::Key_Escape);
@@ -387,7 +387,8 @@ TEST_F(PlayScreenTest, ResultShowsTheBestOfTheEarlierRunsOnly)
                                   [&](const History::RunRecord &run) {
                                       writer.flush();
                                       return store.bestPoint(run.course, run.fileCrc);
-                                  }};
+                                  },
+                                  {}};
     ModalDriver driver;
     QStringList lines;
     driver.onResult = [&](QWidget *result) {
@@ -434,7 +435,7 @@ TEST_F(PlayScreenTest, ResultTableHoldsEachSentence)
             rows.append(cells.join(QLatin1Char('|')));
         }
     };
-    PlayScreen &play = open({[&] { return nowMs; }, {}, {}, {}, {}});
+    PlayScreen &play = open({[&] { return nowMs; }, {}, {}, {}, {}, {}});
     start();
     QTest::keyClicks(&play, QStringLiteral("x"));
     ASSERT_TRUE(waitForPlay());
@@ -491,7 +492,7 @@ TEST_F(PlayScreenTest, ClockKeepsTimeWhileTheEventLoopIsBlocked)
     folder.writeCourse(QStringLiteral("normal"), kCourse);
     useSettings(false, QStringLiteral("http://127.0.0.1:1"));
     qint64 nowMs = 5000;
-    open({[&] { return nowMs; }, {}, {}, {}, {}});
+    open({[&] { return nowMs; }, {}, {}, {}, {}, {}});
     start();
     ASSERT_TRUE(waitForPlay());
 
@@ -848,7 +849,7 @@ TEST_F(PlayScreenTest, MissesMarkTheirCharactersAndFade)
     folder.writeCourse(QStringLiteral("normal"), kCourse);
     useSettings(false, QStringLiteral("http://127.0.0.1:1"));
     qint64 nowMs = 0;
-    PlayScreen &play = open({[&] { return nowMs; }, {}, {}, {}, {}});
+    PlayScreen &play = open({[&] { return nowMs; }, {}, {}, {}, {}, {}});
     start();
     ASSERT_TRUE(waitForPlay());
     auto *guide = screen->findChild<GuideWidget *>();
@@ -940,7 +941,7 @@ TEST_F(PlayScreenTest, StripShowsTheCourseSoFar)
     folder.writeCourse(QStringLiteral("normal"), kCourse);
     useSettings(false, QStringLiteral("http://127.0.0.1:1"));
     qint64 nowMs = 0;
-    PlayScreen &play = open({[&] { return nowMs; }, {}, {}, {}, {}});
+    PlayScreen &play = open({[&] { return nowMs; }, {}, {}, {}, {}, {}});
     const auto label = [&](const char *name) { return text(name); };
     EXPECT_EQ(label("ElapsedLabel"), QStringLiteral("0:00.0"));
     EXPECT_EQ(label("MissLabel"), QStringLiteral("ミス 0"));
