@@ -2,6 +2,8 @@
 
 #include "history/runrecord.h"
 
+#include <QByteArray>
+#include <QString>
 #include <QtGlobal>
 
 #include <optional>
@@ -34,6 +36,18 @@ public:
     // left with Escape or one without sentences.
     static std::optional<Ghost> fromRun(const History::RunRecord &run);
 
+    // Who ran a run of the ranking server.
+    struct Opponent
+    {
+        QString name;
+        QString course;
+    };
+    // The timeline of a ranking entry's run as the server's GET /api/v2/replay?id=N gives
+    // it: {"name", "course", "totalMs", "sentences": [...], "keys": [[ms since "GO!!",
+    // 0-based sentence, characters of its guide typed after the key], ...]}. Nothing when
+    // the answer is not such a run. opponent, when given, takes the name and course.
+    static std::optional<Ghost> fromReplay(const QByteArray &json, Opponent *opponent = nullptr);
+
     // Where the run was msSinceGo after "GO!!" (before it: at the start of the first
     // sentence).
     Position at(qint64 msSinceGo) const;
@@ -45,6 +59,17 @@ public:
     qint32 time() const { return m_time; }
 
 private:
+    // A key on the timeline: typed is the characters of its sentence's guide typed after
+    // it, or -1 for a key that did not move the run on.
+    struct KeyAt
+    {
+        qint64 atMs;
+        qint16 sentence;
+        qint16 typed;
+    };
+    static std::optional<Ghost> build(const std::vector<KeyAt> &keys, std::vector<int> guideLengths,
+                                      qint64 finishMs, qint32 time);
+
     struct Step
     {
         qint64 atMs;

@@ -35,29 +35,88 @@ struct MomentCase
     Ghost::Position expected;
 };
 
-class GhostAtMoment : public testing::TestWithParam<MomentCase>
+// The same run as the ranking server's replay gives it: each key's moment since "GO!!",
+// its sentence and the characters typed after it (a key of the count-down first).
+const QByteArray kTwoSentenceReplay =
+    R"({"id":7,"name":"そら","course":"normal","point":50,"totalMs":2500,)"
+    R"("sentences":[{"shownAtMs":0,"doneAtMs":1800},{"shownAtMs":1800,"doneAtMs":2400}],)"
+    R"("keys":[[-300,0,0],[1000,0,1],[1200,0,2],[1400,0,2],[1600,0,3],[1800,0,4],[2300,1,1],[2400,1,2]]})";
+
+enum class Source { HistoryRun, RankingReplay };
+
+std::optional<Ghost> twoSentenceGhost(Source source)
+{
+    return source == Source::HistoryRun ? Ghost::fromRun(twoSentenceRun()) : Ghost::fromReplay(kTwoSentenceReplay);
+}
+
+class GhostAtMoment : public testing::TestWithParam<std::tuple<Source, MomentCase>>
 {
 };
 
+// The player's own run and a ranking entry's replay of it race alike.
 TEST_P(GhostAtMoment, IsWhereTheRunWas)
 {
-    const std::optional<Ghost> ghost = Ghost::fromRun(twoSentenceRun());
+    const auto &[source, c] = GetParam();
+    const std::optional<Ghost> ghost = twoSentenceGhost(source);
     ASSERT_TRUE(ghost);
-    EXPECT_EQ(ghost->at(GetParam().ms), GetParam().expected);
+    EXPECT_EQ(ghost->at(c.ms), c.expected);
+    EXPECT_EQ(ghost->time(), 250);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, GhostAtMoment,
-    testing::Values(MomentCase{"BeforeGo", -100, {0, 0, 4, false}}, MomentCase{"AtGo", 0, {0, 0, 4, false}},
-                    MomentCase{"JustBeforeTheFirstKey", 999, {0, 0, 4, false}},
-                    MomentCase{"AtTheFirstKey", 1000, {0, 1, 4, false}},
-                    MomentCase{"WrongKeyDoesNotMoveIt", 1500, {0, 2, 4, false}},
-                    MomentCase{"KeyAfterTheWrongOne", 1600, {0, 3, 4, false}},
-                    MomentCase{"LastKeyBringsTheNextSentence", 1800, {1, 0, 2, false}},
-                    MomentCase{"NextSentenceCountsFromItsAppearance", 2300, {1, 1, 2, false}},
-                    MomentCase{"LastKeyWaitsForTheClockOfTheResult", 2499, {1, 2, 2, false}},
-                    MomentCase{"FinishedByTheClock", 2500, {2, 0, 0, true}},
-                    MomentCase{"LongAfter", 3'600'000, {2, 0, 0, true}}),
+    testing::Combine(
+        testing::Values(Source::HistoryRun, Source::RankingReplay),
+        testing::Values(MomentCase{"BeforeGo", -100, {0, 0, 4, false}}, MomentCase{"AtGo", 0, {0, 0, 4, false}},
+                        MomentCase{"JustBeforeTheFirstKey", 999, {0, 0, 4, false}},
+                        MomentCase{"AtTheFirstKey", 1000, {0, 1, 4, false}},
+                        MomentCase{"WrongKeyDoesNotMoveIt", 1500, {0, 2, 4, false}},
+                        MomentCase{"KeyAfterTheWrongOne", 1600, {0, 3, 4, false}},
+                        MomentCase{"LastKeyBringsTheNextSentence", 1800, {1, 0, 2, false}},
+                        MomentCase{"NextSentenceCountsFromItsAppearance", 2300, {1, 1, 2, false}},
+                        MomentCase{"LastKeyWaitsForTheClockOfTheResult", 2499, {1, 2, 2, false}},
+                        MomentCase{"FinishedByTheClock", 2500, {2, 0, 0, true}},
+                        MomentCase{"LongAfter", 3'600'000, {2, 0, 0, true}})),
+    [](const auto &info) {
+        return std::string(std::get<0>(info.param) == Source::HistoryRun ? "Run_" : "Replay_")
+               + std::get<1>(info.param).name;
+    });
+
+TEST(Ghost, ReplayNamesItsRunner)
+{
+    Ghost::Opponent opponent;
+    ASSERT_TRUE(Ghost::fromReplay(kTwoSentenceReplay, &opponent));
+    EXPECT_EQ(opponent.name, QStringLiteral("そら"));
+    EXPECT_EQ(opponent.course, QStringLiteral("normal"));
+}
+
+struct BadReplayCase
+{
+    const char *name;
+    const char *json;
+};
+
+class BadReplay : public testing::TestWithParam<BadReplayCase>
+{
+};
+
+TEST_P(BadReplay, IsNoGhost)
+{
+    EXPECT_FALSE(Ghost::fromReplay(QByteArray(GetParam().json)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadReplay,
+    testing::Values(BadReplayCase{"NotJson", "<html>404</html>"},
+                    BadReplayCase{"ServerError", R"({"error":"no such result"})"},
+                    BadReplayCase{"NoSentences", R"({"totalMs":100,"sentences":[],"keys":[[10,0,1]]})"},
+                    BadReplayCase{"NoTime", R"({"sentences":[{}],"keys":[[10,0,1]]})"},
+                    BadReplayCase{"SentenceOutOfRange", R"({"totalMs":100,"sentences":[{}],"keys":[[10,1,1]]})"},
+                    BadReplayCase{"NegativeSentence", R"({"totalMs":100,"sentences":[{}],"keys":[[10,-1,1]]})"},
+                    BadReplayCase{"KeysGoBackInTime",
+                                  R"({"totalMs":100,"sentences":[{}],"keys":[[20,0,1],[10,0,2]]})"},
+                    BadReplayCase{"KeyNotATriple", R"({"totalMs":100,"sentences":[{}],"keys":[[10,0]]})"},
+                    BadReplayCase{"KeyOfText", R"({"totalMs":100,"sentences":[{}],"keys":[["10","0","1"]]})"}),
     caseName);
 
 TEST(Ghost, FinishIsTheClockOfTheResultUnlessTheKeysTookLonger)
