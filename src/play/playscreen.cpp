@@ -215,7 +215,9 @@ void PlayScreen::countDownTick()
     case CourseRun::CountDownStep::Kind::Ready:
         // The file is loaded and its CRC-32 known: the best run of the same questions
         // is read now, a second before "GO!!", never while the player types.
-        if (m_g.ghost == 1 && m_bestRun) {
+        if (m_rival) {
+            m_ghost = m_rival;
+        } else if (m_g.ghost == 1 && m_bestRun) {
             if (const std::optional<History::RunRecord> best = m_bestRun(m_g.strCourse, m_run.fileCrc()))
                 m_ghost = Ghost::fromRun(*best);
         }

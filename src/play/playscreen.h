@@ -60,6 +60,11 @@ public:
     // the ghost is off.
     const std::optional<Ghost> &ghost() const { return m_ghost; }
 
+    // Races this run instead of the best of the history (a ranking entry's run the player
+    // chose), whatever the Ghost switch says. Call before Start.
+    void raceAgainst(Ghost ghost) { m_rival = std::move(ghost); }
+    const std::optional<Ghost> &rival() const { return m_rival; }
+
     // Starts the count-down as the start button does, for a course played again.
     void startAtOnce();
     // The player asked the result screen to play the same course again.
@@ -106,6 +111,7 @@ private:
     std::function<std::optional<PreviousBest>(const History::RunRecord &)> m_previousBest;
     std::function<std::optional<History::RunRecord>(const QString &, quint32)> m_bestRun;
     std::optional<Ghost> m_ghost;
+    std::optional<Ghost> m_rival;
     QElapsedTimer m_monotonic;
     CourseRun m_run;
     bool m_closing = false;

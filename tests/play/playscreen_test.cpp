@@ -1284,6 +1284,26 @@ TEST_F(GhostScreenTest, RacesTheBestRunOfTheCourse)
     EXPECT_EQ(ghostLine, QStringLiteral("ゴーストより 0.1 秒遅れてゴール"));
 }
 
+// A ranking entry's run chosen to race stands in for the best of the history, and
+// runs even with the switch off: the player asked for it.
+TEST_F(GhostScreenTest, RivalChosenFromTheRankingRacesInsteadOfTheBest)
+{
+    g.ghost = 0;
+    const std::optional<Ghost> rival = Ghost::fromReplay(
+        R"({"name":"そら","course":"normal","totalMs":900,"sentences":[{},{}],"keys":[[100,0,1],[200,0,2]]})");
+    ASSERT_TRUE(rival);
+    PlayScreen &play = open(services(bestOfTheCourse()));
+    play.raceAgainst(*rival);
+    start();
+    ASSERT_TRUE(waitForPlay());
+    EXPECT_TRUE(asked.isEmpty());
+    ASSERT_TRUE(play.ghost());
+    EXPECT_EQ(play.ghost()->time(), 90);
+    tickAt(150); // one character of its two of the first sentence
+    EXPECT_EQ(guide()->ghostMark(), (GhostMark{GhostMark::Kind::Here, 10, 0})); // 1/2 of "tukinosabakuwoaruku"
+    QTest::keyClick(&play, Qt::Key_Escape);
+}
+
 struct NoGhostCase
 {
     const char *name;
