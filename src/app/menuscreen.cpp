@@ -382,7 +382,7 @@ void MenuScreen::showStatistics()
         // The ranking server that the game reports to keeps the runs of its entries.
         sources.fetchReplay = [this](qint64 id) -> std::optional<QByteArray> {
             const QString address = Settings::rankingServer(m_g) + QStringLiteral("/api/v2/replay?id=%1").arg(id);
-            const Download::Answer answer = Download::fetch(RankingRequest::transportForm(address), QString());
+            const Download::Answer answer = Download::get(RankingRequest::transportForm(address));
             if (answer.status != 200)
                 return std::nullopt;
             return answer.body;
