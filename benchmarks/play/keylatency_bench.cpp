@@ -1,5 +1,5 @@
 // Key to screen: how long the play screen takes from a key event entering it to the end
-// of the repaint that shows the key, with the music playing.
+// of the repaint that shows the key, with the music playing and a ghost racing.
 //
 // The keys go in as a platform plugin hands them to Qt (QWindowSystemInterface, queued),
 // then the event loop runs as in the game. The application's notify() sees every event
@@ -279,7 +279,8 @@ int main(int argc, char **argv)
         const QWidget *part = screen.findChild<QWidget *>(QLatin1String(name));
         return part && part->isVisible() ? "on" : "off";
     };
-    std::printf("  status strip %s, kana line %s\n", shown("StatusStrip"), shown("KanaLine"));
+    std::printf("  status strip %s, kana line %s, ghost %s\n", shown("StatusStrip"), shown("KanaLine"),
+                screen.ghost() ? "racing" : "off");
     if (!fromEntry.empty()) {
         printDistribution("from the key entering the play screen to the end of the repaint that shows it", fromEntry);
         printDistribution("from the key entering Qt's event queue to the same end", fromQueue);

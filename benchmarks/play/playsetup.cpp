@@ -1,6 +1,7 @@
 #include "playsetup.h"
 
 
+#include <QByteArrayList>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -66,6 +67,37 @@ QByteArray longCourse()
     return text;
 }
 
+// A best run of the long course for the ghost to race: every key right, one every
+// 150 ms, each sentence's first 400 ms after it came up. The screen asks for it during the
+// count-down and moves the ghost's mark with the sentence check.
+History::RunRecord ghostRun()
+{
+    History::RunRecord run;
+    run.course = QStringLiteral("file");
+    run.completed = true;
+    qint64 ms = 0;
+    const QList<QByteArray> lines = longCourse().split('\n');
+    for (const QByteArray &line : lines) {
+        const qsizetype comma = line.indexOf(',');
+        if (comma < 0 || line.startsWith("終わり"))
+            continue;
+        const QString guide = QString::fromLatin1(line.mid(comma + 1));
+        const qint16 sentence = qint16(run.guides.size());
+        run.guides.push_back(guide);
+        for (qsizetype i = 0; i < guide.size(); ++i) {
+            History::KeyRecord key;
+            key.sentence = sentence;
+            key.position = qint16(i + 1);
+            key.expected = key.typed = guide[i];
+            key.delayMs = i == 0 ? 400 : 150;
+            ms += key.delayMs;
+            run.keys.push_back(key);
+        }
+    }
+    run.time = qint32(ms / 10);
+    return run;
+}
+
 bool copyFile(const QString &from, const QString &to)
 {
     QFile::remove(to);
@@ -118,6 +150,7 @@ PlaySetup::PlaySetup()
     };
     // The course never ends, so nothing is ever sent; should it end, nothing leaves the machine.
     services.transport = [](const QByteArray &, const QString &) { return Registration::Answer{}; };
+    services.bestRun = [](const QString &, quint32) { return std::optional(ghostRun()); };
     m_screen = std::make_unique<PlayScreen>(m_g, *m_files, *m_audio, nullptr, std::move(services));
     m_screen->show();
     m_screen->activateWindow();

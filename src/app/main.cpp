@@ -66,6 +66,11 @@ int main(int argc, char *argv[])
         historyWriter.flush();
         return history.bestPoint(run.course, run.fileCrc);
     };
+    // The ghost to race: the best run handed in so far, asked during the count-down.
+    playServices.bestRun = [&history, &historyWriter](const QString &course, quint32 fileCrc) {
+        historyWriter.flush();
+        return history.bestRun(course, fileCrc).value_or(std::nullopt);
+    };
 
     // After each registration the key log of the course follows it; what the server
     // cannot take is kept in the history, the best run of each course.

@@ -7,7 +7,9 @@
 #include "integrity/filecheck.h"
 #include "picturebutton.h"
 #include "play/questionfile.h"
+#include "results/rankingrequest.h"
 #include "platform/audio.h"
+#include "platform/download.h"
 #include "platform/fonts.h"
 #include "platform/openurl.h"
 #include "platform/twips.h"
@@ -354,6 +356,8 @@ void MenuScreen::play()
     // menu's button checks it: it may have changed meanwhile.
     for (bool again = false;; again = true) {
         PlayScreen screen(m_g, m_files, m_audio, this, m_playServices);
+        if (m_rival)
+            screen.raceAgainst(*m_rival);
         if (!m_playGeometry.isEmpty())
             screen.restoreGeometry(m_playGeometry);
         if (again)
@@ -372,9 +376,28 @@ void MenuScreen::play()
 
 void MenuScreen::showStatistics()
 {
-    StatisticsWindow window(m_statisticsSources.load ? m_statisticsSources : StatisticsSources::forGame(m_files),
-                            this);
-    if (window.exec() != QDialog::Accepted || window.practiceCourse().isEmpty())
+    StatisticsWindow::Sources sources =
+        m_statisticsSources.load ? m_statisticsSources : StatisticsSources::forGame(m_files);
+    if (!sources.fetchReplay) {
+        // The ranking server that the game reports to keeps the runs of its entries.
+        sources.fetchReplay = [this](qint64 id) -> std::optional<QByteArray> {
+            const QString address = Settings::rankingServer(m_g) + QStringLiteral("/api/v2/replay?id=%1").arg(id);
+            const Download::Answer answer = Download::get(RankingRequest::transportForm(address));
+            if (answer.status != 200)
+                return std::nullopt;
+            return answer.body;
+        };
+    }
+    StatisticsWindow window(std::move(sources), this);
+    if (window.exec() != QDialog::Accepted)
+        return;
+    if (const std::optional<StatisticsWindow::GhostRace> &race = window.ghostRace()) {
+        m_rival = race->ghost;
+        playBuiltInCourse(race->course);
+        m_rival.reset();
+        return;
+    }
+    if (window.practiceCourse().isEmpty())
         return;
     // The practice course is a question file of the player's: it plays as FILE does.
     playFile(window.practiceCourse());

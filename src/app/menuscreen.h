@@ -68,6 +68,8 @@ private:
     GameFiles m_files;
     Audio &m_audio;
     PlayScreen::Services m_playServices;
+    // The ranking entry's run to race in the course that the statistics window starts.
+    std::optional<Ghost> m_rival;
     // The play window's size and place when the last course ended, so that a window the
     // player made larger stays so for the next course; empty before the first.
     QByteArray m_playGeometry;

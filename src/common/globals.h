@@ -38,6 +38,7 @@ struct Globals
                               // method accepts for the kana at hand ("ImeSpellings")
     qint16 playInfo = 1;      // 1: the play screen shows its status strip ("PlayInfo")
     qint16 kanaLine = 1;      // 1: the play screen shows the guide's kana reading ("KanaLine")
+    qint16 ghost = 1;         // 1: the play screen races the best run of the course, when there is one ("Ghost")
     QString strUserName;      // net-ranking nickname
 
     // Personal bests of the built-in courses.

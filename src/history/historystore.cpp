@@ -89,12 +89,19 @@ constexpr const char *kInsertRun =
     " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22)";
 constexpr const char *kInsertKeys = "INSERT INTO run_keys (run_id, format, key_count, keys) VALUES (?1, ?2, ?3, ?4)";
 constexpr const char *kInsertGuide = "INSERT INTO run_guides (run_id, sentence, guide) VALUES (?1, ?2, ?3)";
-constexpr const char *kSelectRuns =
-    "SELECT r.id, r.started_at_ms, r.course, r.file_path, r.file_crc, r.zi, r.ti, r.tu, r.si, r.fu, r.sya,"
-    " r.zya, r.tya, r.la, r.input_view, r.completed, r.all_type, r.diff_type, r.time, r.speed, r.point,"
-    " r.parcent, r.rank, k.format, k.keys"
-    " FROM runs AS r LEFT JOIN run_keys AS k ON k.run_id = r.id ORDER BY r.started_at_ms, r.id";
+#define SORAKEY_RUN_COLUMNS                                                                                    \
+    "SELECT r.id, r.started_at_ms, r.course, r.file_path, r.file_crc, r.zi, r.ti, r.tu, r.si, r.fu, r.sya,"    \
+    " r.zya, r.tya, r.la, r.input_view, r.completed, r.all_type, r.diff_type, r.time, r.speed, r.point,"      \
+    " r.parcent, r.rank, k.format, k.keys FROM runs AS r LEFT JOIN run_keys AS k ON k.run_id = r.id"
+constexpr const char *kSelectRuns = SORAKEY_RUN_COLUMNS " ORDER BY r.started_at_ms, r.id";
 constexpr const char *kSelectGuides = "SELECT run_id, sentence, guide FROM run_guides ORDER BY run_id, sentence";
+// The completed run of a course (and, for "file", of one question file) with the most
+// points; of runs with as many, the quickest, and then the first.
+constexpr const char *kSelectBestRun =
+    SORAKEY_RUN_COLUMNS " WHERE r.course = ?1 AND r.completed = 1 AND (r.course <> 'file' OR r.file_crc = ?2)"
+                        " ORDER BY r.point DESC, r.time, r.id LIMIT 1";
+#undef SORAKEY_RUN_COLUMNS
+constexpr const char *kSelectGuidesOfRun = "SELECT sentence, guide FROM run_guides WHERE run_id = ?1 ORDER BY sentence";
 constexpr const char *kCountRuns = "SELECT COUNT(*) FROM runs";
 constexpr const char *kBestPoint = "SELECT MAX(point) FROM runs"
                                    " WHERE course = ?1 AND completed = 1 AND (course <> 'file' OR file_crc = ?2)";
@@ -172,6 +179,40 @@ bool migrate(sqlite3 *db, QString *error)
         return true;
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     return false;
+}
+
+// Reads one row of the run columns into run; false when its key log cannot be read
+// (run.id is set all the same, to name it).
+bool readRun(sqlite3_stmt *s, RunRecord &run)
+{
+    run.id = sqlite3_column_int64(s, 0);
+    run.startedAt = QDateTime::fromMSecsSinceEpoch(sqlite3_column_int64(s, 1), Qt::UTC);
+    run.course = columnText(s, 2);
+    run.filePath = columnText(s, 3);
+    run.fileCrc = quint32(sqlite3_column_int64(s, 4));
+    SpellingChoices &sp = run.spelling;
+    int column = 5;
+    for (qint16 *choice : {&sp.zi, &sp.ti, &sp.tu, &sp.si, &sp.fu, &sp.sya, &sp.zya, &sp.tya, &sp.la,
+                           &sp.inputView})
+        *choice = qint16(sqlite3_column_int(s, column++));
+    run.completed = sqlite3_column_int(s, 15) != 0;
+    run.allType = qint16(sqlite3_column_int(s, 16));
+    run.diffType = qint16(sqlite3_column_int(s, 17));
+    run.time = sqlite3_column_int(s, 18);
+    run.speed = float(sqlite3_column_double(s, 19));
+    run.point = float(sqlite3_column_double(s, 20));
+    run.parcent = float(sqlite3_column_double(s, 21));
+    run.rank = columnText(s, 22);
+    if (sqlite3_column_type(s, 24) != SQLITE_NULL) {
+        const auto *bytes = static_cast<const char *>(sqlite3_column_blob(s, 24));
+        std::optional<std::vector<KeyRecord>> keys;
+        if (sqlite3_column_int(s, 23) == KeyLog::kFormat)
+            keys = KeyLog::decode(QByteArrayView(bytes, sqlite3_column_bytes(s, 24)));
+        if (!keys)
+            return false;
+        run.keys = std::move(*keys);
+    }
+    return true;
 }
 
 } // namespace
@@ -385,34 +426,9 @@ std::optional<std::vector<RunRecord>> HistoryStore::runs()
         int status;
         while ((status = sqlite3_step(s)) == SQLITE_ROW) {
             RunRecord run;
-            run.id = sqlite3_column_int64(s, 0);
-            run.startedAt = QDateTime::fromMSecsSinceEpoch(sqlite3_column_int64(s, 1), Qt::UTC);
-            run.course = columnText(s, 2);
-            run.filePath = columnText(s, 3);
-            run.fileCrc = quint32(sqlite3_column_int64(s, 4));
-            SpellingChoices &sp = run.spelling;
-            int column = 5;
-            for (qint16 *choice : {&sp.zi, &sp.ti, &sp.tu, &sp.si, &sp.fu, &sp.sya, &sp.zya, &sp.tya, &sp.la,
-                                   &sp.inputView})
-                *choice = qint16(sqlite3_column_int(s, column++));
-            run.completed = sqlite3_column_int(s, 15) != 0;
-            run.allType = qint16(sqlite3_column_int(s, 16));
-            run.diffType = qint16(sqlite3_column_int(s, 17));
-            run.time = sqlite3_column_int(s, 18);
-            run.speed = float(sqlite3_column_double(s, 19));
-            run.point = float(sqlite3_column_double(s, 20));
-            run.parcent = float(sqlite3_column_double(s, 21));
-            run.rank = columnText(s, 22);
-            if (sqlite3_column_type(s, 24) != SQLITE_NULL) {
-                const auto *bytes = static_cast<const char *>(sqlite3_column_blob(s, 24));
-                std::optional<std::vector<KeyRecord>> keys;
-                if (sqlite3_column_int(s, 23) == KeyLog::kFormat)
-                    keys = KeyLog::decode(QByteArrayView(bytes, sqlite3_column_bytes(s, 24)));
-                if (!keys) {
-                    damaged.append(QString::number(run.id));
-                    continue;
-                }
-                run.keys = std::move(*keys);
+            if (!readRun(s, run)) {
+                damaged.append(QString::number(run.id));
+                continue;
             }
             indexOfId.insert(run.id, runs.size());
             runs.push_back(std::move(run));
@@ -462,6 +478,64 @@ std::optional<qint64> HistoryStore::runCount()
         return fail(error, false), std::nullopt;
     m_error.clear();
     return count;
+}
+
+std::optional<std::optional<RunRecord>> HistoryStore::bestRun(const QString &course, quint32 fileCrc)
+{
+    const std::lock_guard lock(m_mutex);
+    if (!open())
+        return fail(m_error, false), std::nullopt;
+    sqlite3 *db = m_connection->db.get();
+    QString error;
+    if (!execute(db, "BEGIN", &error))
+        return fail(error, false), std::nullopt;
+    const auto failRead = [&](const QString &why) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        fail(why, false);
+        return std::nullopt;
+    };
+
+    RunRecord run;
+    {
+        const Statement select = prepare(db, kSelectBestRun, &error);
+        if (!select)
+            return failRead(error);
+        sqlite3_stmt *s = select.get();
+        bindText(s, 1, course);
+        sqlite3_bind_int64(s, 2, fileCrc);
+        const int status = sqlite3_step(s);
+        if (status == SQLITE_DONE) {
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            m_error.clear();
+            return std::optional<RunRecord>();
+        }
+        if (status != SQLITE_ROW)
+            return failRead(lastError(db));
+        if (!readRun(s, run))
+            return failRead(QStringLiteral("%1: the keys of run %2 cannot be read")
+                                .arg(QDir::toNativeSeparators(m_path), QString::number(run.id)));
+    }
+    {
+        const Statement select = prepare(db, kSelectGuidesOfRun, &error);
+        if (!select)
+            return failRead(error);
+        sqlite3_stmt *s = select.get();
+        sqlite3_bind_int64(s, 1, run.id);
+        int status;
+        while ((status = sqlite3_step(s)) == SQLITE_ROW) {
+            const qint64 sentence = sqlite3_column_int64(s, 0);
+            if (sentence < 0 || sentence > std::numeric_limits<qint16>::max())
+                continue;
+            if (std::size_t(sentence) >= run.guides.size())
+                run.guides.resize(std::size_t(sentence) + 1);
+            run.guides[std::size_t(sentence)] = columnText(s, 1);
+        }
+        if (status != SQLITE_DONE)
+            return failRead(lastError(db));
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    m_error.clear();
+    return std::optional<RunRecord>(std::move(run));
 }
 
 std::optional<PreviousBest> HistoryStore::bestPoint(const QString &course, quint32 fileCrc)

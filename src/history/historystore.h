@@ -71,6 +71,11 @@ public:
     // file whose CRC-32 is fileCrc only (the paths of a player's files come and go, the
     // CRC names the questions). Nothing when the file cannot be read.
     std::optional<PreviousBest> bestPoint(const QString &course, quint32 fileCrc);
+    // The completed run of course with the most points (for "file", of the file whose
+    // CRC-32 is fileCrc), with its keys and guides; of runs with as many points, the
+    // quickest. An empty optional inside when the course has no completed run; nothing
+    // when the file cannot be read or the run's key log is damaged.
+    std::optional<std::optional<RunRecord>> bestRun(const QString &course, quint32 fileCrc);
 
     // Keeps the key log unless its course and file have one of more points already:
     // true when it was kept, false when the better one stays, nothing when the file

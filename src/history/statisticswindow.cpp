@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -21,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 
 const QString StatisticsWindow::kTitle = QStringLiteral("記録");
 const QString StatisticsWindow::kDescription = QStringLiteral("これまでの記録と、苦手なかなやキーを見る");
@@ -32,6 +34,7 @@ const QString StatisticsWindow::kUnreadableHistory =
     QStringLiteral("記録を読めなかったため、ここには何も表示できません。\n\n%1\n\n"
                    "ゲームはこのまま遊べますが、このままでは記録が残りません。");
 const QString StatisticsWindow::kPracticeCaption = QStringLiteral("苦手克服コース");
+const QString StatisticsWindow::kGhostRaceCaption = QStringLiteral("ゴーストと対戦");
 const QString StatisticsWindow::kNoWeakKana =
     QStringLiteral("苦手なかなを見分けるには、まだ記録が足りません。もう少し遊んでみてください。");
 
@@ -119,6 +122,14 @@ StatisticsWindow::StatisticsWindow(Sources sources, QWidget *parent)
     m_practiceButton->setToolTip(QStringLiteral("苦手なかなの多いことばを集めた問題で練習します"));
     connect(m_practiceButton, &QPushButton::clicked, this, &StatisticsWindow::composePractice);
     buttons->addWidget(m_practiceButton);
+    // A ranking entry's run, fetched from the ranking server, raced on its course.
+    m_ghostRaceButton = new QPushButton(kGhostRaceCaption, this);
+    m_ghostRaceButton->setObjectName(QStringLiteral("GhostRaceBtn"));
+    m_ghostRaceButton->setAutoDefault(false);
+    m_ghostRaceButton->setToolTip(QStringLiteral("ランキングの記録をゴーストにして、そのコースで競います"));
+    m_ghostRaceButton->setVisible(bool(m_sources.fetchReplay));
+    connect(m_ghostRaceButton, &QPushButton::clicked, this, &StatisticsWindow::chooseGhostRace);
+    buttons->addWidget(m_ghostRaceButton);
     m_closeButton = new QPushButton(QStringLiteral("閉じる"), this);
     m_closeButton->setObjectName(QStringLiteral("CloseBtn"));
     m_closeButton->setAutoDefault(false);
@@ -405,6 +416,36 @@ void StatisticsWindow::composePractice()
         return;
     }
     m_practiceCourse = practice.path;
+    accept();
+}
+
+void StatisticsWindow::chooseGhostRace()
+{
+    if (!m_sources.fetchReplay)
+        return;
+    QInputDialog ask(this);
+    ask.setObjectName(QStringLiteral("GhostRaceAsk"));
+    ask.setWindowTitle(kGhostRaceCaption);
+    ask.setInputMode(QInputDialog::IntInput);
+    ask.setLabelText(QStringLiteral("ランキングの記録の番号（リプレイのページの id=）"));
+    ask.setIntRange(1, std::numeric_limits<int>::max());
+    if (ask.exec() != QDialog::Accepted)
+        return;
+    const int id = ask.intValue();
+    const std::optional<QByteArray> json = m_sources.fetchReplay(id);
+    Ghost::Opponent opponent;
+    std::optional<Ghost> ghost = json ? Ghost::fromReplay(*json, &opponent) : std::nullopt;
+    if (!ghost) {
+        m_practiceStatus->setText(QStringLiteral("記録 %1 のリプレイを取得できませんでした").arg(id));
+        return;
+    }
+    static const QStringList builtIn{QStringLiteral("normal"), QStringLiteral("special"), QStringLiteral("apply"),
+                                     QStringLiteral("mania")};
+    if (!builtIn.contains(opponent.course)) {
+        m_practiceStatus->setText(QStringLiteral("記録 %1 は組み込みのコースの記録ではありません").arg(id));
+        return;
+    }
+    m_ghostRace = GhostRace{opponent.course, opponent.name, std::move(*ghost)};
     accept();
 }
 

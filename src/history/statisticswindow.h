@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis.h"
+#include "play/ghost.h"
 
 #include <QDialog>
 #include <QString>
@@ -43,10 +44,23 @@ public:
     };
     using Composer = std::function<Practice(const History::Analysis &)>;
 
+    // The run of the ranking entry numbered id as the ranking server gives it for a
+    // ghost (its JSON), or nothing when it could not be fetched.
+    using ReplayFetcher = std::function<std::optional<QByteArray>(qint64 id)>;
+
     struct Sources
     {
         Loader load;
         Composer compose;
+        ReplayFetcher fetchReplay; // empty: no 「ゴーストと対戦」
+    };
+
+    // A ranking entry's run chosen to race: its built-in course, and who ran it.
+    struct GhostRace
+    {
+        QString course;
+        QString name;
+        Ghost ghost;
     };
 
     static const QString kTitle;
@@ -65,6 +79,9 @@ public:
     // The practice course the player chose to play: the window has closed for it. Empty
     // when the window was closed otherwise.
     const QString &practiceCourse() const { return m_practiceCourse; }
+    // The ranking entry's run the player chose to race: the window has closed for it.
+    const std::optional<GhostRace> &ghostRace() const { return m_ghostRace; }
+    static const QString kGhostRaceCaption;
 
     // What the window shows when there is nothing to chart, else empty.
     QString message() const;
@@ -86,6 +103,7 @@ private:
     QWidget *makeKeyboard();
     void showCourse(int index);
     void composePractice();
+    void chooseGhostRace();
     void fitSize();
     void arrangeKana(int width);
     // The larger type of the lists and of the chosen kana's or key's figures.
@@ -94,6 +112,7 @@ private:
     Sources m_sources;
     std::optional<History::Analysis> m_analysis;
     QString m_practiceCourse;
+    std::optional<GhostRace> m_ghostRace;
     QString m_message;
 
     QStackedWidget *m_pages = nullptr;
@@ -113,6 +132,7 @@ private:
     QComboBox *m_measureChooser = nullptr;
     QLabel *m_keyDetails = nullptr;
     QPushButton *m_practiceButton = nullptr;
+    QPushButton *m_ghostRaceButton = nullptr;
     QPushButton *m_closeButton = nullptr;
     QLabel *m_practiceStatus = nullptr;
     QStringList m_weakestLines;

@@ -84,6 +84,15 @@ Answer fetch(const QByteArray &encodedAddress, const QString &path, std::chrono:
     return answer;
 }
 
+Answer get(const QByteArray &encodedAddress, std::chrono::milliseconds timeout)
+{
+    const std::optional<QNetworkRequest> request = requestOf(encodedAddress);
+    if (!request)
+        return {};
+    QNetworkAccessManager manager;
+    return await(manager.get(*request), timeout).first;
+}
+
 Answer post(const QByteArray &encodedAddress, const QByteArray &body, const QByteArray &contentType,
             std::chrono::milliseconds timeout)
 {

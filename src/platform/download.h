@@ -27,6 +27,10 @@ struct Answer
 // stays as it was. No connection, a timeout or an answer cut short give status 0.
 Answer fetch(const QByteArray &encodedAddress, const QString &path, std::chrono::milliseconds timeout = kTimeout);
 
+// GETs the address, given already percent-encoded, and hands back the answer as fetch()
+// does; nothing is saved (saved stays false).
+Answer get(const QByteArray &encodedAddress, std::chrono::milliseconds timeout = kTimeout);
+
 // POSTs body with the content type to the address, given already percent-encoded, and
 // hands back the answer as fetch() does; nothing is saved (saved stays false).
 Answer post(const QByteArray &encodedAddress, const QByteArray &body, const QByteArray &contentType,

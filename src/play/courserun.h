@@ -123,6 +123,8 @@ public:
     // sentence, and the sign tells the player why.
     bool falseStartShown(qint64 nowMs) const;
     qint64 now() const { return m_clock(); }
+    // When "GO!!" came, on the run's monotonic clock; 0 before it.
+    qint64 goAt() const { return m_goAt; }
 
     // What the status strip shows: the figures of the course so far.
     struct Progress

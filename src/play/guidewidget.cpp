@@ -37,6 +37,15 @@ constexpr int kAreaBottom = kWrappedGuideTop + kWrappedGuideHeight;
 constexpr double kSentencePoints = 15.75;
 constexpr double kGuidePoints = 18;
 constexpr double kKanaPoints = 12;
+constexpr double kGhostHintPoints = 9;
+// The ghost's hint stands in the margin under the guide's line.
+constexpr int kGhostHintTop = kGuideTop + kLineHeight + 15;
+constexpr int kGhostHintHeight = 255;
+
+QColor ghostColour()
+{
+    return QColor(0, 150, 110);
+}
 
 QFont gothic(double pointSize)
 {
@@ -122,11 +131,26 @@ GuideWidget::GuideWidget(QWidget *screen, Clock clock, bool kanaLine)
         m_missMarkLayer->update();
     });
 
+    // The ghost's mark and hint are made after the guide's labels and put under them:
+    // the guide's characters are always drawn over the ghost.
+    m_ghostLayer = new QWidget(this);
+    m_ghostLayer->setObjectName(QStringLiteral("GhostMarker"));
+    m_ghostLayer->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_ghostLayer->setAttribute(Qt::WA_TranslucentBackground);
+    m_ghostLayer->installEventFilter(this);
+    m_ghostLayer->hide();
+    m_ghostLayer->stackUnder(m_guideLabel);
+    m_ghostHint = makeLabel("GhostHint", gothic(kGhostHintPoints));
+    m_ghostHint->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setTextColour(m_ghostHint, ghostColour());
+    m_ghostHint->stackUnder(m_guideLabel);
+
     m_sentenceLabel->setGeometry(designRect(kSentenceTop, kLineHeight, this));
     if (m_kanaLine)
         m_kanaLine->setGeometry(designRect(kKanaLineTop, kKanaBandTwips, this));
     for (QWidget *overGuide : {static_cast<QWidget *>(m_guideLabel), static_cast<QWidget *>(m_typedLabel), m_missMarkLayer})
         overGuide->setGeometry(designRect(kGuideTop + m_band, kLineHeight, this));
+    placeGhost();
 }
 
 QRect GuideWidget::scaled(const QRect &designRect) const
@@ -226,6 +250,7 @@ void GuideWidget::fitGuide()
     }
     m_missMarkLayer->setGeometry(m_guideLabel->geometry());
     m_guideLabel->setText(guideLines(m_fittedGuide));
+    placeGhost();
 }
 
 QString GuideWidget::guideLines(const QString &text) const
@@ -330,8 +355,73 @@ QList<GuideWidget::MissMark> GuideWidget::missMarks(qint64 nowMs) const
     return marks;
 }
 
+void GuideWidget::showGhost(const GhostMark &mark)
+{
+    if (mark == m_ghostMark)
+        return;
+    const bool hintChanged = mark.hint() != m_ghostMark.hint();
+    m_ghostMark = mark;
+    m_ghostLayer->setVisible(mark.kind == GhostMark::Kind::Here);
+    if (mark.kind == GhostMark::Kind::Here)
+        m_ghostLayer->update();
+    if (hintChanged)
+        m_ghostHint->setText(mark.hint());
+    m_ghostHint->setVisible(!m_ghostHint->text().isEmpty());
+}
+
+void GuideWidget::placeGhost()
+{
+    // The mark's layer covers the guide's line and the room under its characters.
+    const QFontMetrics metrics(m_guideLabel->font());
+    m_ghostLayer->setGeometry(m_guideLabel->geometry().adjusted(0, 0, 0, metrics.height() / 3));
+    QFont hintFont = m_ghostHint->font();
+    hintFont.setPointSizeF(kGhostHintPoints * m_scale);
+    m_ghostHint->setFont(hintFont);
+    m_ghostHint->setGeometry(scaled(designRect(kGhostHintTop + m_band, kGhostHintHeight, this)));
+    m_ghostHint->stackUnder(m_guideLabel);
+    m_ghostLayer->stackUnder(m_guideLabel);
+}
+
+QRect GuideWidget::ghostMarkRect() const
+{
+    if (m_ghostMark.kind != GhostMark::Kind::Here || !m_ghostLayer->isVisible())
+        return {};
+    const QFontMetrics metrics(m_guideLabel->font());
+    const QRect character = guideCharacter(m_ghostMark.column, metrics);
+    // A thin bar under the character, below the descenders, and a small tip pointing up
+    // at it from under the bar.
+    const int thickness = std::max(2, metrics.height() / 14);
+    const int width = std::max(character.width(), thickness * 3);
+    const int top = character.top() + metrics.ascent() + metrics.descent() + 1;
+    return QRect(character.left(), top, width, thickness * 3).translated(m_ghostLayer->pos());
+}
+
+void GuideWidget::paintGhost(QWidget *target)
+{
+    const QRect mark = ghostMarkRect().translated(-target->pos());
+    if (mark.isEmpty())
+        return;
+    QPainter painter(target);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int thickness = mark.height() / 3;
+    QColor colour = ghostColour();
+    colour.setAlpha(200);
+    painter.fillRect(QRect(mark.left(), mark.top(), mark.width(), thickness), colour);
+    const double middle = mark.left() + mark.width() / 2.0;
+    const QPointF tip[] = {{middle, double(mark.top() + thickness)},
+                           {middle - thickness * 1.5, double(mark.bottom() + 1)},
+                           {middle + thickness * 1.5, double(mark.bottom() + 1)}};
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawPolygon(tip, 3);
+}
+
 bool GuideWidget::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_ghostLayer && event->type() == QEvent::Paint) {
+        paintGhost(m_ghostLayer);
+        return true;
+    }
     if (watched == m_missMarkLayer && event->type() == QEvent::Paint) {
         paintMissMarks(m_missMarkLayer);
         return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ghostmark.h"
 #include "input/guidereading.h"
 
 #include <QFont>
@@ -25,6 +26,11 @@ class QTimer;
 // With the kana line on, a line of its own between the sentence and the guide
 // (KanaLine) shows the kana reading of the guide as it stands, the kana typed already
 // dimmed; it takes a band of kKanaBandTwips, by which the guide moves down.
+//
+// When a ghost runs, a thin pace mark under the guide (GhostMarker) shows the character
+// that the ghost has reached in the player's sentence, and a short hint under the guide's
+// line (GhostHint) says how far ahead or behind it is otherwise. Both lie under the
+// guide's labels, so that the guide's characters are drawn over them, never hidden.
 //
 // The labels stand where the play screen's layout puts them: the widget covers their
 // area and places them in the screen's own twips, all of it scaled with the widget's
@@ -75,6 +81,12 @@ public:
     void flashNext(const QString &guide, const QString &typed);
     void hideMissFlash();
 
+    // Where the ghost stands now; Hidden takes the mark and the hint away.
+    void showGhost(const GhostMark &mark);
+    const GhostMark &ghostMark() const { return m_ghostMark; }
+    // Where the pace mark is drawn in the widget's coordinates; empty while none is shown.
+    QRect ghostMarkRect() const;
+
     // The guide characters marked at nowMs, left to right.
     QList<MissMark> missMarks(qint64 nowMs) const;
 
@@ -96,6 +108,8 @@ private:
     void paintMissMarks(QWidget *target);
     void showReading(const QString &guide, const QString &typed);
     void fitKanaLine();
+    void placeGhost();
+    void paintGhost(QWidget *target);
 
     struct MissAt
     {
@@ -124,4 +138,7 @@ private:
     KanaLine *m_kanaLine = nullptr; // none when the player turned it off
     int m_band = 0; // the kana line's band in twips; 0 without the line
     GuideReading m_reading;
+    QWidget *m_ghostLayer;
+    QLabel *m_ghostHint;
+    GhostMark m_ghostMark;
 };

@@ -1,5 +1,6 @@
 #include "playscreen.h"
 
+#include "ghostmark.h"
 #include "guidewidget.h"
 #include "statusstrip.h"
 #include "platform/audio.h"
@@ -55,6 +56,7 @@ PlayScreen::PlayScreen(Globals &g, const GameFiles &files, Audio &audio, QWidget
     , m_transport(std::move(services.transport))
     , m_keepRun(std::move(services.keepRun))
     , m_previousBest(std::move(services.previousBest))
+    , m_bestRun(std::move(services.bestRun))
     , m_run(g, files,
             services.clock ? std::move(services.clock) : CourseRun::Clock([this] { return m_monotonic.elapsed(); }),
             services.wallClock ? std::move(services.wallClock) : CourseRun::WallClock(&QTime::currentTime))
@@ -211,6 +213,14 @@ void PlayScreen::countDownTick()
     const CourseRun::CountDownStep step = m_run.countDownTick();
     switch (step.kind) {
     case CourseRun::CountDownStep::Kind::Ready:
+        // The file is loaded and its CRC-32 known: the best run of the same questions
+        // is read now, a second before "GO!!", never while the player types.
+        if (m_rival) {
+            m_ghost = m_rival;
+        } else if (m_g.ghost == 1 && m_bestRun) {
+            if (const std::optional<History::RunRecord> best = m_bestRun(m_g.strCourse, m_run.fileCrc()))
+                m_ghost = Ghost::fromRun(*best);
+        }
         m_guide->showCall(QStringLiteral("Ready!?"));
         refreshStrip();
         return;
@@ -245,6 +255,19 @@ void PlayScreen::countDownTick()
 void PlayScreen::showSentence()
 {
     m_guide->showSentence(m_run.sentence(), m_run.guide(), m_run.typed());
+    refreshGhost();
+}
+
+void PlayScreen::refreshGhost()
+{
+    // The mark moves with the sentence check and with each new sentence: a binary
+    // search and a repaint only when the mark has moved.
+    if (!m_ghost || m_run.stage() != CourseRun::Stage::Playing) {
+        m_guide->showGhost({});
+        return;
+    }
+    const Ghost::Position at = m_ghost->at(m_run.now() - m_run.goAt());
+    m_guide->showGhost(GhostMark::of(at, m_run.questions().intQuestion, int(m_run.guide().size())));
 }
 
 bool PlayScreen::event(QEvent *event)
@@ -344,6 +367,8 @@ void PlayScreen::keepRecord(ResultScreen *result)
         result->setSentenceFigures(sentenceFigures(*record, m_run.questions()));
         if (record->completed && m_previousBest)
             result->setPreviousBest(m_previousBest(*record));
+        if (record->completed && m_ghost)
+            result->setGhostLine(ghostFinishLine(record->time, m_ghost->time()));
     }
     if (record && m_keepRun)
         m_keepRun(std::move(*record));

@@ -3,6 +3,7 @@
 #include "common/gamefiles.h"
 #include "common/globals.h"
 #include "courserun.h"
+#include "ghost.h"
 #include "history/runrecord.h"
 #include "results/previousbest.h"
 #include "results/registration.h"
@@ -44,6 +45,10 @@ public:
         // its record goes to keepRun, for the result screen. Nothing is shown when it
         // is empty or returns nothing.
         std::function<std::optional<PreviousBest>(const History::RunRecord &)> previousBest;
+        // The run to race: the best completed run of the course (for "file", of the
+        // question file with this CRC-32), asked once the file has loaded, when the
+        // ghost is on. No ghost runs when it is empty or returns nothing.
+        std::function<std::optional<History::RunRecord>(const QString &course, quint32 fileCrc)> bestRun;
     };
 
     PlayScreen(Globals &g, const GameFiles &files, Audio &audio, QWidget *parent = nullptr,
@@ -51,6 +56,14 @@ public:
     ~PlayScreen() override;
 
     const CourseRun &course() const { return m_run; }
+    // The run raced in this course, from "Ready!?" on; none when there is no best or
+    // the ghost is off.
+    const std::optional<Ghost> &ghost() const { return m_ghost; }
+
+    // Races this run instead of the best of the history (a ranking entry's run the player
+    // chose), whatever the Ghost switch says. Call before Start.
+    void raceAgainst(Ghost ghost) { m_rival = std::move(ghost); }
+    const std::optional<Ghost> &rival() const { return m_rival; }
 
     // Starts the count-down as the start button does, for a course played again.
     void startAtOnce();
@@ -82,6 +95,7 @@ private:
     void musicTick();
     void showSentence();
     void refreshSigns();
+    void refreshGhost();
     void refreshStrip(bool countsOnly = false);
     void playEffect(RomajiMatcher::Sound sound);
     void showResult();
@@ -95,6 +109,9 @@ private:
     Registration::Transport m_transport;
     std::function<void(History::RunRecord)> m_keepRun;
     std::function<std::optional<PreviousBest>(const History::RunRecord &)> m_previousBest;
+    std::function<std::optional<History::RunRecord>(const QString &, quint32)> m_bestRun;
+    std::optional<Ghost> m_ghost;
+    std::optional<Ghost> m_rival;
     QElapsedTimer m_monotonic;
     CourseRun m_run;
     bool m_closing = false;

@@ -237,6 +237,12 @@ ResultScreen::ResultScreen(Globals &g, const GameFiles &files, QWidget *parent, 
     m_bestLabel->setFont(makeFont(Fonts::kProportionalGothic, 11, true));
     m_bestLabel->hide();
 
+    m_ghostLabel = new QLabel(this);
+    m_ghostLabel->setObjectName(QStringLiteral("GhostLbl"));
+    m_ghostLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_ghostLabel->setFont(makeFont(Fonts::kProportionalGothic, 11, true));
+    m_ghostLabel->hide();
+
     m_figuresButton = makeButton(this, "FiguresBtn", kFiguresClosed, QRect());
     m_figuresButton->hide();
     connect(m_figuresButton, &QPushButton::clicked, this, &ResultScreen::toggleFigures);
@@ -332,6 +338,14 @@ void ResultScreen::setPreviousBest(const std::optional<PreviousBest> &previous)
     fitExtra(extraBefore);
 }
 
+void ResultScreen::setGhostLine(const QString &line)
+{
+    const int extraBefore = extraHeight();
+    m_ghostLabel->setText(line);
+    m_ghostLabel->setVisible(!line.isEmpty());
+    fitExtra(extraBefore);
+}
+
 void ResultScreen::setSentenceFigures(std::vector<SentenceFigures> sentences)
 {
     const int extraBefore = extraHeight();
@@ -371,11 +385,17 @@ void ResultScreen::toggleFigures()
         WindowFit::keepOnScreen(this);
 }
 
+bool ResultScreen::bandHasFirstLine() const
+{
+    return !m_bestLabel->isHidden() || !m_figuresTable->isEmpty();
+}
+
 int ResultScreen::bandHeight() const
 {
-    if (m_bestLabel->isHidden() && m_figuresTable->isEmpty())
+    const int lines = (bandHasFirstLine() ? 1 : 0) + (m_ghostLabel->isHidden() ? 0 : 1);
+    if (lines == 0)
         return 0;
-    return Twips::toPixels(kBandLineHeight + kEdge, this);
+    return Twips::toPixels(kBandLineHeight * lines + kEdge, this);
 }
 
 int ResultScreen::extraHeight() const
@@ -446,6 +466,9 @@ void ResultScreen::layOut()
     m_figuresButton->setGeometry(figuresButton);
     const int bestRight = m_figuresTable->isEmpty() ? width() - edge : figuresButton.left() - edge;
     m_bestLabel->setGeometry(within(QRect(edge, bandTop, std::max(0, bestRight - edge), lineHeight)));
+    // The ghost's line ends the band, under the best and the button of the table.
+    const int ghostTop = bandTop + (bandHasFirstLine() ? lineHeight : 0);
+    m_ghostLabel->setGeometry(within(QRect(edge, ghostTop, std::max(0, width() - 2 * edge), lineHeight)));
     m_figuresTable->setGeometry(edge, bandTop + bandHeight(), width() - 2 * edge, std::max(0, m_tableHeight - edge));
     m_layingOut = false;
 }

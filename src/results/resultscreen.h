@@ -51,6 +51,10 @@ public:
     // with the gain of a new best. Nothing is shown without a history (nullopt).
     void setPreviousBest(const std::optional<PreviousBest> &previous);
 
+    // When a ghost ran: a line at the end of the band saying how far ahead of it or behind
+    // it the player finished. An empty line shows nothing.
+    void setGhostLine(const QString &line);
+
     // The figures of each sentence, in a table that the player folds out under the
     // band; no table without sentences.
     void setSentenceFigures(std::vector<SentenceFigures> sentences);
@@ -83,6 +87,8 @@ private:
     void placeStatus();
     // The height of the band under the window's own area: none while it shows nothing.
     int bandHeight() const;
+    // Whether the band's first line shows the best or the button of the table.
+    bool bandHasFirstLine() const;
     // What the band and the table, when open, add under the window's own area.
     int extraHeight() const;
     // Gives the window the height of its own area and of what stands under it.
@@ -102,6 +108,7 @@ private:
     QLabel *m_statusLabel;
     QLabel *m_picture;
     QLabel *m_bestLabel;
+    QLabel *m_ghostLabel;
     QPushButton *m_figuresButton;
     SentenceTable *m_figuresTable;
     int m_tableHeight = 0; // 0 while the table is folded in

@@ -21,6 +21,7 @@ const QString kRankingServerKey = QStringLiteral("RankingServer");
 const QString kImeSpellingsKey = QStringLiteral("ImeSpellings");
 const QString kPlayInfoKey = QStringLiteral("PlayInfo");
 const QString kKanaLineKey = QStringLiteral("KanaLine");
+const QString kGhostKey = QStringLiteral("Ghost");
 
 struct NumberKey
 {
@@ -181,6 +182,7 @@ void load(Globals &g, const Warn &warn)
     readNumber(g, kImeSpellingsKey, zero, &Globals::imeSpellings, parseNumber);
     readNumber(g, kPlayInfoKey, one, &Globals::playInfo, parseNumber);
     readNumber(g, kKanaLineKey, one, &Globals::kanaLine, parseNumber);
+    readNumber(g, kGhostKey, one, &Globals::ghost, parseNumber);
 
     // No address, or an empty one, stands for the default.
     if (const std::optional<QString> server = ReadIni(g.strIniPath, kSection, kRankingServerKey, QString()))
@@ -212,6 +214,10 @@ bool save(const Globals &g)
     const QString kanaLine = QString::number(g.kanaLine);
     if (ReadIni(g.strIniPath, kSection, kKanaLineKey, QStringLiteral("1")) != kanaLine)
         write(kKanaLineKey, g.kanaLine);
+    // And the ghost, on by default as well.
+    const QString ghost = QString::number(g.ghost);
+    if (ReadIni(g.strIniPath, kSection, kGhostKey, QStringLiteral("1")) != ghost)
+        write(kGhostKey, g.ghost);
     ok = Profile::writeString(g.strIniPath, kSection, QStringLiteral("username"), g.strUserName) && ok;
 
     // The address is written only when the player changed it: a file without the key,

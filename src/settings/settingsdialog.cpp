@@ -78,7 +78,8 @@ constexpr TwipsRect kRankingServerEdit{1920, 7440, 3855, 375};
 constexpr TwipsRect kImeSpellingsCheck{120, 7920, 3855, 375};
 constexpr TwipsRect kPlayInfoCheck{120, 8340, 3855, 375};
 constexpr TwipsRect kKanaLineCheck{120, 8760, 3855, 375};
-constexpr int kClientHeight = 9255;
+constexpr TwipsRect kGhostCheck{120, 9180, 3855, 375};
+constexpr int kClientHeight = 9675;
 
 const QString kImeSpellingsCaption = QStringLiteral("IMEと同じつづりも受け付ける");
 // Broken into lines, so that the tip stays narrower than the dialog.
@@ -202,6 +203,8 @@ SettingsDialog::SettingsDialog(Globals &g, QWidget *parent)
     m_kanaLineCheck = makeControl<QCheckBox>(this, "KanaLineChk", QStringLiteral("かなの読みを表示する"),
                                              kKanaLineCheck);
     m_kanaLineCheck->setChecked(true);
+    m_ghostCheck = makeControl<QCheckBox>(this, "GhostChk", QStringLiteral("ゴーストを表示する"), kGhostCheck);
+    m_ghostCheck->setChecked(true);
     WindowFit::fitToScreen(this);
 
     showSettings();
@@ -303,6 +306,7 @@ void SettingsDialog::showSettings()
     showSwitch(m_imeSpellingsCheck, m_g.imeSpellings);
     showSwitch(m_playInfoCheck, m_g.playInfo);
     showSwitch(m_kanaLineCheck, m_g.kanaLine);
+    showSwitch(m_ghostCheck, m_g.ghost);
 }
 
 void SettingsDialog::takeSettings()
@@ -316,6 +320,7 @@ void SettingsDialog::takeSettings()
     m_g.imeSpellings = m_imeSpellingsCheck->isChecked() ? 1 : 0;
     m_g.playInfo = m_playInfoCheck->isChecked() ? 1 : 0;
     m_g.kanaLine = m_kanaLineCheck->isChecked() ? 1 : 0;
+    m_g.ghost = m_ghostCheck->isChecked() ? 1 : 0;
 }
 
 bool SettingsDialog::refuseBadRankingServer()

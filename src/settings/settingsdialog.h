@@ -57,6 +57,7 @@ private:
     QCheckBox *m_imeSpellingsCheck = nullptr;
     QCheckBox *m_playInfoCheck = nullptr;
     QCheckBox *m_kanaLineCheck = nullptr;
+    QCheckBox *m_ghostCheck = nullptr;
     QPushButton *m_okButton = nullptr;
     QPushButton *m_cancelButton = nullptr;
 };

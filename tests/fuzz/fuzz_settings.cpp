@@ -156,10 +156,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         qint16 Globals::*field;
         const char *fallback;
     };
-    static const std::array<Switch, 3> switches{{
+    static const std::array<Switch, 4> switches{{
         {"ImeSpellings", &Globals::imeSpellings, "0"},
         {"PlayInfo", &Globals::playInfo, "1"},
         {"KanaLine", &Globals::kanaLine, "1"},
+        {"Ghost", &Globals::ghost, "1"},
     }};
     std::map<QByteArray, QByteArray> switchLines;
     for (const Switch &item : switches) {

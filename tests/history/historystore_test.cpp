@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <functional>
 #include <thread>
 #include <set>
@@ -480,10 +481,14 @@ protected:
         run.fileCrc = crc;
         run.completed = completed;
         run.point = point;
-        ASSERT_TRUE(store->addRun(run)) << qPrintable(store->error());
+        const std::optional<qint64> id = store->addRun(run);
+        ASSERT_TRUE(id) << qPrintable(store->error());
+        run.id = *id;
+        added.push_back(run);
     }
 
     std::unique_ptr<HistoryStore> store;
+    std::vector<RunRecord> added; // with their ids
 };
 
 struct BestPointCase
@@ -504,6 +509,38 @@ TEST_P(BestPoint, IsTheHighestCompletedRunOfTheCourseOrFile)
     const std::optional<PreviousBest> best = store->bestPoint(QString::fromLatin1(c.course), c.crc);
     ASSERT_TRUE(best) << qPrintable(store->error());
     EXPECT_EQ(best->point, c.best);
+
+    // The run of that best, whole, for the ghost to race.
+    const std::optional<std::optional<RunRecord>> run = store->bestRun(QString::fromLatin1(c.course), c.crc);
+    ASSERT_TRUE(run) << qPrintable(store->error());
+    ASSERT_EQ(run->has_value(), c.best.has_value());
+    if (c.best) {
+        const auto stored = std::find_if(added.begin(), added.end(), [&](const RunRecord &r) {
+            return r.completed && r.point == *c.best;
+        });
+        ASSERT_NE(stored, added.end());
+        EXPECT_EQ(**run, *stored);
+    }
+}
+
+// Of runs with as many points, the quicker is the one to race.
+TEST_F(BestPointTest, BestRunOfEqualPointsIsTheQuickest)
+{
+    RunRecord slow = sampleRun(20);
+    slow.course = QStringLiteral("apply");
+    slow.completed = true;
+    slow.point = 300;
+    slow.time = 4000;
+    RunRecord quick = slow;
+    quick.time = 3500;
+    ASSERT_TRUE(store->addRun(slow));
+    const std::optional<qint64> quickId = store->addRun(quick);
+    ASSERT_TRUE(quickId);
+    ASSERT_TRUE(store->addRun(slow));
+    const std::optional<std::optional<RunRecord>> run = store->bestRun(QStringLiteral("apply"), 0);
+    ASSERT_TRUE(run && *run);
+    EXPECT_EQ((*run)->id, *quickId);
+    EXPECT_EQ((*run)->time, 3500);
 }
 
 const BestPointCase kBestPoints[] = {
@@ -529,6 +566,7 @@ TEST_F(HistoryStoreTest, BestPointOfAnUnreadableFileIsNothing)
     garbage.close();
     HistoryStore store(dbPath());
     EXPECT_FALSE(store.bestPoint(QStringLiteral("normal"), 0));
+    EXPECT_FALSE(store.bestRun(QStringLiteral("normal"), 0));
     EXPECT_TRUE(store.error().contains(QStringLiteral("history.db"))) << qPrintable(store.error());
 }
 

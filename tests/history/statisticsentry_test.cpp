@@ -9,15 +9,19 @@
 #include "screens/recordingaudio.h"
 #include "screens/screentesting.h"
 #include "statisticssamples.h"
+#include "support/casename.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QInputDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 // The ways into the statistics window: the menu's button and the result screen's, the
@@ -162,6 +166,82 @@ TEST_F(MenuStatisticsTest, PracticeCourseStartsAsAFileCourse)
     EXPECT_EQ(g.strCourse, QStringLiteral("file"));
     EXPECT_EQ(g.strFilePath, fake.practicePath);
 }
+
+struct GhostRaceCase
+{
+    const char *name;
+    const char *replay;  // the server's answer; nullptr when none came
+    const char *course;  // the course started; nullptr for none
+    const char16_t *status; // the window's line after the choice; nullptr when it closed
+};
+
+class MenuGhostRace : public MenuStatisticsTest, public testing::WithParamInterface<GhostRaceCase>
+{
+};
+
+// 「ゴーストと対戦」 asks for the ranking entry's number, fetches its run and races it on
+// its course; a run that cannot be had, or one of no built-in course, is told in the window.
+TEST_P(MenuGhostRace, RacesTheEntrysRunOnItsCourse)
+{
+    const GhostRaceCase &c = GetParam();
+    folder.write(QStringLiteral("data/normal.txt"), shipped("normal"));
+    if (c.replay)
+        fake.replay = QByteArray(c.replay);
+    // The prompt opens inside the driver's own handling of the window: it is answered
+    // from its own event loop.
+    QString asked;
+    std::function<void()> answer = [&] {
+        auto *ask = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+        if (!ask) {
+            QTimer::singleShot(10, answer);
+            return;
+        }
+        asked = ask->objectName();
+        ask->setIntValue(7);
+        ask->accept();
+    };
+    QString status;
+    onStatistics = [&](StatisticsWindow *window) {
+        auto *button = child<QPushButton>(window, "GhostRaceBtn");
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->isVisible());
+        EXPECT_EQ(button->text(), StatisticsWindow::kGhostRaceCaption);
+        QTimer::singleShot(0, answer);
+        button->click();
+        EXPECT_EQ(asked, QStringLiteral("GhostRaceAsk"));
+        status = child<QLabel>(window, "PracticeLbl")->text();
+        if (window->isVisible())
+            window->reject();
+    };
+    std::optional<int> rivalSentences;
+    onPlay = [&] {
+        const auto *screen = menu->findChild<PlayScreen *>();
+        if (screen && screen->rival())
+            rivalSentences = screen->rival()->sentenceCount();
+    };
+    QTest::mouseClick(widget("StatsBtn"), Qt::LeftButton);
+    EXPECT_EQ(fake.replaysAsked, QList<qint64>{7});
+    if (c.course) {
+        EXPECT_EQ(playedCourses, QStringList{QLatin1String(c.course) + QLatin1Char('|')});
+        EXPECT_EQ(rivalSentences, 2);
+    } else {
+        EXPECT_TRUE(playedCourses.isEmpty());
+        EXPECT_EQ(status, QString::fromUtf16(c.status));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MenuGhostRace,
+    testing::Values(
+        GhostRaceCase{"BuiltInCourse",
+                      R"({"name":"そら","course":"normal","totalMs":900,"sentences":[{},{}],)"
+                      R"("keys":[[100,0,1],[200,0,2],[300,1,1]]})",
+                      "normal", nullptr},
+        GhostRaceCase{"NoAnswer", nullptr, nullptr, u"記録 7 のリプレイを取得できませんでした"},
+        GhostRaceCase{"NotARun", R"({"error":"no such result"})", nullptr, u"記録 7 のリプレイを取得できませんでした"},
+        GhostRaceCase{"PlayersOwnFile", R"({"name":"そら","course":"file","totalMs":900,"sentences":[{}],"keys":[]})",
+                      nullptr, u"記録 7 は組み込みのコースの記録ではありません"}),
+    caseName);
 
 // Asked for from the result screen, the practice course starts once the play screen
 // that showed it has closed.

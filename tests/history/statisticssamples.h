@@ -98,6 +98,8 @@ struct FakeSources
     QString practiceError;
     int loads = 0;
     QStringList composedFrom; // the weakest kana of each analysis the composer was given
+    std::optional<QByteArray> replay; // what the ranking server answers for any entry
+    QList<qint64> replaysAsked;
 
     StatisticsWindow::Sources sources()
     {
@@ -108,6 +110,10 @@ struct FakeSources
                 [this](const History::Analysis &analysis) {
                     composedFrom.append(analysis.weakest(1).empty() ? QString() : analysis.weakest(1).front()->unit);
                     return StatisticsWindow::Practice{practicePath, practiceError};
+                },
+                [this](qint64 id) {
+                    replaysAsked.append(id);
+                    return replay;
                 }};
     }
 };

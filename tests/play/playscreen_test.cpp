@@ -1,6 +1,8 @@
 #include "common/shiftjis.h"
 #include "history/historystore.h"
+#include "history/runbuilder.h"
 #include "history/runwriter.h"
+#include "play/ghostmark.h"
 #include "play/guidewidget.h"
 #include "play/kanaline.h"
 #include "play/playscreen.h"
@@ -112,7 +114,7 @@ TEST_F(PlayScreenTest, CountDownSignAndFalseStart)
 {
     folder.writeCourse(QStringLiteral("normal"), kCourse);
     qint64 nowMs = 0;
-    PlayScreen &play = open({[&] { return nowMs; }, {}, {}, {}, {}});
+    PlayScreen &play = open({[&] { return nowMs; }, {}, {}, {}, {}, {}});
     auto *sign = child<QLabel>("CountDownSign");
     auto *falseStart = child<QLabel>("FalseStartSign");
     ASSERT_TRUE(sign && falseStart);
@@ -160,7 +162,7 @@ TEST_F(PlayScreenTest, WholeCourseIsEvaluatedStoredAndRegistered)
     useSettings(true, server.address());
     ModalDriver driver(QStringLiteral("よろしく #1&2"));
     qint64 nowMs = 0;
-    PlayScreen &play = open({[&] { return nowMs; }, {}, {}, {}, {}});
+    PlayScreen &play = open({[&] { return nowMs; }, {}, {}, {}, {}, {}});
     EXPECT_EQ(play.windowTitle(), QStringLiteral("Sorakey"));
     EXPECT_FALSE(child<QLabel>("Label1")->isVisible());
 
@@ -269,7 +271,7 @@ TEST_F(PlayScreenTest, NoServerGivesTheFailureAndKeepsTheNewBest)
     useSettings(true, QStringLiteral("http://127.0.0.1:%1").arg(port));
     ModalDriver driver;
     qint64 nowMs = 0;
-    PlayScreen &play = open({[&] { return nowMs; }, {}, {}, {}, {}});
+    PlayScreen &play = open({[&] { return nowMs; }, {}, {}, {}, {}, {}});
     start();
     ASSERT_TRUE(waitForPlay());
     nowMs += 2000;
@@ -335,7 +337,7 @@ TEST_F(PlayScreenTest, RecordIsHandedOverOnceWhenTheCourseEnds)
     bool keptBeforeResult = false;
     driver.onResult = [&](QWidget *) { keptBeforeResult = kept.size() == 1; };
 
-    PlayScreen &play = open({{}, {}, {}, keeper, {}});
+    PlayScreen &play = open({{}, {}, {}, keeper, {}, {}});
     start();
     ASSERT_TRUE(waitForPlay());
     QTest::keyClicks(&play, QStringLiteral("shiqka"));
@@ -351,7 +353,7 @@ TEST_F(PlayScreenTest, RecordIsHandedOverOnceWhenTheCourseEnds)
     EXPECT_EQ(kept[0].keys[3].unit, QStringLiteral("か"));
     EXPECT_EQ(kept[0].rank, g.strRank);
 
-    PlayScreen &left = open({{}, {}, {}, keeper, {}});
+    PlayScreen &left = open({{}, {}, {}, keeper, {}, {}});
     start();
     ASSERT_TRUE(waitForPlay());
     QTest::keyClicks(&left, QStringLiteral("sh"));
@@ -362,7 +364,7 @@ TEST_F(PlayScreenTest, RecordIsHandedOverOnceWhenTheCourseEnds)
     EXPECT_EQ(kept[1].guides, std::vector<QString>{QStringLiteral("shi")});
     EXPECT_EQ(kept[1].keys.size(), 2u);
 
-    PlayScreen &untouched = open({{}, {}, {}, keeper, {}});
+    PlayScreen &untouched = open({{}, {}, {}, keeper, {}, {}});
     start();
     ASSERT_TRUE(waitForPlay());
     QTest::keyClick(&untouched, Qt::Key_Escape);
@@ -387,7 +389,8 @@ TEST_F(PlayScreenTest, ResultShowsTheBestOfTheEarlierRunsOnly)
                                   [&](const History::RunRecord &run) {
                                       writer.flush();
                                       return store.bestPoint(run.course, run.fileCrc);
-                                  }};
+                                  },
+                                  {}};
     ModalDriver driver;
     QStringList lines;
     driver.onResult = [&](QWidget *result) {
@@ -434,7 +437,7 @@ TEST_F(PlayScreenTest, ResultTableHoldsEachSentence)
             rows.append(cells.join(QLatin1Char('|')));
         }
     };
-    PlayScreen &play = open({[&] { return nowMs; }, {}, {}, {}, {}});
+    PlayScreen &play = open({[&] { return nowMs; }, {}, {}, {}, {}, {}});
     start();
     QTest::keyClicks(&play, QStringLiteral("x"));
     ASSERT_TRUE(waitForPlay());
@@ -491,7 +494,7 @@ TEST_F(PlayScreenTest, ClockKeepsTimeWhileTheEventLoopIsBlocked)
     folder.writeCourse(QStringLiteral("normal"), kCourse);
     useSettings(false, QStringLiteral("http://127.0.0.1:1"));
     qint64 nowMs = 5000;
-    open({[&] { return nowMs; }, {}, {}, {}, {}});
+    open({[&] { return nowMs; }, {}, {}, {}, {}, {}});
     start();
     ASSERT_TRUE(waitForPlay());
 
@@ -848,7 +851,7 @@ TEST_F(PlayScreenTest, MissesMarkTheirCharactersAndFade)
     folder.writeCourse(QStringLiteral("normal"), kCourse);
     useSettings(false, QStringLiteral("http://127.0.0.1:1"));
     qint64 nowMs = 0;
-    PlayScreen &play = open({[&] { return nowMs; }, {}, {}, {}, {}});
+    PlayScreen &play = open({[&] { return nowMs; }, {}, {}, {}, {}, {}});
     start();
     ASSERT_TRUE(waitForPlay());
     auto *guide = screen->findChild<GuideWidget *>();
@@ -940,7 +943,7 @@ TEST_F(PlayScreenTest, StripShowsTheCourseSoFar)
     folder.writeCourse(QStringLiteral("normal"), kCourse);
     useSettings(false, QStringLiteral("http://127.0.0.1:1"));
     qint64 nowMs = 0;
-    PlayScreen &play = open({[&] { return nowMs; }, {}, {}, {}, {}});
+    PlayScreen &play = open({[&] { return nowMs; }, {}, {}, {}, {}, {}});
     const auto label = [&](const char *name) { return text(name); };
     EXPECT_EQ(label("ElapsedLabel"), QStringLiteral("0:00.0"));
     EXPECT_EQ(label("MissLabel"), QStringLiteral("ミス 0"));
@@ -1164,5 +1167,185 @@ TEST_F(PlayScreenTest, LongKanaLineShowsWhatIsLeftFirst)
     EXPECT_TRUE(view.rest.startsWith(QStringLiteral("かかか")));
     QTest::keyClick(&play, Qt::Key_Escape);
 }
+
+// --- The ghost ---
+
+// The best run of kCourse as the history gives it: its first key a second after "GO!!"
+// and a key every 100 ms; "tizu" up as the first sentence ends, its first key 300 ms
+// after. Its keys: "tukinosabakuwoaruku" at 1000 … 2800 ms, "tizu" at 3100 … 3400 ms.
+History::RunRecord bestOfTheCourse()
+{
+    History::RunRecord run = RunBuilder()
+                                 .sentence(1000)
+                                 .unit(QStringLiteral("月の砂漠を歩く"), QStringLiteral("tukinosabakuwoaruku"), 100)
+                                 .sentence(300)
+                                 .unit(QStringLiteral("地図"), QStringLiteral("tizu"), 100)
+                                 .finished(40)
+                                 .build();
+    run.time = 340;
+    return run;
+}
+
+class GhostScreenTest : public PlayScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        PlayScreenTest::SetUp();
+        folder.writeCourse(QStringLiteral("normal"), kCourse);
+        useSettings(false, QStringLiteral("http://127.0.0.1:1"));
+    }
+
+    PlayScreen::Services services(std::optional<History::RunRecord> best)
+    {
+        PlayScreen::Services s{[this] { return nowMs; }, {}, {}, {}, {}, {}};
+        s.bestRun = [this, best](const QString &course, quint32 crc) {
+            asked.append(QStringLiteral("%1 %2").arg(course).arg(crc, 8, 16, QLatin1Char('0')));
+            return best;
+        };
+        return s;
+    }
+
+    GuideWidget *guide() const { return child<GuideWidget>("Guide"); }
+
+    // The sentence check's tick at this moment.
+    void tickAt(qint64 ms)
+    {
+        nowMs = ms;
+        ASSERT_TRUE(QMetaObject::invokeMethod(child<QTimer>("Timer1"), "timeout", Qt::DirectConnection));
+    }
+
+    qint64 nowMs = 0;
+    QStringList asked;
+};
+
+// The ghost runs the best of the course against the player: its mark under the
+// character it has reached while both type one sentence, a hint when it is a sentence
+// away, and the result's line at the end.
+TEST_F(GhostScreenTest, RacesTheBestRunOfTheCourse)
+{
+    ModalDriver driver;
+    QString ghostLine;
+    driver.onResult = [&](QWidget *result) {
+        auto *line = result->findChild<QLabel *>(QStringLiteral("GhostLbl"));
+        ghostLine = line && line->isVisible() ? line->text() : QStringLiteral("(none)");
+    };
+    PlayScreen &play = open(services(bestOfTheCourse()));
+    start();
+    ASSERT_TRUE(waitForPlay());
+    ASSERT_TRUE(play.ghost());
+    EXPECT_EQ(asked, QStringList{QStringLiteral("normal %1").arg(play.course().fileCrc(), 8, 16, QLatin1Char('0'))});
+
+    auto *marker = child<QWidget>("GhostMarker");
+    auto *hint = child<QLabel>("GhostHint");
+    auto *guideLabel = child<QLabel>("Label2");
+    ASSERT_TRUE(marker && hint && guideLabel);
+    // Under the guide and the typed text: their characters are drawn over the mark.
+    const QObjectList layers = guide()->children();
+    EXPECT_LT(layers.indexOf(marker), layers.indexOf(guideLabel));
+    EXPECT_LT(layers.indexOf(marker), layers.indexOf(child<QLabel>("Label4")));
+    EXPECT_LT(layers.indexOf(hint), layers.indexOf(guideLabel));
+
+    tickAt(1250); // "t", "u" and "k" typed by the ghost
+    EXPECT_EQ(guide()->ghostMark(), (GhostMark{GhostMark::Kind::Here, 3, 0}));
+    EXPECT_TRUE(marker->isVisible());
+    EXPECT_FALSE(hint->isVisible());
+    const QFontMetrics metrics(guideLabel->font());
+    const QRect mark = guide()->ghostMarkRect();
+    EXPECT_EQ(mark.left(), guideLabel->x() + metrics.horizontalAdvance(QStringLiteral("tuk")));
+    // Under the characters' baseline and descenders, not across them.
+    const int baseline = guideLabel->y() + (guideLabel->height() - metrics.height()) / 2 + metrics.ascent();
+    EXPECT_GT(mark.top(), baseline + metrics.descent() - 1);
+    EXPECT_TRUE(marker->geometry().contains(mark));
+
+    // The player is quicker: the ghost is a sentence behind, which the hint says.
+    QTest::keyClicks(&play, QStringLiteral("tukinosabakuwoaruku"));
+    ASSERT_EQ(text("Label1"), QStringLiteral("地図"));
+    EXPECT_EQ(guide()->ghostMark(), (GhostMark{GhostMark::Kind::Behind, 0, 1}));
+    EXPECT_FALSE(marker->isVisible());
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(hint->text(), QStringLiteral("ゴースト 1 文後ろ"));
+
+    tickAt(3350); // the ghost has caught up: "t", "i" and "z" of "tizu"
+    EXPECT_EQ(guide()->ghostMark(), (GhostMark{GhostMark::Kind::Here, 3, 0}));
+    EXPECT_TRUE(marker->isVisible());
+    EXPECT_FALSE(hint->isVisible());
+
+    tickAt(3450);
+    EXPECT_EQ(guide()->ghostMark().kind, GhostMark::Kind::Finished);
+    EXPECT_EQ(hint->text(), QStringLiteral("ゴーストはゴール済み"));
+
+    nowMs = 3500;
+    QTest::keyClicks(&play, QStringLiteral("tizu"));
+    ASSERT_TRUE(waitForClose());
+    // The title counter is the course's own, ghost or not.
+    EXPECT_EQ(play.windowTitle(), QStringLiteral("Sorakey - 2/2"));
+    EXPECT_EQ(g.evaluatedTime, 350);
+    EXPECT_EQ(ghostLine, QStringLiteral("ゴーストより 0.1 秒遅れてゴール"));
+}
+
+// A ranking entry's run chosen to race stands in for the best of the history, and
+// runs even with the switch off: the player asked for it.
+TEST_F(GhostScreenTest, RivalChosenFromTheRankingRacesInsteadOfTheBest)
+{
+    g.ghost = 0;
+    const std::optional<Ghost> rival = Ghost::fromReplay(
+        R"({"name":"そら","course":"normal","totalMs":900,"sentences":[{},{}],"keys":[[100,0,1],[200,0,2]]})");
+    ASSERT_TRUE(rival);
+    PlayScreen &play = open(services(bestOfTheCourse()));
+    play.raceAgainst(*rival);
+    start();
+    ASSERT_TRUE(waitForPlay());
+    EXPECT_TRUE(asked.isEmpty());
+    ASSERT_TRUE(play.ghost());
+    EXPECT_EQ(play.ghost()->time(), 90);
+    tickAt(150); // one character of its two of the first sentence
+    EXPECT_EQ(guide()->ghostMark(), (GhostMark{GhostMark::Kind::Here, 10, 0})); // 1/2 of "tukinosabakuwoaruku"
+    QTest::keyClick(&play, Qt::Key_Escape);
+}
+
+struct NoGhostCase
+{
+    const char *name;
+    qint16 setting;   // the Ghost switch
+    bool hasBest;     // the history has a completed run
+    bool askExpected; // whether the history is asked at all
+};
+
+class NoGhost : public GhostScreenTest, public testing::WithParamInterface<NoGhostCase>
+{
+};
+
+// Without a best, or with the switch off, nothing of a ghost shows, and the result has
+// no ghost line.
+TEST_P(NoGhost, ShowsNothingOfAGhost)
+{
+    const NoGhostCase &c = GetParam();
+    g.ghost = c.setting;
+    ModalDriver driver;
+    QString ghostLine;
+    driver.onResult = [&](QWidget *result) {
+        auto *line = result->findChild<QLabel *>(QStringLiteral("GhostLbl"));
+        ghostLine = line && line->isVisible() ? line->text() : QStringLiteral("(none)");
+    };
+    PlayScreen &play = open(services(c.hasBest ? std::optional(bestOfTheCourse()) : std::nullopt));
+    start();
+    ASSERT_TRUE(waitForPlay());
+    EXPECT_EQ(asked.size(), c.askExpected ? 1 : 0);
+    EXPECT_FALSE(play.ghost());
+    tickAt(1250);
+    EXPECT_EQ(guide()->ghostMark().kind, GhostMark::Kind::Hidden);
+    EXPECT_FALSE(child<QWidget>("GhostMarker")->isVisible());
+    EXPECT_FALSE(child<QWidget>("GhostHint")->isVisible());
+    QTest::keyClicks(&play, QStringLiteral("tukinosabakuwoarukutizu"));
+    ASSERT_TRUE(waitForClose());
+    EXPECT_EQ(ghostLine, QStringLiteral("(none)"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NoGhost,
+                         testing::Values(NoGhostCase{"NoBestYet", 1, false, true},
+                                         NoGhostCase{"SwitchedOff", 0, true, false},
+                                         NoGhostCase{"OtherValueIsOff", 2, true, false}),
+                         caseName);
 
 } // namespace

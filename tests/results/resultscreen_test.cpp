@@ -604,6 +604,55 @@ const BestBandCase kBestBands[] = {
 
 INSTANTIATE_TEST_SUITE_P(Bests, BestBand, testing::ValuesIn(kBestBands), caseName);
 
+struct GhostBandCase
+{
+    const char *name;
+    std::optional<PreviousBest> previous; // nullopt: no history
+};
+
+class GhostBand : public ResultScreenTest, public testing::WithParamInterface<GhostBandCase>
+{
+};
+
+// The ghost's line ends the band: under the best when there is one, alone otherwise. The
+// window grows by it, and its own controls and the best keep their places.
+TEST_P(GhostBand, EndsTheBand)
+{
+    const GhostBandCase &c = GetParam();
+    g.intNetRanking = 0;
+    g.strCourse = QStringLiteral("normal");
+    ResultScreen withoutGhost(g, GameFiles(folder.path()));
+    withoutGhost.setPreviousBest(c.previous);
+    withoutGhost.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&withoutGhost));
+    EXPECT_FALSE(child<QLabel>(&withoutGhost, "GhostLbl")->isVisible());
+
+    ResultScreen screen(g, GameFiles(folder.path()));
+    screen.setPreviousBest(c.previous);
+    screen.setGhostLine(QStringLiteral("ゴーストより 3.2 秒速くゴール"));
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    auto *ghost = child<QLabel>(&screen, "GhostLbl");
+    ASSERT_TRUE(ghost->isVisible());
+    EXPECT_EQ(ghost->text(), QStringLiteral("ゴーストより 3.2 秒速くゴール"));
+    EXPECT_EQ(ownPlaces(&screen), ownPlaces(&withoutGhost));
+    EXPECT_GT(screen.height(), withoutGhost.height());
+    const QRect best = child<QLabel>(&screen, "BestLbl")->geometry();
+    if (c.previous) {
+        EXPECT_EQ(best, child<QLabel>(&withoutGhost, "BestLbl")->geometry());
+        EXPECT_GE(ghost->geometry().top(), best.bottom());
+    } else {
+        EXPECT_GE(ghost->geometry().top(), withoutGhost.height());
+    }
+    EXPECT_TRUE(screen.rect().contains(ghost->geometry()));
+    EXPECT_GE(ghost->width(), ghost->sizeHint().width()); // the whole line can be read
+}
+
+INSTANTIATE_TEST_SUITE_P(Ghost, GhostBand,
+                         testing::Values(GhostBandCase{"UnderTheBest", PreviousBest{250.5f}},
+                                         GhostBandCase{"AloneInTheBand", std::nullopt}),
+                         caseName);
+
 struct BestSequenceCase
 {
     const char *name;

@@ -485,15 +485,16 @@ INSTANTIATE_TEST_SUITE_P(
                                          "ImeSpellings=0\r\nImeSpellings=1\r\n"}),
     caseName);
 
-// The switches that are on unless the file turns them off: the status strip and the
-// kana line.
+// The switches that are on unless the file turns them off: the status strip, the kana
+// line and the ghost.
 struct DefaultOnSwitch
 {
     const char *key;
     qint16 Globals::*field;
 };
 
-const DefaultOnSwitch kDefaultOnSwitches[] = {{"PlayInfo", &Globals::playInfo}, {"KanaLine", &Globals::kanaLine}};
+const DefaultOnSwitch kDefaultOnSwitches[] = {
+    {"PlayInfo", &Globals::playInfo}, {"KanaLine", &Globals::kanaLine}, {"Ghost", &Globals::ghost}};
 
 struct DefaultOnLoadCase
 {

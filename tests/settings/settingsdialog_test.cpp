@@ -41,7 +41,8 @@ const QByteArray kDefaultFile = "[Setting]\r\nzi=0\r\nti=0\r\ntu=0\r\nsi=0\r\nfu
 auto dialogSettings(const Globals &g)
 {
     return std::tuple(g.intZi, g.intTi, g.intTu, g.intSi, g.intFu, g.intSya, g.intZya, g.intTya, g.intLa,
-                      g.intInputView, g.intNetRanking, g.strUserName, g.imeSpellings, g.playInfo, g.kanaLine);
+                      g.intInputView, g.intNetRanking, g.strUserName, g.imeSpellings, g.playInfo, g.kanaLine,
+                      g.ghost);
 }
 
 struct MessageSeen
@@ -614,6 +615,7 @@ struct DefaultOnSwitch
 const DefaultOnSwitch kDefaultOnSwitches[] = {
     {"PlayInfo", "PlayInfo", "PlayInfoChk", u"プレイ中に情報を表示する", "ImeSpellingsChk", &Globals::playInfo},
     {"KanaLine", "KanaLine", "KanaLineChk", u"かなの読みを表示する", "PlayInfoChk", &Globals::kanaLine},
+    {"Ghost", "Ghost", "GhostChk", u"ゴーストを表示する", "KanaLineChk", &Globals::ghost},
 };
 
 struct DefaultOnCase
@@ -775,7 +777,7 @@ TEST_F(SettingsDialogTest, TabGoesInReadingOrder)
     open();
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
     QStringList visited;
-    for (int i = 0; i < 19; ++i) {
+    for (int i = 0; i < 20; ++i) {
         QWidget *focus = QApplication::focusWidget();
         ASSERT_NE(focus, nullptr);
         visited.append(focus->objectName());
@@ -788,7 +790,7 @@ TEST_F(SettingsDialogTest, TabGoesInReadingOrder)
                                     QStringLiteral("LaOpt_0"), QStringLiteral("TyaOpt_0"),
                                     QStringLiteral("RankingServerEdit"), QStringLiteral("ImeSpellingsChk"),
                                     QStringLiteral("PlayInfoChk"), QStringLiteral("KanaLineChk"),
-                                    QStringLiteral("NetRankingChk")}));
+                                    QStringLiteral("GhostChk"), QStringLiteral("NetRankingChk")}));
 }
 
 // Every caption is seen whole: each control is as large as its text needs, lies inside
@@ -809,8 +811,8 @@ TEST_F(SettingsDialogTest, CaptionsAreSeenWhole)
         }
         EXPECT_TRUE(control->parentWidget()->rect().contains(control->geometry())) << name;
     }
-    // 4 labels, 5 check boxes, 2 buttons, 10 frames and their 20 options.
-    EXPECT_EQ(captions, 41);
+    // 4 labels, 6 check boxes, 2 buttons, 10 frames and their 20 options.
+    EXPECT_EQ(captions, 42);
 
     const QLabel *label = child<QLabel>(QStringLiteral("Label1"));
     const QWidget *box = nickname();
