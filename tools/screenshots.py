@@ -145,7 +145,7 @@ def main():
                 wait_for_window("Sorakey")
                 key("Return")
                 wait_for_window("Sorakey - 1/[0-9]+")
-                xdotool("type", "--delay", "120", "QQQ" + apply_keys(game.program))
+                xdotool("type", "--delay", "120", "QQQ" + course_keys(game.program, "apply"))
                 result = wait_for_window("成績")[0]
                 if net_ranking:
                     wait_for_window("コメントの入力")
@@ -163,16 +163,6 @@ def main():
         server.terminate()
         server.wait(timeout=30)
     shutil.rmtree(work)
-
-
-def apply_keys(program):
-    text = open(os.path.join(program, "data", "apply.txt"), "rb").read().decode("cp932")
-    keys = ""
-    for line in text.split("\r\n"):
-        fields = line.split(",")
-        if len(fields) == 2 and fields[0] != "終わり":
-            keys += fields[1]
-    return keys
 
 
 if __name__ == "__main__":

@@ -165,18 +165,7 @@ std::optional<PlayedRun> playBack(const QString &course, const QString &spelling
     const ReplayLog::Log &log = std::get<ReplayLog::Log>(decoded);
 
     Globals g;
-    g.strCourse = settings->course;
-    g.intZi = settings->zi;
-    g.intTi = settings->ti;
-    g.intTu = settings->tu;
-    g.intSi = settings->si;
-    g.intFu = settings->fu;
-    g.intSya = settings->sya;
-    g.intZya = settings->zya;
-    g.intTya = settings->tya;
-    g.intLa = settings->la;
-    g.intInputView = settings->inputView;
-    g.imeSpellings = settings->imeSpellings;
+    settings->applyTo(g);
 
     // The same course run as the check of the result, with the clock at each event's
     // moment; what it is told at each step is written down instead of only counted.

@@ -41,6 +41,22 @@ Settings Settings::of(const Globals &g)
     return s;
 }
 
+void Settings::applyTo(Globals &g) const
+{
+    g.strCourse = course;
+    g.intZi = zi;
+    g.intTi = ti;
+    g.intTu = tu;
+    g.intSi = si;
+    g.intFu = fu;
+    g.intSya = sya;
+    g.intZya = zya;
+    g.intTya = tya;
+    g.intLa = la;
+    g.intInputView = inputView;
+    g.imeSpellings = imeSpellings;
+}
+
 QList<std::pair<QString, qint16>> Settings::named() const
 {
     return {
@@ -54,18 +70,7 @@ QList<std::pair<QString, qint16>> Settings::named() const
 Outcome replay(QByteArrayView questionFile, const Settings &settings, const ReplayLog::Log &log)
 {
     Globals g;
-    g.strCourse = settings.course;
-    g.intZi = settings.zi;
-    g.intTi = settings.ti;
-    g.intTu = settings.tu;
-    g.intSi = settings.si;
-    g.intFu = settings.fu;
-    g.intSya = settings.sya;
-    g.intZya = settings.zya;
-    g.intTya = settings.tya;
-    g.intLa = settings.la;
-    g.intInputView = settings.inputView;
-    g.imeSpellings = settings.imeSpellings;
+    settings.applyTo(g);
 
     // Start is at 0; every event moves the clock to its own moment. The time check
     // reads the wall clock, which a log does not hold: it is not re-played.

@@ -30,6 +30,8 @@ struct Settings
 
     // The settings of the course in g.
     static Settings of(const Globals &g);
+    // Puts the course and these settings into g, as the course run reads them.
+    void applyTo(Globals &g) const;
     // The nine choices and the two switches by their names in setting.ini.
     QList<std::pair<QString, qint16>> named() const;
 

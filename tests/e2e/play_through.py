@@ -108,14 +108,15 @@ def key(*names):
     xdotool("key", "--delay", "100", *names)
 
 
-def course_keys(program):
-    text = open(os.path.join(program, "data", "normal.txt"), "rb").read().decode("cp932")
-    keys = ""
-    for line in text.split("\r\n"):
-        fields = line.split(",")
-        if len(fields) == 2 and fields[0] != "終わり":
-            keys += fields[1]
-    return keys
+def course_guides(program, course="normal"):
+    """The romaji guide of each sentence of a built-in course, as its file has them."""
+    text = open(os.path.join(program, "data", course + ".txt"), "rb").read().decode("cp932")
+    rows = [line.split(",") for line in text.split("\r\n")]
+    return [fields[1] for fields in rows if len(fields) == 2 and fields[0] != "終わり"]
+
+
+def course_keys(program, course="normal"):
+    return "".join(course_guides(program, course))
 
 
 def main():

@@ -30,7 +30,7 @@ import urllib.request
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from play_through import TIMEOUT, key, wait_for_window, xdotool  # noqa: E402
+from play_through import TIMEOUT, course_guides, key, wait_for_window, xdotool  # noqa: E402
 
 SERVER_PORT = 18771
 PROXY_PORT = 18772
@@ -85,12 +85,6 @@ def post(path, body):
         return answer.status, answer.read().decode()
     except urllib.error.HTTPError as error:
         return error.code, error.read().decode()
-
-
-def sentences(program, course):
-    text = open(os.path.join(program, "data", course + ".txt"), "rb").read().decode("cp932")
-    rows = [line.split(",") for line in text.split("\r\n")]
-    return [fields[1] for fields in rows if len(fields) == 2 and fields[0] != "終わり"]
 
 
 def type_like_a_person(guides, seed=7):
@@ -178,7 +172,7 @@ def main():
         wait_for_window("Sorakey")
         key("Return")  # Start
         wait_for_window("Sorakey - 1/[0-9]+")
-        type_like_a_person(sentences(program, "apply"))
+        type_like_a_person(course_guides(program, "apply"))
         wait_for_window("成績")
         wait_for_window("コメントの入力")  # a first result is a new best
         xdotool("type", "--delay", "50", "e2e")

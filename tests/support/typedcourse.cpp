@@ -17,18 +17,7 @@ public:
         : m_random(seed)
     {
         Globals &g = course.g;
-        g.strCourse = settings.course;
-        g.intZi = settings.zi;
-        g.intTi = settings.ti;
-        g.intTu = settings.tu;
-        g.intSi = settings.si;
-        g.intFu = settings.fu;
-        g.intSya = settings.sya;
-        g.intZya = settings.zya;
-        g.intTya = settings.tya;
-        g.intLa = settings.la;
-        g.intInputView = settings.inputView;
-        g.imeSpellings = settings.imeSpellings;
+        settings.applyTo(g);
         m_run = std::make_unique<CourseRun>(g, GameFiles(QString()), [this] { return m_now; },
                                             [] { return QTime(12, 0, 0); });
         m_run->useQuestionText(course.questionFile);
