@@ -53,9 +53,25 @@ constexpr std::array kSyaToSya{Replacement{u"sha", u"sya"}, Replacement{u"shu", 
 constexpr std::array kSyaToSha{Replacement{u"sya", u"sha"}, Replacement{u"syu", u"shu"},
                                Replacement{u"syo", u"sho"}};
 
+// The letter that doubles a syllable into っ + syllable stands before it: a doubled
+// consonant ("tta", "jja") or "t" before "ch" ("matcha"). When a replacement changes the
+// syllable's first letter, that letter must follow, or the guide no longer reads as the
+// kana: "mattya" respelled plainly to "cya" is "matcya", which nothing types as まっちゃ.
+bool isDoublingLetter(QChar before, QStringView syllable)
+{
+    return before == syllable.front() || (before == u't' && syllable.startsWith(u"ch"));
+}
+
+QChar doublingLetterFor(QChar before, QStringView syllable)
+{
+    // "t" before "ch" is the common spelling of っち, っちゃ…: it is kept.
+    return before == u't' && syllable.startsWith(u"ch") ? before : syllable.front();
+}
+
 // Replaces every occurrence of from, left to right and without overlaps, as
-// QString::replace does, but builds the result in one pass: replacing in place moves
-// the rest of the string at each match, which is quadratic in a long guide.
+// QString::replace does, and lets the letter of a っ before it follow the new spelling.
+// The result is built in one pass: replacing in place moves the rest of the string at
+// each match, which is quadratic in a long guide.
 QString replaced(const QString &text, QStringView from, QStringView to)
 {
     qsizetype match = text.indexOf(from);
@@ -66,6 +82,8 @@ QString replaced(const QString &text, QStringView from, QStringView to)
     qsizetype copied = 0;
     do {
         result.append(QStringView(text).sliced(copied, match - copied));
+        if (match > copied && isDoublingLetter(text.at(match - 1), from))
+            result.back() = doublingLetterFor(text.at(match - 1), to);
         result.append(to);
         copied = match + from.size();
         match = text.indexOf(from, copied);
@@ -89,8 +107,11 @@ void huToFu(QString &text)
     qsizetype from = 0;
     while ((from = text.indexOf(u"hu", from)) >= 0) {
         const bool tailOfShuOrChu = from > 0 && (text.at(from - 1) == u's' || text.at(from - 1) == u'c');
-        if (!tailOfShuOrChu)
+        if (!tailOfShuOrChu) {
             text[from] = u'f';
+            if (from > 0 && text.at(from - 1) == u'h') // っふ: "hhu" becomes "ffu"
+                text[from - 1] = u'f';
+        }
         from += 2;
     }
 }

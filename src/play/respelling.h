@@ -31,7 +31,9 @@ std::optional<SpellingChoices> respellingFor(const Globals &g);
 
 // Rewrites romaji to the chosen spellings: zi/ji, ti/chi, tu/tsu, si/shi, fu/hu, la/xa,
 // zya/jya/ja, tya/cha/cya and sya/sha, in that order, each step on the result of the one
-// before. The replacements are plain substring replacements.
+// before. The replacements are plain substring replacements, except that the letter of
+// a っ before a replaced syllable follows its new first letter ("ttya" becomes "ccya",
+// not "tcya"), so that the guide still reads as the same kana.
 QString respellGuide(const QString &romaji, const SpellingChoices &choices);
 
 // Makes row list.intQuestion the current sentence: respells its romaji in place when

@@ -1,8 +1,11 @@
+#include "input/kanatable.h"
+#include "input/kanaunits.h"
 #include "play/respelling.h"
 #include "casename.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <random>
@@ -65,12 +68,23 @@ INSTANTIATE_TEST_SUITE_P(
         // The sya step runs after the fu step: "syufu" becomes "syuhu", then "shuhu".
         RespellCase{"SyaStepRunsLast", [](SpellingChoices &g) { g.intFu = 1; g.intSya = 1; }, "syufu",
                     "shuhu"},
-        RespellCase{"SyaOnlyBeforeAUO", secondChoices, "sye she syi", "sye she syi"}),
+        RespellCase{"SyaOnlyBeforeAUO", secondChoices, "sye she syi", "sye she syi"},
+        // The letter of a っ follows the syllable's new first letter.
+        RespellCase{"SokuonBeforeTyaThirdChoice", [](SpellingChoices &g) { g.intTya = 2; }, "mattya matcha",
+                    "maccya maccya"},
+        RespellCase{"SokuonBeforeTyaFirstChoice", [](SpellingChoices &) {}, "maccha matcha", "mattya mattya"},
+        RespellCase{"SokuonBeforeTi", [](SpellingChoices &) {}, "macchi matchi", "matti matti"},
+        RespellCase{"SokuonBeforeChiKeepsT", [](SpellingChoices &g) { g.intTi = 1; }, "matti", "matchi"},
+        RespellCase{"SokuonBeforeZi", [](SpellingChoices &) {}, "mojji", "mozzi"},
+        RespellCase{"SokuonBeforeZya", [](SpellingChoices &g) { g.intZya = 1; }, "kozzya kojja", "kojjya kojjya"},
+        RespellCase{"SokuonBeforeFu", [](SpellingChoices &) {}, "uhhu", "uffu"},
+        RespellCase{"SokuonBeforeHu", [](SpellingChoices &g) { g.intFu = 1; }, "uffu", "uhhu"}),
     caseName);
 
 // Each step replaces every occurrence left to right, on the result of the step before,
 // exactly as repeated QString::replace calls would. Random guides over the letters the
-// steps look at, under every combination of choices, against that reference.
+// steps look at, under every combination of choices, against that reference. The guides
+// hold no っ (no letter twice in a row, no "tch"): there the letter of the っ follows too.
 TEST(Respelling, AgreesWithPlainSubstringReplacement)
 {
     const auto reference = [](QString text, const SpellingChoices &c) {
@@ -109,8 +123,12 @@ TEST(Respelling, AgreesWithPlainSubstringReplacement)
     for (int round = 0; round < 3000; ++round) {
         QString guide;
         const int length = int(random() % 40);
-        for (int i = 0; i < length; ++i)
-            guide.append(letters.at(random() % letters.size()));
+        while (guide.size() < length) {
+            const QChar letter = letters.at(random() % letters.size());
+            const bool doubling = !guide.isEmpty() && (guide.back() == letter || (guide.back() == u't' && letter == u'c'));
+            if (!doubling)
+                guide.append(letter);
+        }
         SpellingChoices c;
         c.intZi = qint16(random() % 2);
         c.intTi = qint16(random() % 2);
@@ -240,3 +258,63 @@ TEST_F(DataLoadTest, RowOutsideTheListChangesNothing)
 }
 
 } // namespace
+
+// Every syllable that a っ can stand before, written with the doubled letter or, before
+// "ch", with "t", and then respelled under every combination of choices, reads as the
+// same kana: っ and the same syllable. Plain replacement left "mattya" as "matcya",
+// which reads ま t ちゃ. Spellings that the rewrite changes even without a っ ("whu",
+// a rare う, has "hu" in it) are left out: that is not a matter of the っ.
+TEST(Respelling, KeepsTheSokuonOfEverySyllable)
+{
+    std::vector<SpellingChoices> combinations;
+    for (int combination = 0; combination < 2 * 2 * 2 * 2 * 2 * 2 * 3 * 3 * 2; ++combination) {
+        int rest = combination;
+        const auto next = [&rest](int values) {
+            const int value = rest % values;
+            rest /= values;
+            return qint16(value);
+        };
+        SpellingChoices c;
+        c.intZi = next(2);
+        c.intTi = next(2);
+        c.intTu = next(2);
+        c.intSi = next(2);
+        c.intFu = next(2);
+        c.intLa = next(2);
+        c.intZya = next(3);
+        c.intTya = next(3);
+        c.intSya = next(2);
+        combinations.push_back(c);
+    }
+    const auto keepsItsReading = [&combinations](const QString &guide) {
+        const QString reading = kanaReading(guide);
+        return std::ranges::all_of(combinations,
+                                   [&](const SpellingChoices &c) { return kanaReading(respellGuide(guide, c)) == reading; });
+    };
+
+    std::vector<QString> guides;
+    for (const KanaSyllable &syllable : kanaSyllables()) {
+        if (syllable.group == KanaGroup::Small || syllable.group == KanaGroup::Mark)
+            continue;
+        for (QStringView spelling : syllable.spellings()) {
+            const QChar first = spelling.front();
+            if (QStringLiteral("aiueon").contains(first) || !keepsItsReading(QStringLiteral("a") + spelling.toString()))
+                continue;
+            guides.push_back(QStringLiteral("a") + first + spelling.toString());
+            if (spelling.startsWith(u"ch"))
+                guides.push_back(QStringLiteral("at") + spelling.toString());
+        }
+    }
+    // Every row of consonants is there, with the spellings the rewrite trades.
+    for (const char *guide : {"akka", "attya", "accha", "atcha", "acchi", "azzi", "ajji", "ajja", "affu", "ahhu", "assha"})
+        EXPECT_NE(std::ranges::find(guides, QString::fromLatin1(guide)), guides.end()) << guide;
+
+    for (const QString &guide : guides) {
+        const QString reading = kanaReading(guide);
+        ASSERT_TRUE(reading.startsWith(QStringLiteral("あっ"))) << guide.toStdString() << " reads " << reading.toStdString();
+        for (const SpellingChoices &c : combinations) {
+            const QString respelled = respellGuide(guide, c);
+            ASSERT_EQ(kanaReading(respelled), reading) << guide.toStdString() << " respelled " << respelled.toStdString();
+        }
+    }
+}
