@@ -39,7 +39,7 @@ Rules per kind, by the file name's prefix:
   keys per record rise with the level, from about 10 at level 1 to the MANIA course's
   mean at level 10, each level within KANA_MEAN_TOLERANCE of the straight line between.
 - "綴り_" (spelling habits): HABIT_RECORDS records; every record holds the file's habit
-  (HABITS) at least once, and every spelling of the habit appears in the file.
+  (HABITS) at least once, and the file shows every form of it (HABIT_COVERAGE).
 - "言葉_" (word lists): at least WORD_LIST_MIN_RECORDS records.
 - "長文_" (long passages): PASSAGE_KEYS keys in all.
 """
@@ -84,6 +84,12 @@ PRACTICE_FIXES = {
     # the usual readings where MeCab gives a rarer one
     "日本の": "にほんの",
     "一日中": "いちにちじゅう",
+    "金運": "きんうん",
+    "氷で割る": "こおりでわる",
+    "銀杏の実": "ぎんなんのみ",
+    # counted with っ
+    "一杯": "いっぱい",
+    "一週間": "いっしゅうかん",
 }
 
 VOWELS = "aiueo"
@@ -111,17 +117,18 @@ KANA_LEVELS = {
 SMALL_TU_LEVEL = 9
 LONG_VOWEL = "-"
 
-# Spelling habits: the file's name and what every one of its records holds (see habit_in).
+# Spelling habits: the file's name and what every one of its records holds (see
+# habit_marks).
 HABITS = {
     "綴り_ん": "ん before a vowel, y or n, typed nn",
     "綴り_っ": "っ, typed by doubling the next consonant",
     "綴り_ティディウィウェ": "ティ ディ ウィ ウェ, typed thi dhi wi we",
     "綴り_ファフィ": "ファ フィ, typed fa fi",
 }
-# Spellings every habit file must show somewhere (each in at least one record).
-HABIT_SPELLINGS = {
+# The marks of habit_marks that every habit file must show somewhere.
+HABIT_COVERAGE = {
     "綴り_ん": ["nna", "nni", "nnu", "nne", "nno", "nny", "nnn"],
-    "綴り_っ": [],
+    "綴り_っ": ["kk", "ss", "tt", "pp"],
     "綴り_ティディウィウェ": ["thi", "dhi", "wi", "we"],
     "綴り_ファフィ": ["fa", "fi"],
 }
@@ -271,8 +278,8 @@ def foreign_units(units, level):
     for u in units:
         if u == LONG_VOWEL or u in allowed:
             continue
-        if len(u) == 1 and u not in VOWELS and u != "n" and level >= SMALL_TU_LEVEL:
-            continue  # っ
+        if is_small_tu(u) and level >= SMALL_TU_LEVEL:
+            continue
         bad.append(u)
     return bad
 
@@ -320,17 +327,24 @@ def check_kana_means(means, last_mean, errors):
                           f"want about {target:.1f}")
 
 
-def habit_in(name, units):
-    """Whether the units of one record show the habit of the file name."""
+def is_small_tu(unit):
+    """Whether a romaji unit is a っ (one consonant letter that doubles the next)."""
+    return len(unit) == 1 and unit not in VOWELS and unit not in ("n", LONG_VOWEL)
+
+
+def habit_marks(name, units):
+    """The ways one record's units show the habit of the file name: for ん the "nn"
+    with the first letter of the next kana, for っ the doubled consonant, for the
+    others the units themselves."""
     if name == "綴り_ん":
-        return any(u == "nn" and k + 1 < len(units) and units[k + 1][0] in "aiueoyn"
-                   for k, u in enumerate(units))
+        return {"nn" + units[k + 1][0] for k, u in enumerate(units[:-1])
+                if u == "nn" and units[k + 1][0] in "aiueoyn"}
     if name == "綴り_っ":
-        return any(len(u) == 1 and u not in VOWELS and u not in ("n", LONG_VOWEL) for u in units)
+        return {u + units[k + 1][0] for k, u in enumerate(units[:-1]) if is_small_tu(u)}
     if name == "綴り_ティディウィウェ":
-        return any(u in ("thi", "dhi", "wi", "we") for u in units)
+        return {u for u in units if u in ("thi", "dhi", "wi", "we")}
     if name == "綴り_ファフィ":
-        return any(u in ("fa", "fi") for u in units)
+        return {u for u in units if u in ("fa", "fi")}
     raise KeyError(name)
 
 
@@ -340,15 +354,17 @@ def check_habit(name, records, segments_of, errors):
         return
     if len(records) != HABIT_RECORDS:
         errors.append(f"{name}: {len(records)} records, want {HABIT_RECORDS}")
+    shown = set()
     for r, segments in zip(records, segments_of):
         if isinstance(segments, mc.ContentError):
             continue
-        if not habit_in(name, kana_units(segments)):
+        marks = habit_marks(name, kana_units(segments))
+        if not marks:
             errors.append(f"{r.where}: no {HABITS[name]}")
-    typed = "|".join(r.romaji for r in records)
-    for spelling in HABIT_SPELLINGS[name]:
-        if spelling not in typed:
-            errors.append(f"{name}: no record types '{spelling}'")
+        shown |= marks
+    missing = [m for m in HABIT_COVERAGE[name] if m not in shown]
+    if missing:
+        errors.append(f"{name}: no record shows {', '.join(missing)}")
 
 
 def check_word_list(name, records, errors):
