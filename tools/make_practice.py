@@ -35,7 +35,8 @@ The rules checked for every file (before anything is written, and by --check):
 Rules per kind, by the file name's prefix:
 - "かなNN_" (kana rows, levels 01 to 10): KANA_RECORDS records each; level L uses only
   the kana of the rows up to L (KANA_LEVELS, judged from the romaji units; the long
-  vowel mark ー is allowed everywhere, it only lengthens a kana the level has); the mean
+  vowel mark ー is allowed everywhere, it only lengthens a kana the level has), and every
+  record holds at least one kana of the rows that L adds, so each level drills them; the mean
   keys per record rise with the level, from about 10 at level 1 to the MANIA course's
   mean at level 10, each level within KANA_MEAN_TOLERANCE of the straight line between.
 - "綴り_" (spelling habits): HABIT_RECORDS records; every record holds the file's habit
@@ -284,6 +285,13 @@ def foreign_units(units, level):
     return bad
 
 
+def is_new_at(unit, level):
+    """Whether a unit is one of the kana that level adds to the levels before it."""
+    if level == SMALL_TU_LEVEL:
+        return is_small_tu(unit)
+    return unit in KANA_LEVELS[level]
+
+
 def check_kana_level(name, level, records, segments_of, errors):
     if not 1 <= level <= max(KANA_LEVELS):
         errors.append(f"{name}: kana levels run from 01 to {max(KANA_LEVELS):02}")
@@ -298,6 +306,8 @@ def check_kana_level(name, level, records, segments_of, errors):
         bad = foreign_units(kana_units(segments), level)
         if bad:
             errors.append(f"{r.where}: {' '.join(dict.fromkeys(bad))} not in level {level}")
+        if not any(is_new_at(u, level) for u in kana_units(segments)):
+            errors.append(f"{r.where}: no kana of the rows level {level} adds")
 
 
 def mania_mean(path=MANIA_FILE):

@@ -176,6 +176,27 @@ class KanaLevelTest(unittest.TestCase):
         self.assertTrue(any("3 records, want 20" in e for e in errors), errors)
         self.assertFalse(any("line 1" in e for e in errors), errors)
 
+    def test_every_record_drills_the_rows_its_level_adds(self):
+        cases = [
+            (2, "アオイ", False),
+            (2, "アカイ", True),
+            (7, "カセ", False),
+            (7, "カゼ", True),
+            (8, "キャク", True),
+            (8, "キク", False),
+            (9, "キッテ", True),
+            (9, "キテ", False),
+            (10, "ホン", True),
+            (10, "サンポ", True),
+            (10, "キッテ", False),
+        ]
+        for level, reading, drills in cases:
+            with self.subTest(level=level, reading=reading):
+                self.assertEqual(any(mp.is_new_at(u, level) for u in units(reading)), drills)
+        errors = file_problems("かな02_か行", ["赤い柿、青い柿。,akaikakiaoikaki", "青い家、青い絵。,aoiieaoie"])
+        self.assertTrue(any("line 2: no kana of the rows level 2 adds" in e for e in errors), errors)
+        self.assertFalse(any("line 1" in e for e in errors), errors)
+
     def test_names_outside_the_levels(self):
         for name in ["かな11_外", "かな1_母音", "かなの列"]:
             with self.subTest(name=name):
