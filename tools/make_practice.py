@@ -138,13 +138,6 @@ KINDS = {"かな": "kana rows", "綴り": "spelling habit", "言葉": "word list
 KANA_NAME = re.compile(r"^かな(\d\d)_\S+$")
 
 
-class Source:
-    """One practice file: its name, records and where its lines came from."""
-
-    def __init__(self, name, records):
-        self.name, self.records = name, records
-
-
 def kind_of(name):
     for prefix in KINDS:
         if name.startswith(prefix):
