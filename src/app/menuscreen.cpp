@@ -322,8 +322,12 @@ void MenuScreen::playOwnFile()
     dialog.selectNameFilter(kFileFilter);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // The folder of the last file chosen; before any, the practice library shipped with
+    // the game, so that a new player finds question files at once.
     if (!m_g.strFilePath.isEmpty())
         dialog.setDirectory(QFileInfo(m_g.strFilePath).absolutePath());
+    else if (QFileInfo(m_files.practiceLibrary()).isDir())
+        dialog.setDirectory(m_files.practiceLibrary());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     playFile(dialog.selectedFiles().constFirst());

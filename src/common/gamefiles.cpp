@@ -86,6 +86,11 @@ QString GameFiles::questionFile(const QString &strCourse, const QString &strFile
     return strCourse == QLatin1String("file") ? strFilePath : builtInCourse(strCourse);
 }
 
+QString GameFiles::practiceLibrary() const
+{
+    return m_folder + QStringLiteral("/data/practice");
+}
+
 QString GameFiles::music() const
 {
     return m_folder + QStringLiteral("/data/5thSunshine.mid");

@@ -54,6 +54,8 @@ public:
     QString builtInCourse(const QString &strCourse) const;
     // The question file of a course: the built-in one, or the player's own for "file".
     QString questionFile(const QString &strCourse, const QString &strFilePath) const;
+    // "data/practice", the folder of the practice library's question files.
+    QString practiceLibrary() const;
     // "data/5thSunshine.mid"
     QString music() const;
     // "data/pa.wav", the sound of an accepted key.

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -289,6 +290,7 @@ protected:
             if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
                 filters = dialog->nameFilters();
                 selectedFilter = dialog->selectedNameFilter();
+                directories.append(dialog->directory().canonicalPath());
                 if (choose.isEmpty()) {
                     dialog->reject();
                 } else {
@@ -318,8 +320,31 @@ protected:
     QString choose;
     QStringList filters;
     QString selectedFilter;
+    QStringList directories; // where the chooser opened, each time
     QStringList playedCourses;
 };
+
+// The chooser opens in the practice library shipped with the game until the player has
+// chosen a file; from then on in the folder of the last file chosen.
+TEST_F(OwnFileTest, OpensInThePracticeLibraryUntilAFileIsChosen)
+{
+    folder.write(QStringLiteral("data/practice/かな01_母音.txt"), "青い家。,aoiie\r\n終わり,owari\r\n");
+    const QString ownFile = folder.write(QStringLiteral("mine/q.txt"), "x,y\r\n終わり\r\n");
+    const QString library = QDir(folder.file(QStringLiteral("data/practice"))).canonicalPath();
+    const QString mine = QDir(folder.file(QStringLiteral("mine"))).canonicalPath();
+    ASSERT_FALSE(library.isEmpty());
+    ASSERT_FALSE(mine.isEmpty());
+
+    QTest::mouseClick(button(QStringLiteral("FileBtn")), Qt::LeftButton); // cancelled
+    choose = ownFile;
+    QTest::mouseClick(button(QStringLiteral("FileBtn")), Qt::LeftButton); // chosen and played
+    choose.clear();
+    QTest::mouseClick(button(QStringLiteral("FileBtn")), Qt::LeftButton);
+
+    EXPECT_EQ(directories.join(QLatin1Char('\n')).toStdString(),
+              QStringList({library, library, mine}).join(QLatin1Char('\n')).toStdString());
+    EXPECT_EQ(playedCourses, QStringList{QStringLiteral("file|") + ownFile});
+}
 
 TEST_F(OwnFileTest, CancelledOrChosen)
 {

@@ -82,6 +82,7 @@ TEST_P(LocateTest, WrittenFilesAndDataFiles)
     EXPECT_EQ(files.programFolder(), program);
     EXPECT_EQ(files.builtInCourse(QStringLiteral("normal")), program + QStringLiteral("/data/normal.txt"));
     EXPECT_EQ(files.music(), program + QStringLiteral("/data/5thSunshine.mid"));
+    EXPECT_EQ(files.practiceLibrary(), program + QStringLiteral("/data/practice"));
     EXPECT_EQ(files.acceptSound(), program + QStringLiteral("/data/pa.wav"));
     EXPECT_EQ(files.missSound(), program + QStringLiteral("/data/bu.wav"));
 }

@@ -4,6 +4,7 @@
 #include "support/casename.h"
 #include "support/tempfolder.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -470,6 +471,28 @@ TEST(QuestionFileKinds, OnlyRegularFilesAreRead)
     QuestionList list;
     for (const QString &path : {fifo, folder.path()})
         EXPECT_EQ(FileLoad(list, path).status, LoadResult::Status::CannotOpen) << path.toStdString();
+}
+
+// The practice library's files are question files of the player's kind: each one loads
+// whole and starts a course, closed by the end line the practice tool adds.
+TEST(PracticeLibrary, EveryShippedFileLoadsWhole)
+{
+    const QDir library(QStringLiteral(SORAKEY_SOURCE_DATA_DIR "/practice"));
+    const QStringList names = library.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(names.isEmpty());
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = library.filePath(name);
+        EXPECT_TRUE(checkQuestionFile(path).ok());
+        QuestionList list;
+        const LoadResult load = FileLoad(list, path);
+        ASSERT_TRUE(load.ok()) << load.message.toStdString();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const qsizetype lines = file.readAll().count("\r\n");
+        EXPECT_EQ(list.intQuestionCount, lines);
+        EXPECT_EQ(list.strQuestion[std::size_t(list.intQuestionCount - 1)][0], QStringLiteral("終わり"));
+    }
 }
 
 TEST(GameFiles, BuiltInCoursesAndThePlayersFile)
