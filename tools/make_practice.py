@@ -72,6 +72,18 @@ PASSAGE_KEYS = (400, 800)
 
 # Phrases MeCab reads wrongly in the practice sentences, with their right reading.
 PRACTICE_FIXES = {
+    # the courses read "空の" as "からの" (an empty one); here it is the sky
+    "空の色": "そらのいろ",
+    # a picture is drawn (かく), a tree's shade is き, a street corner is かど
+    "描こう": "かこう",
+    "描いた": "かいた",
+    "木の下": "きのした",
+    "角の": "かどの",
+    # the courses read 都 as みやこ; in a place name it is と
+    "京都": "きょうと",
+    # the usual readings where MeCab gives a rarer one
+    "日本の": "にほんの",
+    "一日中": "いちにちじゅう",
 }
 
 VOWELS = "aiueo"
