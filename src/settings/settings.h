@@ -47,6 +47,11 @@ void load(Globals &g, const Warn &warn = printWarning);
 // any of them could not be written.
 bool save(const Globals &g);
 
+// Writes the random order's source and count of g when the file does not read as them
+// (a missing count reads as 15, a missing source as empty). False when one could not be
+// written. save writes them too.
+bool saveRandomOrder(const Globals &g);
+
 // Whether text, without the blanks around it, can be the ranking server's base address:
 // an http:// or https:// address with a host, and with neither a query nor a fragment,
 // since the game's paths are added at its end. An empty text is not: it means the
