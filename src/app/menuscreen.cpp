@@ -4,7 +4,6 @@
 #include "dailydialog.h"
 #include "common/version.h"
 #include "common/waittime.h"
-#include "history/historystore.h"
 #include "history/statisticssources.h"
 #include "integrity/filecheck.h"
 #include "picturebutton.h"
@@ -424,8 +423,7 @@ void MenuScreen::showDailyPlay()
     const History::DailyCourses courses(m_files);
     const QDate today = m_today ? m_today() : QDate::currentDate();
     // Read when the dialog opens, so that a challenge done since shows at once.
-    History::HistoryStore history(m_files.history());
-    const std::optional<std::vector<QDate>> doneDays = history.dailyDoneDays();
+    const std::optional<std::vector<QDate>> doneDays = courses.doneDays();
     DailyDialog dialog(courses.sources(), m_g.randomSource, m_g.randomCount, today, doneDays, this);
     if (dialog.exec() != QDialog::Accepted)
         return;

@@ -103,13 +103,10 @@ DailyCourses::Made DailyCourses::makeDaily(QDate day) const
     return made;
 }
 
-std::optional<int> DailyCourses::streak(QDate today) const
+std::optional<std::vector<QDate>> DailyCourses::doneDays() const
 {
     HistoryStore store(m_files.history());
-    const std::optional<std::vector<QDate>> days = store.dailyDoneDays();
-    if (!days)
-        return std::nullopt;
-    return dailyStreak(*days, today);
+    return store.dailyDoneDays();
 }
 
 bool DailyCourses::markDailyDone(QDate day) const

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 // The files behind the daily-play dialog: where its sources are, the question files it
 // writes, and the daily challenges done, kept in the player's history.
@@ -53,8 +54,9 @@ public:
     // Writes the daily challenge of day.
     Made makeDaily(QDate day) const;
 
-    // The streak that ends on today (see dailyStreak); nothing when the history cannot be read.
-    std::optional<int> streak(QDate today) const;
+    // The days whose challenge was played to its end, from the history; nothing when it
+    // cannot be read.
+    std::optional<std::vector<QDate>> doneDays() const;
     // Notes day's challenge as done; false when the history could not be written.
     bool markDailyDone(QDate day) const;
 

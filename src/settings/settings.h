@@ -43,8 +43,9 @@ void load(Globals &g, const Warn &warn = printWarning);
 // (a file without the key, which reads as off, keeps without it while it is off), and
 // likewise the status strip's and the kana line's switches, which read as on; and
 // the ranking server's address when it differs from the file's (an empty address, the
-// default, is then written empty; a file without the key keeps without it). False when
-// any of them could not be written.
+// default, is then written empty; a file without the key keeps without it), and the
+// random order's source and count as saveRandomOrder writes them. False when any of them
+// could not be written.
 bool save(const Globals &g);
 
 // Writes the random order's source and count of g when the file does not read as them

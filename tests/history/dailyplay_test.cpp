@@ -443,14 +443,13 @@ TEST_F(DailyCoursesTest, DailyCourseWithoutALibraryIsNotWritten)
     EXPECT_FALSE(folder.exists(QStringLiteral("daily.txt")));
 }
 
-TEST_F(DailyCoursesTest, StreakComesFromTheHistory)
+TEST_F(DailyCoursesTest, DaysDoneComeFromTheHistoryBesideTheSettings)
 {
-    EXPECT_EQ(courses.streak(QDate(2026, 12, 13)), 0);
-    ASSERT_TRUE(courses.markDailyDone(QDate(2026, 12, 12)));
+    EXPECT_EQ(courses.doneDays(), std::vector<QDate>{});
     ASSERT_TRUE(courses.markDailyDone(QDate(2026, 12, 13)));
-    EXPECT_EQ(courses.streak(QDate(2026, 12, 13)), 2);
-    EXPECT_EQ(courses.streak(QDate(2026, 12, 14)), 2);
-    EXPECT_EQ(courses.streak(QDate(2026, 12, 15)), 0);
+    ASSERT_TRUE(courses.markDailyDone(QDate(2026, 12, 12)));
+    EXPECT_EQ(courses.doneDays(), (std::vector<QDate>{QDate(2026, 12, 12), QDate(2026, 12, 13)}));
+    EXPECT_TRUE(folder.exists(QStringLiteral("history.db")));
 }
 
 } // namespace
