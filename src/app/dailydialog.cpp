@@ -105,6 +105,12 @@ DailyDialog::DailyDialog(const QList<History::DailyCourses::Source> &sources, co
     layout->addWidget(random);
     layout->addWidget(buttons);
 
+    // Tab runs as the parts stand, from top to bottom.
+    setTabOrder(dailyStart, m_sourceBox);
+    setTabOrder(m_sourceBox, m_countBox);
+    setTabOrder(m_countBox, randomStart);
+    setTabOrder(randomStart, buttons->button(QDialogButtonBox::Close));
+
     // The daily challenge is what a daily player comes for: its button has the focus.
     (hasLibrary ? dailyStart : randomStart)->setDefault(true);
     (hasLibrary ? static_cast<QWidget *>(dailyStart) : m_sourceBox)->setFocus(Qt::OtherFocusReason);

@@ -306,6 +306,32 @@ TEST_F(DailyPlayTest, RandomOrderFromAChangedBuiltInCourseIsRefused)
     EXPECT_FALSE(folder.exists(QStringLiteral("random.txt")));
 }
 
+// The challenge's button has the focus, and Tab runs down the dialog as it stands.
+TEST_F(DailyPlayTest, FocusStartsOnTheChallengeAndTabRunsDownTheDialog)
+{
+    QStringList focused;
+    onDialog = [&focused](DailyDialog *dialog) {
+        const int names = 6;
+        for (int i = 0; i < names; ++i) {
+            QWidget *focus = dialog->focusWidget();
+            ASSERT_NE(focus, nullptr);
+            QWidget *named = focus;
+            // The spin box's focus is on its text field.
+            while (named != dialog && named->objectName().isEmpty())
+                named = named->parentWidget();
+            focused.append(named->objectName());
+            QTest::keyClick(focus, Qt::Key_Tab);
+        }
+        dialog->reject();
+    };
+    open();
+    openDialog();
+    EXPECT_EQ(focused, (QStringList{QStringLiteral("DailyStartBtn"), QStringLiteral("RandomSourceBox"),
+                                    QStringLiteral("RandomCountBox"), QStringLiteral("RandomStartBtn"),
+                                    QStringLiteral("CloseBtn"), QStringLiteral("DailyStartBtn")}));
+    EXPECT_TRUE(played.isEmpty());
+}
+
 // Without a library the challenge cannot start; random order from the courses still can.
 TEST_F(DailyPlayTest, WithoutALibraryOnlyRandomOrderStarts)
 {
