@@ -201,8 +201,9 @@ TEST(DailyChallenge, FitsTheScreenAndRunsFromFewestKeysUp)
         EXPECT_EQ(sentences(challenge).size(), std::size_t(kDailyRecords));
         for (std::size_t i = 0; i < challenge.size(); ++i) {
             EXPECT_LE(keyCount(challenge[i]), kDailyMaxKeys);
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_LE(keyCount(challenge[i - 1]), keyCount(challenge[i]));
+            }
         }
     }
 }
