@@ -1,6 +1,7 @@
 #include "menuscreen.h"
 
 #include "aboutscreen.h"
+#include "dailydialog.h"
 #include "common/version.h"
 #include "common/waittime.h"
 #include "history/statisticssources.h"
@@ -27,6 +28,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QScreen>
 #include <QSvgWidget>
 #include <QTimer>
@@ -65,6 +67,8 @@ constexpr std::array kColumnLeft{240, 2640, 5040};
 constexpr std::array kRowTop{1800, 2760, 3720};
 // The statistics button: small, at the right end of the strip under the info line's text.
 constexpr int kStatisticsLeft = 6240, kStatisticsTop = 5010, kStatisticsWidth = 1095, kStatisticsHeight = 300;
+// The daily-play button of the same kind, left of it.
+constexpr int kDailyLeft = kStatisticsLeft - 105 - kStatisticsWidth;
 
 QFont gothic(double pointSize)
 {
@@ -95,7 +99,7 @@ private:
     std::function<void()> m_onClick;
 };
 
-// The small text button of the statistics window, painted here rather than by the style:
+// The small text buttons under the info line, painted here rather than by the style:
 // a style's button keeps pictures of its bevels, and the menu starts without them.
 class TextButton : public QAbstractButton
 {
@@ -184,6 +188,13 @@ MenuScreen::MenuScreen(Globals &g, const GameFiles &files, Audio &audio, PlayScr
     m_statisticsButton->installEventFilter(this);
     connect(m_statisticsButton, &QAbstractButton::clicked, this, &MenuScreen::showStatistics);
 
+    m_dailyButton = new TextButton(DailyDialog::kButtonText, this);
+    m_dailyButton->setObjectName(QStringLiteral("DailyBtn"));
+    m_dailyButton->setGeometry(Twips::rect(kDailyLeft, kStatisticsTop, kStatisticsWidth, kStatisticsHeight, this));
+    m_dailyButton->setToolTip(DailyDialog::kDescription);
+    m_dailyButton->installEventFilter(this);
+    connect(m_dailyButton, &QAbstractButton::clicked, this, &MenuScreen::showDailyPlay);
+
     const auto course = [this](const char *name) {
         return [this, name] { playBuiltInCourse(QString::fromLatin1(name)); };
     };
@@ -220,6 +231,7 @@ MenuScreen::MenuScreen(Globals &g, const GameFiles &files, Audio &audio, PlayScr
         previous = button;
     }
     setTabOrder(previous, m_statisticsButton);
+    setTabOrder(m_statisticsButton, m_dailyButton);
 
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -353,11 +365,12 @@ bool MenuScreen::ownFilePasses()
     return check.ok();
 }
 
-void MenuScreen::play()
+bool MenuScreen::play()
 {
     // 「もう一度」 on the result screen plays the same course again on a fresh play
     // screen, which starts its count-down at once. Its file is checked again as the
     // menu's button checks it: it may have changed meanwhile.
+    bool finished = false;
     for (bool again = false;; again = true) {
         PlayScreen screen(m_g, m_files, m_audio, this, m_playServices);
         if (m_rival)
@@ -368,14 +381,16 @@ void MenuScreen::play()
             QTimer::singleShot(0, &screen, &PlayScreen::startAtOnce);
         screen.exec();
         m_playGeometry = screen.saveGeometry();
+        finished = finished || screen.course().stage() == CourseRun::Stage::Finished;
         if (!screen.retryRequested())
             break;
         if (!(m_g.strCourse == QLatin1String("file") ? ownFilePasses() : builtInFilePasses()))
-            return;
+            return finished;
     }
     // The practice course asked for from the result screen's statistics window.
     if (!m_g.practiceCourseRequested.isEmpty())
         playFile(std::exchange(m_g.practiceCourseRequested, QString()));
+    return finished;
 }
 
 void MenuScreen::showStatistics()
@@ -405,6 +420,68 @@ void MenuScreen::showStatistics()
         return;
     // The practice course is a question file of the player's: it plays as FILE does.
     playFile(window.practiceCourse());
+}
+
+void MenuScreen::showDailyPlay()
+{
+    const History::DailyCourses courses(m_files);
+    const QDate today = m_today ? m_today() : QDate::currentDate();
+    // Read when the dialog opens, so that a challenge done since shows at once.
+    const std::optional<std::vector<QDate>> doneDays = courses.doneDays();
+    DailyDialog dialog(courses.sources(), m_g.randomSource, m_g.randomCount, today, doneDays, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (dialog.choice() == DailyDialog::Choice::Daily) {
+        playDailyChallenge(courses, today);
+    } else if (dialog.choice() == DailyDialog::Choice::Random) {
+        // The choice is kept for the next time, whether the course starts or not.
+        m_g.randomSource = dialog.source();
+        m_g.randomCount = qint16(dialog.count());
+        Settings::saveRandomOrder(m_g);
+        playRandomOrder(courses, dialog.source(), dialog.count());
+    }
+}
+
+void MenuScreen::playRandomOrder(const History::DailyCourses &courses, const QString &sourceId, int count)
+{
+    const std::optional<History::DailyCourses::Source> source = courses.source(sourceId);
+    if (!source)
+        return;
+    // A built-in course is drawn from only when its file is the one shipped, as its
+    // button plays it only then.
+    if (source->builtIn) {
+        const FileCheckResult check = FileCheck(m_files, source->id);
+        if (!check.passed) {
+            QMessageBox warning(QMessageBox::Critical, check.caption, check.text, QMessageBox::Ok, this);
+            warning.exec();
+            return;
+        }
+    }
+    const History::DailyCourses::Made made =
+        courses.makeRandom(*source, count, QRandomGenerator::global()->generate64());
+    if (made.path.isEmpty()) {
+        QMessageBox box(QMessageBox::NoIcon, kTitle, made.error, QMessageBox::Ok, this);
+        box.exec();
+        return;
+    }
+    playFile(made.path);
+}
+
+void MenuScreen::playDailyChallenge(const History::DailyCourses &courses, QDate day)
+{
+    const History::DailyCourses::Made made = courses.makeDaily(day);
+    if (made.path.isEmpty()) {
+        QMessageBox box(QMessageBox::NoIcon, kTitle, made.error, QMessageBox::Ok, this);
+        box.exec();
+        return;
+    }
+    m_g.strFilePath = made.path;
+    m_g.strCourse = QStringLiteral("file");
+    if (!ownFilePasses())
+        return;
+    // The day of the challenge counts, even when the run ends after midnight.
+    if (play())
+        courses.markDailyDone(day);
 }
 
 void MenuScreen::showSettings()
@@ -449,22 +526,32 @@ bool MenuScreen::moveFocusInGrid(QWidget *from, int key)
 
 bool MenuScreen::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_statisticsButton) {
+    if (watched == m_statisticsButton || watched == m_dailyButton) {
+        const bool statistics = watched == m_statisticsButton;
         if (event->type() == QEvent::FocusIn)
-            m_infoLabel->setText(StatisticsWindow::kDescription);
+            m_infoLabel->setText(statistics ? StatisticsWindow::kDescription : DailyDialog::kDescription);
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(event)->key();
             if (key == Qt::Key_Escape) {
                 close();
                 return true;
             }
-            // It stands under the grid's last button: up and left lead back there, and the
-            // other arrows go nowhere.
-            if (key == Qt::Key_Up || key == Qt::Key_Left) {
+            // The two stand side by side under the grid's last button: up leads back
+            // there, left and right go from one to the other, and the other arrows go
+            // nowhere.
+            if (key == Qt::Key_Up) {
                 m_grid[2][2]->setFocus(Qt::OtherFocusReason);
                 return true;
             }
-            if (key == Qt::Key_Down || key == Qt::Key_Right)
+            if (key == Qt::Key_Left && statistics) {
+                m_dailyButton->setFocus(Qt::OtherFocusReason);
+                return true;
+            }
+            if (key == Qt::Key_Right && !statistics) {
+                m_statisticsButton->setFocus(Qt::OtherFocusReason);
+                return true;
+            }
+            if (key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right)
                 return true;
         }
     }

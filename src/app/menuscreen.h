@@ -2,12 +2,16 @@
 
 #include "common/gamefiles.h"
 #include "common/globals.h"
+#include "history/dailycourses.h"
 #include "history/statisticswindow.h"
 #include "play/playscreen.h"
 
 #include <QWidget>
 
+#include <QDate>
+
 #include <array>
+#include <functional>
 
 class Audio;
 class PictureButton;
@@ -41,6 +45,9 @@ public:
     // Nothing is read before the player opens the window.
     void setStatisticsSources(StatisticsWindow::Sources sources) { m_statisticsSources = std::move(sources); }
 
+    // Today's date for the daily challenge; the local date when not set.
+    void setToday(std::function<QDate()> today) { m_today = std::move(today); }
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -57,8 +64,15 @@ private:
     // fails: the built-in file's checksum, or whether the player's file would load.
     bool builtInFilePasses();
     bool ownFilePasses();
-    void play();
+    // Plays the course of the globals; true when a run of it reached the course's end
+    // (the player may play it again from the result screen, and leave a later run).
+    bool play();
     void showStatistics();
+    void showDailyPlay();
+    // Writes the random course of the dialog's choice and plays it.
+    void playRandomOrder(const History::DailyCourses &courses, const QString &sourceId, int count);
+    // Writes day's challenge and plays it; a run played to its end marks the day done.
+    void playDailyChallenge(const History::DailyCourses &courses, QDate day);
     void showSettings();
     void showAbout();
     bool isFirstRun() const;
@@ -80,11 +94,13 @@ private:
     bool m_settingsAsReadAtStartUp = false;
     bool m_closed = false;
     bool m_focusedOnce = false;
+    std::function<QDate()> m_today;
 
     QWidget *m_logo;
     QLabel *m_versionLabel;
     QLabel *m_infoLabel;
     QAbstractButton *m_statisticsButton;
+    QAbstractButton *m_dailyButton;
     PictureButton *m_normalButton = nullptr;
     // The nine buttons where they stand on the screen, by row and column.
     std::array<std::array<PictureButton *, 3>, 3> m_grid{};

@@ -40,6 +40,11 @@ struct Globals
     qint16 kanaLine = 1;      // 1: the play screen shows the guide's kana reading ("KanaLine")
     qint16 ghost = 1;         // 1: the play screen races the best run of the course, when there is one ("Ghost")
     QString strUserName;      // net-ranking nickname
+    // The daily-play dialog's random order: its source, a built-in course name or a file
+    // of the practice library, empty for the first ("RandomSource"), and how many
+    // sentences it draws ("RandomCount").
+    QString randomSource;
+    qint16 randomCount = 15;
 
     // Personal bests of the built-in courses.
     qint32 lngNormalHiScore = 0;

@@ -16,11 +16,13 @@
 #include <cstdio>
 #include <limits>
 
-// The file holds three tables. runs keeps one row per course played: its course and
+// The file holds the runs in three tables. runs keeps one row per course played: its course and
 // file, start time, spelling choices, figures and whether it was completed. run_keys
 // keeps each run's keys as one key log (see keylog.h): the statistics window reads
 // every key of every run, and one value per run reads many times faster than one row
-// per key. run_guides keeps each sentence's guide as the player typed it.
+// per key. run_guides keeps each sentence's guide as the player typed it. Beside them,
+// best_key_logs keeps the key logs the ranking server could not take, and daily_done
+// the days whose daily challenge was played to its end.
 //
 // Durability: synchronous=FULL, so a COMMIT returns only when the run is on the disk.
 // The write happens once per course and off the key path, so the flush costs the
@@ -81,6 +83,12 @@ CREATE TABLE best_key_logs (
     PRIMARY KEY (course, file_crc)
 ) WITHOUT ROWID;
 )sql",
+    // 4: the days whose daily challenge was played to its end, as "YYYY-MM-DD".
+    R"sql(
+CREATE TABLE daily_done (
+    day TEXT PRIMARY KEY
+) WITHOUT ROWID;
+)sql",
 };
 
 constexpr const char *kInsertRun =
@@ -112,6 +120,8 @@ constexpr const char *kKeepBestKeyLog =
     " request = excluded.request WHERE excluded.points > best_key_logs.points";
 constexpr const char *kSelectBestKeyLog =
     "SELECT points, kept_at_ms, request FROM best_key_logs WHERE course = ?1 AND file_crc = ?2";
+constexpr const char *kMarkDailyDone = "INSERT OR IGNORE INTO daily_done (day) VALUES (?1)";
+constexpr const char *kSelectDailyDone = "SELECT day FROM daily_done ORDER BY day";
 
 // How long a copy of the game that was told "busy" while setting up a new file waits
 // before it asks again.
@@ -611,6 +621,47 @@ std::optional<std::optional<KeptKeyLog>> HistoryStore::bestKeyLog(const QString 
     log.request = QByteArray(static_cast<const char *>(sqlite3_column_blob(s, 2)), sqlite3_column_bytes(s, 2));
     m_error.clear();
     return std::optional<KeptKeyLog>(std::move(log));
+}
+
+bool HistoryStore::markDailyDone(QDate day)
+{
+    const std::lock_guard lock(m_mutex);
+    if (!open())
+        return fail(m_error, true);
+    sqlite3 *db = m_connection->db.get();
+    QString error;
+    const Statement statement = prepare(db, kMarkDailyDone, &error);
+    if (!statement)
+        return fail(error, true);
+    bindText(statement.get(), 1, day.toString(Qt::ISODate));
+    if (sqlite3_step(statement.get()) != SQLITE_DONE)
+        return fail(lastError(db), true);
+    m_error.clear();
+    return true;
+}
+
+std::optional<std::vector<QDate>> HistoryStore::dailyDoneDays()
+{
+    const std::lock_guard lock(m_mutex);
+    if (!open())
+        return fail(m_error, false), std::nullopt;
+    sqlite3 *db = m_connection->db.get();
+    QString error;
+    const Statement statement = prepare(db, kSelectDailyDone, &error);
+    if (!statement)
+        return fail(error, false), std::nullopt;
+    std::vector<QDate> days;
+    int status;
+    while ((status = sqlite3_step(statement.get())) == SQLITE_ROW) {
+        // A day that does not read as a date (a file edited by hand) is left out.
+        const QDate day = QDate::fromString(columnText(statement.get(), 0), Qt::ISODate);
+        if (day.isValid())
+            days.push_back(day);
+    }
+    if (status != SQLITE_DONE)
+        return fail(lastError(db), false), std::nullopt;
+    m_error.clear();
+    return days;
 }
 
 } // namespace History

@@ -4,6 +4,7 @@
 #include "results/previousbest.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QDateTime>
 #include <QString>
 
@@ -50,7 +51,7 @@ public:
     // How long a write waits for another connection's lock before it gives up.
     static constexpr int kDefaultBusyTimeoutMs = 5000;
     // The schema version that this program writes.
-    static constexpr int kSchemaVersion = 3;
+    static constexpr int kSchemaVersion = 4;
 
     explicit HistoryStore(QString path, int busyTimeoutMs = kDefaultBusyTimeoutMs);
     ~HistoryStore();
@@ -84,6 +85,13 @@ public:
     // The key log kept for a course and file: an empty optional inside when there is
     // none, nothing when the file failed.
     std::optional<std::optional<KeptKeyLog>> bestKeyLog(const QString &course, quint32 fileCrc);
+
+    // Notes that the daily challenge of day was played to its end; a day noted already
+    // stays as it is. False when the file failed (error() says why).
+    bool markDailyDone(QDate day);
+    // The days whose daily challenge was played to its end, oldest first; nothing when
+    // the file cannot be read.
+    std::optional<std::vector<QDate>> dailyDoneDays();
 
     // Why the last call failed: one line naming the file; empty after a call that
     // succeeded.

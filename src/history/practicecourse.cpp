@@ -175,17 +175,6 @@ std::vector<Candidate *> compose(std::vector<Candidate> &candidates, const std::
     return chosen;
 }
 
-// A field as the question file reader reads it back: in quotes when it holds a comma or
-// a quote mark.
-QString field(const QString &text)
-{
-    if (!text.contains(u',') && !text.contains(u'"'))
-        return text;
-    QString quoted = text;
-    quoted.remove(u'"');
-    return u'"' + quoted + u'"';
-}
-
 } // namespace
 
 std::vector<WordRecord> parseWordBank(QStringView text)
@@ -323,11 +312,25 @@ PracticeCourse composePracticeCourse(std::span<const WordRecord> bank, std::span
     return course;
 }
 
+QString questionFileLine(const QString &sentence, const QString &romaji)
+{
+    // A field as the question file reader reads it back: in quotes when it holds a comma
+    // or a quote mark.
+    const auto field = [](const QString &text) {
+        if (!text.contains(u',') && !text.contains(u'"'))
+            return text;
+        QString quoted = text;
+        quoted.remove(u'"');
+        return u'"' + quoted + u'"';
+    };
+    return field(sentence) + u',' + field(romaji) + QStringLiteral("\r\n");
+}
+
 QByteArray practiceCourseText(const PracticeCourse &course)
 {
     QString text;
     for (const WordRecord &record : course.records)
-        text += field(record.written) + u',' + field(record.romaji) + QStringLiteral("\r\n");
+        text += questionFileLine(record.written, record.romaji);
     text += kEndMarker + QStringLiteral(",owari\r\n");
     return text.toUtf8();
 }

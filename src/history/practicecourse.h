@@ -82,6 +82,10 @@ struct PracticeCourse
 PracticeCourse composePracticeCourse(std::span<const WordRecord> bank, std::span<const PracticeFocus> focus,
                                      quint32 seed);
 
+// One record as a line of a question file, CR LF included: a field that holds a comma or
+// a quote mark goes in quotes, without its quote marks.
+QString questionFileLine(const QString &sentence, const QString &romaji);
+
 // The course as a question file: "written,romaji" lines ended by CR LF and the end
 // marker record "終わり,owari", in UTF-8.
 QByteArray practiceCourseText(const PracticeCourse &course);

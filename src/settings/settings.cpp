@@ -22,6 +22,9 @@ const QString kImeSpellingsKey = QStringLiteral("ImeSpellings");
 const QString kPlayInfoKey = QStringLiteral("PlayInfo");
 const QString kKanaLineKey = QStringLiteral("KanaLine");
 const QString kGhostKey = QStringLiteral("Ghost");
+const QString kRandomSourceKey = QStringLiteral("RandomSource");
+const QString kRandomCountKey = QStringLiteral("RandomCount");
+const QString kDefaultRandomCount = QStringLiteral("15");
 
 struct NumberKey
 {
@@ -183,6 +186,9 @@ void load(Globals &g, const Warn &warn)
     readNumber(g, kPlayInfoKey, one, &Globals::playInfo, parseNumber);
     readNumber(g, kKanaLineKey, one, &Globals::kanaLine, parseNumber);
     readNumber(g, kGhostKey, one, &Globals::ghost, parseNumber);
+    readNumber(g, kRandomCountKey, kDefaultRandomCount, &Globals::randomCount, parseNumber);
+    if (const std::optional<QString> source = ReadIni(g.strIniPath, kSection, kRandomSourceKey, QString()))
+        g.randomSource = source->trimmed();
 
     // No address, or an empty one, stands for the default.
     if (const std::optional<QString> server = ReadIni(g.strIniPath, kSection, kRankingServerKey, QString()))
@@ -219,6 +225,7 @@ bool save(const Globals &g)
     if (ReadIni(g.strIniPath, kSection, kGhostKey, QStringLiteral("1")) != ghost)
         write(kGhostKey, g.ghost);
     ok = Profile::writeString(g.strIniPath, kSection, QStringLiteral("username"), g.strUserName) && ok;
+    ok = saveRandomOrder(g) && ok;
 
     // The address is written only when the player changed it: a file without the key,
     // which most players have, stays without it, and a line the player wrote by hand
@@ -227,6 +234,21 @@ bool save(const Globals &g)
     const std::optional<QString> inFile = ReadIni(g.strIniPath, kSection, kRankingServerKey, QString());
     if (!inFile || inFile->trimmed() != server)
         ok = WriteIni(g.strIniPath, kSection, kRankingServerKey, server) && ok;
+    return ok;
+}
+
+bool saveRandomOrder(const Globals &g)
+{
+    // Each is written only when the file does not read as it already: a player who never
+    // chose keeps a file without the keys.
+    bool ok = true;
+    const QString count = QString::number(g.randomCount);
+    if (ReadIni(g.strIniPath, kSection, kRandomCountKey, kDefaultRandomCount) != count)
+        ok = WriteIni(g.strIniPath, kSection, kRandomCountKey, count) && ok;
+    const QString source = g.randomSource.trimmed();
+    const std::optional<QString> inFile = ReadIni(g.strIniPath, kSection, kRandomSourceKey, QString());
+    if (!inFile || inFile->trimmed() != source)
+        ok = WriteIni(g.strIniPath, kSection, kRandomSourceKey, source) && ok;
     return ok;
 }
 

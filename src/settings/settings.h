@@ -43,9 +43,15 @@ void load(Globals &g, const Warn &warn = printWarning);
 // (a file without the key, which reads as off, keeps without it while it is off), and
 // likewise the status strip's and the kana line's switches, which read as on; and
 // the ranking server's address when it differs from the file's (an empty address, the
-// default, is then written empty; a file without the key keeps without it). False when
-// any of them could not be written.
+// default, is then written empty; a file without the key keeps without it), and the
+// random order's source and count as saveRandomOrder writes them. False when any of them
+// could not be written.
 bool save(const Globals &g);
+
+// Writes the random order's source and count of g when the file does not read as them
+// (a missing count reads as 15, a missing source as empty). False when one could not be
+// written. save writes them too.
+bool saveRandomOrder(const Globals &g);
 
 // Whether text, without the blanks around it, can be the ranking server's base address:
 // an http:// or https:// address with a host, and with neither a query nor a fragment,

@@ -1,4 +1,5 @@
 #include "app/aboutscreen.h"
+#include "app/dailydialog.h"
 #include "app/menuscreen.h"
 #include "app/splashscreen.h"
 #include "history/statisticswindow.h"
@@ -223,9 +224,12 @@ TEST_F(MenuTest, TabRunsRowByRowAndTheInfoLineFollows)
         EXPECT_EQ(button(kTabOrder[i])->toolTip(), descriptions[i]);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
-    // Then the small button under the info line, and round again.
+    // Then the small buttons under the info line, and round again.
     EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("StatsBtn"));
     EXPECT_EQ(info(), StatisticsWindow::kDescription);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("DailyBtn"));
+    EXPECT_EQ(info(), DailyDialog::kDescription);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget()->objectName(), kTabOrder.first());
 
@@ -238,7 +242,7 @@ TEST_F(MenuTest, TabRunsRowByRowAndTheInfoLineFollows)
 TEST_F(MenuTest, EscapeOnAFocusedButtonClosesTheMenuAndTheMusic)
 {
     folder.writeSettings(QStringLiteral("[Setting]\r\n"));
-    for (const QString &name : {QStringLiteral("NormalBtn"), QStringLiteral("SettingBtn")}) {
+    for (const QString &name : {QStringLiteral("NormalBtn"), QStringLiteral("SettingBtn"), QStringLiteral("DailyBtn")}) {
         SCOPED_TRACE(name.toStdString());
         open();
         audio.take();
@@ -550,7 +554,14 @@ INSTANTIATE_TEST_SUITE_P(
                     ArrowCase{"UpAtTheTopStays", "NormalBtn", Qt::Key_Up, "NormalBtn"},
                     ArrowCase{"DownAtTheBottomStays", "ExitBtn", Qt::Key_Down, "ExitBtn"},
                     ArrowCase{"KeypadDownFromSpecialToFile", "SpecialBtn", Qt::Key_Down, "FileBtn",
-                              Qt::KeypadModifier}),
+                              Qt::KeypadModifier},
+                    // The two small buttons under the grid's last one.
+                    ArrowCase{"UpFromStatisticsToExit", "StatsBtn", Qt::Key_Up, "ExitBtn"},
+                    ArrowCase{"UpFromDailyToExit", "DailyBtn", Qt::Key_Up, "ExitBtn"},
+                    ArrowCase{"LeftFromStatisticsToDaily", "StatsBtn", Qt::Key_Left, "DailyBtn"},
+                    ArrowCase{"RightFromDailyToStatistics", "DailyBtn", Qt::Key_Right, "StatsBtn"},
+                    ArrowCase{"LeftOfDailyStays", "DailyBtn", Qt::Key_Left, "DailyBtn"},
+                    ArrowCase{"DownFromDailyStays", "DailyBtn", Qt::Key_Down, "DailyBtn"}),
     caseName);
 
 TEST_F(MenuTest, RankingAboutAndTheLogo)

@@ -149,6 +149,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::optional<QString> fileAddress =
         ReadIni(path, Settings::kSection, QStringLiteral("RankingServer"), QString());
     const bool addressWritten = !fileAddress || fileAddress->trimmed() != written.rankingServer;
+    // The random order's source likewise: kept, cleared, a built-in course or a library file.
+    const QStringList sources{before.randomSource, QString(), QStringLiteral("apply"),
+                              QStringLiteral("かな行01.txt")};
+    written.randomSource = sources.at(draw.index(sources.size()));
+    const std::optional<QString> fileSource =
+        ReadIni(path, Settings::kSection, QStringLiteral("RandomSource"), QString());
+    const bool sourceWritten = !fileSource || fileSource->trimmed() != written.randomSource;
     // The switches added after the prescribed keys: each is written only when the file does
     // not already read as the new value (its default where the key is missing).
     struct Switch {
@@ -156,11 +163,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         qint16 Globals::*field;
         const char *fallback;
     };
-    static const std::array<Switch, 4> switches{{
+    static const std::array<Switch, 5> switches{{
         {"ImeSpellings", &Globals::imeSpellings, "0"},
         {"PlayInfo", &Globals::playInfo, "1"},
         {"KanaLine", &Globals::kanaLine, "1"},
         {"Ghost", &Globals::ghost, "1"},
+        {"RandomCount", &Globals::randomCount, "15"},
     }};
     std::map<QByteArray, QByteArray> switchLines;
     for (const Switch &item : switches) {
@@ -200,6 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(after.lngApplyHiScore == written.lngApplyHiScore);
     FUZZ_CHECK(after.lngManiaHiScore == written.lngManiaHiScore);
     FUZZ_CHECK(after.rankingServer == written.rankingServer);
+    FUZZ_CHECK(after.randomSource == written.randomSource);
     for (const Switch &item : switches)
         FUZZ_CHECK(after.*item.field == written.*item.field);
 
@@ -226,6 +235,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const std::optional<QByteArray> addressBytes = ShiftJis::encode(written.rankingServer);
         FUZZ_CHECK(addressBytes);
         writtenLines["RankingServer"] = "RankingServer=" + *addressBytes;
+    }
+    if (sourceWritten) {
+        const std::optional<QByteArray> sourceBytes = ShiftJis::encode(written.randomSource);
+        FUZZ_CHECK(sourceBytes);
+        writtenLines["RandomSource"] = "RandomSource=" + *sourceBytes;
     }
     writtenLines.insert(switchLines.begin(), switchLines.end());
 

@@ -148,6 +148,8 @@ TEST_F(MenuStatisticsTest, OpensByMouseAndKeyboard)
     EXPECT_EQ(QApplication::focusWidget(), widget("ExitBtn"));
     QTest::keyClick(widget("ExitBtn"), Qt::Key_Tab);
     QTest::keyClick(widget("StatsBtn"), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), widget("DailyBtn")); // the daily-play button beside it
+    QTest::keyClick(widget("DailyBtn"), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), widget("NormalBtn")); // round again
     widget("StatsBtn")->setFocus();
     QTest::keyClick(widget("StatsBtn"), Qt::Key_Escape);

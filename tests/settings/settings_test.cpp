@@ -620,4 +620,65 @@ TEST_F(SettingsTest, PersonalBestGoesToItsCoursesKey)
     EXPECT_EQ(Settings::personalBestKey(QStringLiteral("Normal")), std::nullopt);
 }
 
+
+// The random order of the daily-play dialog: its source and count are read with their
+// defaults, and written only when the file does not already read as them.
+struct RandomOrderCase
+{
+    const char *name;
+    const char *file;   // UTF-8, stored as Shift-JIS
+    const char *source; // what the player chose
+    qint16 count;
+    const char *after;  // the file after the save, UTF-8
+};
+
+class RandomOrderSave : public SettingsTest, public testing::WithParamInterface<RandomOrderCase>
+{
+};
+
+TEST_P(RandomOrderSave, WritesOnlyWhatDiffersAndReadsItBack)
+{
+    const RandomOrderCase &c = GetParam();
+    putText(c.file);
+    g.randomSource = QString::fromUtf8(c.source);
+    g.randomCount = c.count;
+    ASSERT_TRUE(Settings::saveRandomOrder(g));
+    EXPECT_EQ(bytes(), ShiftJis::encode(QString::fromUtf8(c.after)).value());
+    Globals read;
+    read.strIniPath = path;
+    Settings::load(read, [](const QString &) {});
+    EXPECT_EQ(read.randomSource, g.randomSource);
+    EXPECT_EQ(read.randomCount, g.randomCount);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, RandomOrderSave,
+    testing::Values(
+        RandomOrderCase{"DefaultsKeepAFileWithoutTheKeys", "[Setting]\r\nzi=1\r\n", "", 15, "[Setting]\r\nzi=1\r\n"},
+        RandomOrderCase{"CountAdded", "[Setting]\r\nzi=1\r\n", "", 30, "[Setting]\r\nzi=1\r\nRandomCount=30\r\n"},
+        RandomOrderCase{"LibraryFileAdded", "[Setting]\r\n", "かな行.txt", 15,
+                        "[Setting]\r\nRandomSource=かな行.txt\r\n"},
+        RandomOrderCase{"BothReplaced", "[Setting]\r\nRandomSource=apply\r\nRandomCount=5\r\n", "mania", 40,
+                        "[Setting]\r\nRandomSource=mania\r\nRandomCount=40\r\n"},
+        RandomOrderCase{"BackToTheDefaultsWritten", "[Setting]\r\nRandomSource=apply\r\nRandomCount=5\r\n", "", 15,
+                        "[Setting]\r\nRandomSource=\r\nRandomCount=15\r\n"},
+        RandomOrderCase{"SameValuesKeepTheirBytes", "[Setting]\r\nRandomSource= apply \r\nRandomCount=30\r\n",
+                        "apply", 30, "[Setting]\r\nRandomSource= apply \r\nRandomCount=30\r\n"},
+        // As the switches: a number is kept only as the text the save would write.
+        RandomOrderCase{"SpacedCountWrittenPlain", "[Setting]\r\nRandomCount= 30\r\n", "", 30,
+                        "[Setting]\r\nRandomCount=30\r\n"}),
+    caseName);
+
+TEST_F(SettingsTest, RandomOrderDefaultsAndAnUnreadableCountKeepsTheLast)
+{
+    Settings::load(g);
+    EXPECT_EQ(g.randomSource, QString());
+    EXPECT_EQ(g.randomCount, 15);
+    putText("[Setting]\r\nRandomCount=many\r\nRandomSource=short.txt\r\n");
+    g.randomCount = 20;
+    Settings::load(g, [](const QString &) {});
+    EXPECT_EQ(g.randomCount, 20);
+    EXPECT_EQ(g.randomSource, QStringLiteral("short.txt"));
+}
+
 } // namespace
