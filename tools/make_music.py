@@ -147,7 +147,7 @@ SECTIONS = [
             "-",
         ],
         "comp": "long", "bass": "walk", "drums": "ride", "pad": True, "arp": False,
-        "strings": False, "dynamics": 0.92,
+        "strings": False, "dynamics": 0.88,
     },
     {
         "name": "Chorus",
@@ -161,7 +161,7 @@ SECTIONS = [
         "chords": ["G", "A", "F#m", "Bm", "G", "A", "Em7", "A7"],
         "melody": None,
         "comp": "pop", "bass": "drive", "drums": "groove", "pad": False, "arp": True,
-        "strings": True, "dynamics": 1.08,
+        "strings": True, "dynamics": 1.0,
     },
     {
         "name": "Verse 2",
@@ -236,6 +236,8 @@ CRASH_SECTIONS = {"Verse", "Chorus", "Interlude", "Chorus 2", "Outro"}
 # Key signatures: sharps (negative: flats) of the major keys used.
 KEY_SHARPS = {"D": 2, "E": 4}
 HOME_KEY = "D"
+# The expression the last chord fades to by the end of the piece.
+FADE_TO = 40
 
 # Rhythms: (start beat, length in beats) within a bar.
 COMP_RHYTHMS = {
@@ -261,13 +263,13 @@ TOM_LOW, TOM_MID, TOM_HIGH = 45, 47, 50
 CH_MELODY, CH_COMP, CH_PAD, CH_BASS, CH_ARP, CH_STRINGS, CH_DRUMS = 0, 1, 2, 3, 4, 5, 9
 TRACK_SETUP = [
     # name, channel, program, volume (CC7), pan (CC10), reverb (CC91), chorus (CC93)
-    ("Melody",   CH_MELODY,  73, 110, 64, 50, 10),
-    ("Chords",   CH_COMP,     4, 105, 44, 40, 20),
+    ("Melody",   CH_MELODY,  73, 114, 64, 50, 10),
+    ("Chords",   CH_COMP,     4, 98, 44, 40, 20),
     ("Pad",      CH_PAD,     89, 123, 84, 60, 30),
     ("Bass",     CH_BASS,    33, 64, 64, 10, 0),
-    ("Arpeggio", CH_ARP,     11, 123, 90, 50, 10),
+    ("Arpeggio", CH_ARP,     11, 127, 90, 50, 10),
     ("Strings",  CH_STRINGS, 48, 47, 30, 60, 20),
-    ("Drums",    CH_DRUMS,    0, 74, 64, 30, 0),
+    ("Drums",    CH_DRUMS,    0, 66, 64, 30, 0),
 ]
 
 # ---------------------------------------------------------------------------
@@ -524,17 +526,32 @@ def conductor_track(markers, keys, end_tick):
     return track_chunk(events, end_tick)
 
 
+def fade_out(channel, end_tick):
+    """Expression (CC11) falling from full to FADE_TO over the last bar after its
+    first beat, in steps of a 32nd note: the held last chord dies away, so what
+    still rings when the game stops the piece and starts it again is soft."""
+    start, step = end_tick - BAR + PPQ, PPQ // 8
+    events = []
+    for tick in range(start, end_tick, step):
+        value = round(127 - (127 - FADE_TO) * (tick - start + step) / (end_tick - start))
+        events.append((tick, 0, bytes([0xB0 | channel, 11, value])))
+    return events
+
+
 def instrument_track(name, channel, program, volume, pan, reverb, chorus, notes, end_tick):
     events = [
         (0, 0, meta(0x03, name.encode("ascii"))),
         (0, 0, bytes([0xC0 | channel, program])),
         (0, 0, bytes([0xB0 | channel, 7, volume])),
+        (0, 0, bytes([0xB0 | channel, 11, 127])),
         (0, 0, bytes([0xB0 | channel, 10, pan])),
         (0, 0, bytes([0xB0 | channel, 91, reverb])),
         (0, 0, bytes([0xB0 | channel, 93, chorus])),
     ]
     if channel == CH_DRUMS:
         events.pop(1)       # the drum channel keeps the standard kit
+    else:
+        events += fade_out(channel, end_tick)
     for start, length, ch, key, velocity in notes:
         if start + length > end_tick:
             raise ValueError(f"{name}: note {key} at tick {start} runs past the end")

@@ -24,8 +24,9 @@ and from the rendering the A-weighted level of every section (the breakdown
 against the main sections), the overall level against the piece this one
 replaced, the spread of the level over 4-second windows, the headroom left when
 either key sound plays 8 times a second over the music as the game mixes them,
-and the peak of the first 100 ms against the piece's, which is what the player
-hears when the loop starts again.
+what still rings on after the last note (the game cuts it off when it starts
+the piece again), and the peak of the first 100 ms against the piece's, which
+is what the player hears when the loop starts again.
 """
 import struct
 import subprocess
@@ -48,13 +49,14 @@ GAIN = 0.5  # the game's synth.gain
 # The A-weighted level of the 72-bar piece that the present one replaced, measured
 # by this script; the present one is to be 4 dB louder.
 PREVIOUS_MUSIC_DBA = -33.1
-LEVEL_RISE_DB = (3.5, 5.0)
+LEVEL_RISE_DB = (3.5, 4.5)
 BREAKDOWN_DROP_DB = 6.0     # under the quietest main section
 HEADROOM_DB = 3.0           # under full scale, with key sounds at 8 a second
 KEYS_PER_SECOND = 8
 RESTART_MS = 100
 RESTART_DROP_DB = 6.0       # the first 100 ms under the piece's peak
 WINDOW_SECONDS = 4
+TAIL_DROP_DB = 20.0         # what still rings when the loop starts again
 
 
 def db(x):
@@ -304,6 +306,11 @@ def music_checks(midi, music, effects):
                     -db(worst) >= HEADROOM_DB))
 
     peak = np.abs(music).max()
+    end = int(piece.length_seconds() * RATE)
+    tail = np.abs(music[end:end + RATE]).max() if len(music) > end else 0.0
+    results.append(("tail", f"what rings on in the second after the last note peaks at {db(tail):.1f} dBFS,"
+                            f" {db(peak) - db(tail):.1f} dB under the piece's peak, wanted {TAIL_DROP_DB:.0f}"
+                            " (the game's restart cuts it off)", db(peak) - db(tail) >= TAIL_DROP_DB))
     start_peak = np.abs(music[:RATE * RESTART_MS // 1000]).max()
     drop = db(peak) - db(start_peak)
     results.append(("restart", f"first {RESTART_MS} ms peak at {db(start_peak):.1f} dBFS, {drop:.1f} dB"
