@@ -201,7 +201,9 @@ bench-trainer: build
 	$(BUILD_DIR)/benchmarks/history/sorakey_trainer_bench --fewest 41
 
 # Loudness (also A-weighted) and peaks of the music and the key sounds as the player hears
-# them, the accept sound's pitch and the share of the miss sound's energy in 1-3 kHz.
+# them, the accept sound's pitch and the share of the miss sound's energy in 1-3 kHz; then
+# the music's targets (length, sections, key lift, the lead's rests, level, headroom under
+# the key sounds, the ending and the restart), failing when one is missed.
 measure-audio:
 	@$(MAKE) --no-print-directory deps PACKAGES="fluidsynth timgm6mb-soundfont python3-numpy"
 	/usr/bin/python3 tools/measure_audio.py

@@ -16,6 +16,17 @@ other, the pitch of pa.wav (Hz, and the note with cents) and the share of
 bu.wav's energy between 1 and 3 kHz (tools/soundmeasure.py, which the key
 sounds' test uses too); and the peak of the mix when keys are typed at 6 a
 second, each effect cutting off the one before as in the game.
+
+Then it checks the music against its targets and exits with 1 when one fails:
+the form from the file (tools/musicshape.py: length, key lift, the lead's rests,
+how often the opening motif comes back in a five-minute run, the final chord),
+and from the rendering the A-weighted level of every section (the breakdown
+against the main sections), the overall level against the piece this one
+replaced, the spread of the level over 4-second windows, the headroom left when
+either key sound plays 8 times a second over the music as the game mixes them,
+what still rings on after the last note (the game cuts it off when it starts
+the piece again), and the peak of the first 100 ms against the piece's, which
+is what the player hears when the loop starts again.
 """
 import struct
 import subprocess
@@ -27,12 +38,25 @@ from pathlib import Path
 import numpy as np
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+import musicshape  # noqa: E402
 import soundmeasure as sm  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
 SOUNDFONT = "/usr/share/sounds/sf2/TimGM6mb.sf2"
 RATE = 44100
 GAIN = 0.5  # the game's synth.gain
+
+# The A-weighted level of the 72-bar piece that the present one replaced, measured
+# by this script; the present one is to be 4 dB louder.
+PREVIOUS_MUSIC_DBA = -33.1
+LEVEL_RISE_DB = (3.5, 4.5)
+BREAKDOWN_DROP_DB = 6.0     # under the quietest main section
+HEADROOM_DB = 3.0           # under full scale, with key sounds at 8 a second
+KEYS_PER_SECOND = 8
+RESTART_MS = 100
+RESTART_DROP_DB = 6.0       # the first 100 ms under the piece's peak
+WINDOW_SECONDS = 4
+TAIL_DROP_DB = 20.0         # what still rings when the loop starts again
 
 
 def db(x):
@@ -216,6 +240,85 @@ def mix_peak(music, effect, keys_per_second):
     return np.abs(left).max(), mono
 
 
+def game_mix_peak(music, effect, keys_per_second, offset_s=0.0):
+    """The peak of the music with a key sound every 1/keys_per_second s from offset_s
+    on, both channels, as the game's mixer adds the effect (mono, full volume) on top
+    of the music; each start cuts off the sound before."""
+    mixed = music.copy()
+    step = RATE / keys_per_second
+    start = offset_s * RATE
+    while start + step < len(mixed):
+        at = int(start)
+        piece = effect[:int(step)]
+        mixed[at:at + len(piece)] += piece[:, None]
+        start += step
+    return float(np.abs(mixed).max())
+
+
+def window_levels(music, seconds):
+    size = int(seconds * RATE)
+    return [a_weighted_db(music[i:i + size]) for i in range(0, len(music) - size + 1, size)]
+
+
+def music_checks(midi, music, effects):
+    """(name, figure as text, passed) of every target of the music, printed as they come."""
+    piece = musicshape.Piece.read(midi)
+    results = list(musicshape.checks(piece))
+
+    levels = []
+    print("  section        A-weighted")
+    for name, start, end in piece.sections():
+        part = music[int(piece.seconds_at(start) * RATE):int(piece.seconds_at(end) * RATE)]
+        levels.append((name, a_weighted_db(part)))
+        print(f"  {name:12} {levels[-1][1]:6.1f} dB(A)")
+    main_names = {name for name, _, _ in musicshape.main_sections(piece)}
+    main_levels = [level for name, level in levels if name in main_names]
+    breakdowns = [level for name, level in levels if name.startswith("Breakdown")]
+    if main_levels and breakdowns:
+        drop = min(main_levels) - max(breakdowns)
+        results.append(("breakdown", f"{drop:.1f} dB(A) under the quietest main section"
+                                     f" ({min(main_levels):.1f}; loudest {max(main_levels):.1f}),"
+                                     f" wanted {BREAKDOWN_DROP_DB:.0f}", drop >= BREAKDOWN_DROP_DB))
+    else:
+        results.append(("breakdown", "no breakdown or no main section marked", False))
+
+    overall = a_weighted_db(music)
+    rise = overall - PREVIOUS_MUSIC_DBA
+    results.append(("level", f"{overall:.1f} dB(A), {rise:+.1f} dB against the previous piece's"
+                             f" {PREVIOUS_MUSIC_DBA:.1f}, wanted +{LEVEL_RISE_DB[0]}..+{LEVEL_RISE_DB[1]}",
+                    LEVEL_RISE_DB[0] <= rise <= LEVEL_RISE_DB[1]))
+
+    windows = window_levels(music[:int(piece.length_seconds() * RATE)], WINDOW_SECONDS)
+    spread = np.percentile(windows, 90) - np.percentile(windows, 10)
+    print(f"  {WINDOW_SECONDS} s windows: {min(windows):.1f} to {max(windows):.1f} dB(A),"
+          f" 10th to 90th percentile {spread:.1f} dB")
+
+    worst = 0.0
+    for name in ("pa", "bu"):
+        effect = read_wav(effects / f"{name}.wav")[:, 0]
+        peaks = [game_mix_peak(music, effect, KEYS_PER_SECOND, offset / 1000)
+                 for offset in range(0, 1000 // KEYS_PER_SECOND, 5)]
+        print(f"  music + {name} at {KEYS_PER_SECOND} keys a second: peak {db(max(peaks)):.1f} dBFS"
+              f" (the worst of {len(peaks)} offsets of the keys)")
+        worst = max(worst, max(peaks))
+    results.append(("headroom", f"{-db(worst):.1f} dB under full scale with key sounds at"
+                                f" {KEYS_PER_SECOND} a second, wanted {HEADROOM_DB:.0f}",
+                    -db(worst) >= HEADROOM_DB))
+
+    peak = np.abs(music).max()
+    end = int(piece.length_seconds() * RATE)
+    tail = np.abs(music[end:end + RATE]).max() if len(music) > end else 0.0
+    results.append(("tail", f"what rings on in the second after the last note peaks at {db(tail):.1f} dBFS,"
+                            f" {db(peak) - db(tail):.1f} dB under the piece's peak, wanted {TAIL_DROP_DB:.0f}"
+                            " (the game's restart cuts it off)", db(peak) - db(tail) >= TAIL_DROP_DB))
+    start_peak = np.abs(music[:RATE * RESTART_MS // 1000]).max()
+    drop = db(peak) - db(start_peak)
+    results.append(("restart", f"first {RESTART_MS} ms peak at {db(start_peak):.1f} dBFS, {drop:.1f} dB"
+                               f" under the piece's {db(peak):.1f}, wanted {RESTART_DROP_DB:.0f}",
+                    drop >= RESTART_DROP_DB))
+    return results
+
+
 def main(argv):
     midi = Path(argv[0]) if argv else ROOT / "data" / "5thSunshine.mid"
     effects = Path(argv[1]) if len(argv) > 1 else ROOT / "data"
@@ -227,6 +330,15 @@ def main(argv):
     for name, effect in [("pa", pa), ("bu", bu)]:
         peak, _ = mix_peak(music, effect, 6)
         print(f"music + {name} at 6 keys a second: peak {peak:.2f} of full scale ({db(peak):.1f} dBFS)")
+    print("music targets:")
+    results = music_checks(midi, music, effects)
+    for name, text, passed in results:
+        print(f"  {'ok  ' if passed else 'FAIL'} {name}: {text}")
+    failed = [name for name, _, passed in results if not passed]
+    if failed:
+        print(f"failed: {', '.join(failed)}")
+        return 1
+    return 0
 
 
 def loudness(music, effects):
@@ -246,4 +358,4 @@ def loudness(music, effects):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1:])
+    sys.exit(main(sys.argv[1:]))
