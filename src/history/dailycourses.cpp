@@ -27,7 +27,7 @@ DailyCourses::DailyCourses(GameFiles files)
 
 QString DailyCourses::libraryFolder() const
 {
-    return m_files.programFolder() + QStringLiteral("/data/practice");
+    return m_files.practiceLibrary();
 }
 
 QList<DailyCourses::Source> DailyCourses::sources() const
