@@ -5,31 +5,49 @@
 #include "play/respelling.h"
 #include "casename.h"
 
+#include <QDir>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
 
 const GameFiles kFiles{QStringLiteral(SORAKEY_SOURCE_DATA_DIR "/..")};
 
+// A built-in course, or a file of the practice library (played as course "file"), named
+// for the test by its place in the library.
 struct Course
 {
-    const char *name;
+    std::string name;
+    QString practiceFile;
+
+    bool isPractice() const { return !practiceFile.isEmpty(); }
 };
+
+std::vector<Course> practiceLibrary()
+{
+    std::vector<Course> files;
+    const QDir folder(QStringLiteral(SORAKEY_SOURCE_DATA_DIR "/practice"));
+    const QStringList names = folder.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
+    for (const QString &name : names)
+        files.push_back(Course{"practice" + std::to_string(files.size() + 1), folder.filePath(name)});
+    return files;
+}
 
 class ShippedCourse : public testing::TestWithParam<Course>
 {
 protected:
     void SetUp() override
     {
-        g.strCourse = QString::fromLatin1(GetParam().name);
+        const Course &course = GetParam();
+        g.strCourse = course.isPractice() ? QStringLiteral("file") : QString::fromStdString(course.name);
         const LoadResult result =
-            FileLoad(list, kFiles.builtInCourse(g.strCourse));
+            FileLoad(list, course.isPractice() ? course.practiceFile : kFiles.builtInCourse(g.strCourse));
         ASSERT_TRUE(result.ok()) << result.message.toStdString();
         ASSERT_EQ(list.strQuestion[list.intQuestionCount - 1][0], kEndMarker);
         sentences = list.intQuestionCount - 1;
@@ -77,15 +95,19 @@ protected:
     QStringList fileRomaji;
 };
 
-TEST_P(ShippedCourse, PassesTheBuiltInFileCheck)
+TEST_P(ShippedCourse, PassesTheMenusCheck)
 {
-    EXPECT_TRUE(FileCheck(kFiles, g.strCourse).passed);
+    // The library is played as the player's own file: the menu's check of such a file.
+    if (GetParam().isPractice())
+        EXPECT_TRUE(checkQuestionFile(GetParam().practiceFile).ok());
+    else
+        EXPECT_TRUE(FileCheck(kFiles, g.strCourse).passed);
 }
 
 TEST_P(ShippedCourse, HoldsEnoughTypeableSentences)
 {
-    EXPECT_GE(sentences, 25);
-    EXPECT_LE(sentences, 40);
+    EXPECT_GE(sentences, GetParam().isPractice() ? 10 : 25);
+    EXPECT_LE(sentences, GetParam().isPractice() ? 512 : 40);
     for (int row = 0; row < sentences; ++row) {
         EXPECT_FALSE(list.strQuestion[row][0].isEmpty()) << "row " << row;
         const QString &romaji = fileRomaji.at(row);
@@ -158,6 +180,9 @@ TEST_P(ShippedCourse, InputMethodSpellingsTypeEveryGuide)
                   0);
     }
 
+    // The library's early kana rows hold none of the kana that these keys spell otherwise.
+    if (GetParam().isPractice())
+        return;
     g.intInputView = 0;
     int differing = 0;
     for (int row = 0; row < sentences; ++row)
@@ -227,8 +252,9 @@ TEST_P(ShippedCourse, EveryRespellingKeepsTheKanaOfEveryGuide)
 }
 
 INSTANTIATE_TEST_SUITE_P(Data, ShippedCourse,
-                         testing::Values(Course{"normal"}, Course{"special"}, Course{"apply"}, Course{"mania"}),
+                         testing::Values(Course{"normal", {}}, Course{"special", {}}, Course{"apply", {}}, Course{"mania", {}}),
                          caseName);
+INSTANTIATE_TEST_SUITE_P(Practice, ShippedCourse, testing::ValuesIn(practiceLibrary()), caseName);
 
 // Each spelling choice of the settings has guides to act on in the courses the game
 // respells: turning any one of them from its first value to another changes the guide of
