@@ -34,11 +34,19 @@ The content rules checked before anything is written (and by --check):
   courses' mean key counts in the order apply < normal < special < mania;
 - every spelling group of the settings dialog (じ ち つ し ふ しゃ じゃ ちゃ ぁ)
   in at least MIN_GROUP_SENTENCES sentences of every course;
+- every unit of the syllable table (syllable_table) in at least
+  MIN_UNIT_SENTENCES sentences of the four courses together; --check prints
+  the table with the number of sentences holding each unit;
+- apply is the easy course: a mean of EASY_MEAN_KEYS keys, and its first
+  EASY_START sentences short and free of ゃゅょ, っ and ん typed nn;
+- variety: no theme word (THEME_NOUN_KINDS) in more than MAX_THEME_SENTENCES
+  sentences of a course, clock times in at most MAX_CLOCK_SENTENCES;
 - mania needs Shift and Space and uses each of MANIA_SYMBOLS;
 - example data is safe: no phone numbers, only reserved example domains, and
   every dated weekday agrees with its date.
 """
 import datetime
+import functools
 import itertools
 import re
 import shutil
@@ -62,7 +70,7 @@ TARGETS = {
     "mania": 0xEE70D6B8,
 }
 SENTENCES_PER_COURSE = 40
-# Easiest first: the menu calls apply the easier proverbs and mania the hardest.
+# Easiest first: apply is the short everyday phrases, mania the hardest.
 DIFFICULTY_ORDER = ["apply", "normal", "special", "mania"]
 
 # Courses whose guide the game respells to the player's spellings.
@@ -106,8 +114,8 @@ SPELLING_GROUPS = {
     "ちゃ": {"tya", "tyu", "tyo"}, "ぁ": {"la", "li", "lu", "le", "lo"},
 }
 MIN_GROUP_SENTENCES = 3
-# Proverbs hold no small vowel kana (ァィゥェォ): the two proverb courses are
-# not asked for them; special and mania cover that group.
+# Proverbs and short everyday phrases hold no small vowel kana (ァィゥェォ):
+# normal and apply are not asked for them; special and mania cover that group.
 GROUPS_NOT_ASKED = {"normal": {"ぁ"}, "apply": {"ぁ"}}
 
 MANIA_SYMBOLS = "_{}[]<>|~"
@@ -535,6 +543,7 @@ def check_safe(record, sentence, errors):
         errors.append(f"{record.where}: a weekday needs a date with its year")
 
 
+@functools.cache
 def syllable_table():
     """The units to cover, romaji -> kana, in the order of tools/romaji.py."""
     table = {}
@@ -558,7 +567,7 @@ def syllables_in(units):
     for a, b in zip(units, units[1:]):
         if is_doubling(a):
             found.add(a + b)
-    return found
+    return found & syllable_table().keys()
 
 
 def coverage(unit_lists):
@@ -566,7 +575,7 @@ def coverage(unit_lists):
     table = syllable_table()
     counts = dict.fromkeys(table, 0)
     for units in unit_lists:
-        for u in syllables_in(units) & table.keys():
+        for u in syllables_in(units):
             counts[u] += 1
     return counts
 
