@@ -425,17 +425,31 @@ def key_count(romaji):
     return len(romaji) + sum(c in SHIFTED for c in romaji)
 
 
+def doubles(letter, syllable):
+    """Whether letter before syllable is read as っ: the syllable's own first
+    letter doubled, or t before ch (matcha)."""
+    return syllable[:1] == letter or (letter == "t" and syllable.startswith("ch"))
+
+
 def check_respelling(record, segments, errors):
     """Under every spelling setting, respelling the whole guide must give what
     respelling each kana on its own gives, with the ASCII text unchanged: no
-    replacement may reach across a kana border or into ASCII text."""
+    replacement may reach across a kana border or into ASCII text. And every っ
+    must still double the consonant after it: the respelling leaves っ's letter
+    as it is, so っちゃ (ttya) turns into a lone t before cya."""
     for values in ALL_SETTINGS:
         whole = respell(record.romaji, values)
-        apart = "".join(s if isinstance(s, str) else respell(s[1], values) for s in segments)
-        if whole != apart:
+        apart = [s if isinstance(s, str) else ("kana", respell(s[1], values)) for s in segments]
+        if whole != joined(apart):
             errors.append(f"{record.where}: the respelling {values} turns {record.romaji} "
-                          f"into {whole}, not {apart}")
+                          f"into {whole}, not {joined(apart)}")
             return
+        for a, b in zip(apart, apart[1:]):
+            if not isinstance(a, str) and not isinstance(b, str) and is_doubling(a[1]) \
+                    and not doubles(a[1], b[1]):
+                errors.append(f"{record.where}: the respelling {values} turns {record.romaji} "
+                              f"into {whole}, where {a[1]}{b[1]} no longer reads as っ")
+                return
 
 
 def check_course(course, records, sides, errors):

@@ -61,6 +61,19 @@ class RespellingTest(unittest.TestCase):
         segments = [("kana", u) for u in units]
         self.assertEqual(self.check("x。", "".join(units), segments), [])
 
+    def test_small_tu_must_double_the_respelled_consonant(self):
+        cases = [
+            # reading, broken: ttya becomes tcya under the cya setting
+            ("マッチャ", True), ("シュッチョウ", True), ("ハッチュウ", True),
+            ("マッチ", False),  # tchi, as matcha is typed
+            ("キップ", False), ("ザッシ", False), ("ミッツ", False),
+        ]
+        for reading, broken in cases:
+            with self.subTest(reading=reading):
+                units = romaji.romaji_units(reading)
+                errors = self.check("x。", "".join(units), [("kana", u) for u in units])
+                self.assertEqual(bool(errors), broken, errors)
+
 
     def test_the_sya_setting_is_the_last_step(self):
         # Every setting at its second value: "syufu" becomes "syuhu", then "shuhu".
