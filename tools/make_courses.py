@@ -42,6 +42,7 @@ The content rules checked before anything is written (and by --check):
 - variety: no theme word (THEME_NOUN_KINDS) in more than MAX_THEME_SENTENCES
   sentences of a course, clock times in at most MAX_CLOCK_SENTENCES;
 - mania needs Shift and Space and uses each of MANIA_SYMBOLS;
+- no guide longer than MAX_GUIDE_CHARS in the longest spellings;
 - example data is safe: no phone numbers, only reserved example domains, and
   every dated weekday agrees with its date.
 """
@@ -119,6 +120,10 @@ MIN_GROUP_SENTENCES = 3
 GROUPS_NOT_ASKED = {"normal": {"ぁ"}, "apply": {"ぁ"}}
 
 MANIA_SYMBOLS = "_{}[]<>|~"
+# The play screen shows a guide on one line at its full size up to about this
+# many characters, in the longest spellings a player may choose (chi, tsu, shi).
+MAX_GUIDE_CHARS = 42
+LONGEST_SPELLINGS = [("ti", "chi"), ("tu", "tsu"), ("si", "shi")]
 # Keys typed with Shift on a Japanese keyboard.
 SHIFTED = set("ABCDEFGHIJKLMNOPQRSTUVWXYZ!\"#$%&'()=~|`{+*}<>?_")
 
@@ -502,6 +507,14 @@ def check_course(course, records, sides, errors):
         if missing:
             errors.append(f"{r.where}: symbols {missing} are not typed")
         check_safe(r, sentence, errors)
+
+    for r in records:
+        longest = r.romaji
+        for short, long in LONGEST_SPELLINGS:
+            longest = longest.replace(short, long)
+        if len(longest) > MAX_GUIDE_CHARS:
+            errors.append(f"{r.where}: the guide {longest} takes {len(longest)} characters, "
+                          f"more than the {MAX_GUIDE_CHARS} that fit on the play screen")
 
     keys = [key_count(r.romaji) for r in records]
     for a, b, ka, kb in zip(records, records[1:], keys, keys[1:]):
