@@ -457,6 +457,16 @@ def check_respelling(record, segments, errors):
                 return
 
 
+def check_guide_width(record, errors):
+    """The guide in the longest spellings a player may choose must fit on one line."""
+    longest = record.romaji
+    for short, long in LONGEST_SPELLINGS:
+        longest = longest.replace(short, long)
+    if len(longest) > MAX_GUIDE_CHARS:
+        errors.append(f"{record.where}: the guide {longest} takes {len(longest)} characters, "
+                      f"more than the {MAX_GUIDE_CHARS} that fit on the play screen")
+
+
 def check_course(course, records, sides, errors):
     """Check one course's records with their chosen sides; return its statistics."""
     sentences = [r.render(s) for r, s in zip(records, sides)]
@@ -509,12 +519,7 @@ def check_course(course, records, sides, errors):
         check_safe(r, sentence, errors)
 
     for r in records:
-        longest = r.romaji
-        for short, long in LONGEST_SPELLINGS:
-            longest = longest.replace(short, long)
-        if len(longest) > MAX_GUIDE_CHARS:
-            errors.append(f"{r.where}: the guide {longest} takes {len(longest)} characters, "
-                          f"more than the {MAX_GUIDE_CHARS} that fit on the play screen")
+        check_guide_width(r, errors)
 
     keys = [key_count(r.romaji) for r in records]
     for a, b, ka, kb in zip(records, records[1:], keys, keys[1:]):

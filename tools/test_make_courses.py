@@ -271,6 +271,22 @@ class VarietyTest(unittest.TestCase):
         self.assertIn("clock times in 4 sentences", errors[0])
 
 
+class GuideWidthTest(unittest.TestCase):
+    def test_guides_are_measured_in_their_longest_spellings(self):
+        cases = [
+            ("a" * 42, False), ("a" * 43, True),
+            ("si" * 14, False),  # shi: 42 characters
+            ("ti" * 14 + "a", True),  # chi: 43
+            ("tu" * 14 + "a", True),  # tsu: 43
+            ("zi" * 21, False),  # zi is not lengthened
+        ]
+        for guide, too_long in cases:
+            with self.subTest(guide=guide):
+                errors = []
+                mc.check_guide_width(mc.Record("mania", 1, "x。", guide), errors)
+                self.assertEqual(bool(errors), too_long, errors)
+
+
 class KeyOrderTest(unittest.TestCase):
     def test_shifted_keys_count_twice(self):
         self.assertEqual(mc.key_count("abc"), 3)
