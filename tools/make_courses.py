@@ -34,11 +34,20 @@ The content rules checked before anything is written (and by --check):
   courses' mean key counts in the order apply < normal < special < mania;
 - every spelling group of the settings dialog (じ ち つ し ふ しゃ じゃ ちゃ ぁ)
   in at least MIN_GROUP_SENTENCES sentences of every course;
+- every unit of the syllable table (syllable_table) in at least
+  MIN_UNIT_SENTENCES sentences of the four courses together; --check prints
+  the table with the number of sentences holding each unit;
+- apply is the easy course: a mean of EASY_MEAN_KEYS keys, and its first
+  EASY_START sentences short and free of ゃゅょ, っ and ん typed nn;
+- variety: no theme word (THEME_NOUN_KINDS) in more than MAX_THEME_SENTENCES
+  sentences of a course, clock times in at most MAX_CLOCK_SENTENCES;
 - mania needs Shift and Space and uses each of MANIA_SYMBOLS;
+- no guide longer than MAX_GUIDE_CHARS in the longest spellings;
 - example data is safe: no phone numbers, only reserved example domains, and
   every dated weekday agrees with its date.
 """
 import datetime
+import functools
 import itertools
 import re
 import shutil
@@ -62,7 +71,7 @@ TARGETS = {
     "mania": 0xEE70D6B8,
 }
 SENTENCES_PER_COURSE = 40
-# Easiest first: the menu calls apply the easier proverbs and mania the hardest.
+# Easiest first: apply is the short everyday phrases, mania the hardest.
 DIFFICULTY_ORDER = ["apply", "normal", "special", "mania"]
 
 # Courses whose guide the game respells to the player's spellings.
@@ -106,13 +115,46 @@ SPELLING_GROUPS = {
     "ちゃ": {"tya", "tyu", "tyo"}, "ぁ": {"la", "li", "lu", "le", "lo"},
 }
 MIN_GROUP_SENTENCES = 3
-# Proverbs hold no small vowel kana (ァィゥェォ): the two proverb courses are
-# not asked for them; special and mania cover that group.
+# Proverbs and short everyday phrases hold no small vowel kana (ァィゥェォ):
+# normal and apply are not asked for them; special and mania cover that group.
 GROUPS_NOT_ASKED = {"normal": {"ぁ"}, "apply": {"ぁ"}}
 
 MANIA_SYMBOLS = "_{}[]<>|~"
+# The play screen shows a guide on one line at its full size up to about this
+# many characters, in the longest spellings a player may choose (chi, tsu, shi).
+MAX_GUIDE_CHARS = 42
+LONGEST_SPELLINGS = [("ti", "chi"), ("tu", "tsu"), ("si", "shi")]
 # Keys typed with Shift on a Japanese keyboard.
 SHIFTED = set("ABCDEFGHIJKLMNOPQRSTUVWXYZ!\"#$%&'()=~|`{+*}<>?_")
+
+# The easy course: short everyday phrases. Its mean key count lies in
+# EASY_MEAN_KEYS, and its first EASY_START sentences take at most
+# EASY_START_MAX_KEYS keys each and hold none of the syllables a beginner
+# trips over: no ゃゅょ pair, no っ and no ん that must be typed nn because a
+# vowel, y or n follows it.
+EASY_COURSE = "apply"
+EASY_MEAN_KEYS = (15.0, 16.0)
+EASY_START = 10
+EASY_START_MAX_KEYS = 12
+
+# The syllable table every player should meet: each kana and kana pair of
+# tools/romaji.py in its course spelling, in at least MIN_UNIT_SENTENCES
+# sentences of the four courses together. Left out: the small kana typed on
+# their own (the ぁ spelling group asks for them), the long-vowel mark and the
+# ぢゃ row, which today's writing hardly uses. Added: っち and the っちゃ row,
+# whose doubled t is a stumbling block of its own.
+UNITS_LEFT_OUT = {"ァ", "ィ", "ゥ", "ェ", "ォ", "ャ", "ュ", "ョ", "ー", "ヂャ", "ヂュ", "ヂョ"}
+DOUBLED_UNITS = ["ッチ", "ッチャ", "ッチュ", "ッチョ"]
+MIN_UNIT_SENTENCES = 2
+
+# Variety within a course: a theme word is a noun MeCab tags as general or
+# proper (名詞,一般 / 名詞,固有名詞) of two or more characters, taken in its
+# base form; none may be in more than MAX_THEME_SENTENCES sentences of a
+# course. Clock times (7:30, 9時) are in at most MAX_CLOCK_SENTENCES.
+THEME_NOUN_KINDS = {"一般", "固有名詞"}
+MAX_THEME_SENTENCES = 2
+MAX_CLOCK_SENTENCES = 3
+CLOCK_TIME = re.compile(r"\d{1,2}:\d{2}|[0-9〇一二三四五六七八九十]+時(?![間代])")
 
 # Phrases MeCab reads wrongly in our sentences, with their right reading. The
 # phrase is replaced by its reading before the analyser sees the sentence.
@@ -142,8 +184,11 @@ READING_FIXES = {
     "の値": "のあたい",
     "空の": "からの",
     "文字化け": "もじばけ",
+    # numbers in kanji whose sounds change where they meet
+    "三百": "さんびゃく",
+    "六百": "ろっぴゃく",
+    "三泊四日": "さんぱくよっか",
     # counters after digits: the digits are typed, the counter as it sounds
-    "3泊4日": "3ぱく4か",
     "3本": "3ぼん",
 }
 
@@ -292,8 +337,8 @@ def chosen_sides(records, flips):
 # Readings
 # ---------------------------------------------------------------------------
 
-def mecab_tokens(sentences):
-    """MeCab's (surface, reading or None, part of speech) tokens for each sentence."""
+def mecab_analysis(sentences):
+    """MeCab's (surface, feature fields) tokens for each sentence."""
     if shutil.which("mecab") is None:
         raise ContentError("mecab is not installed (Debian packages mecab, mecab-ipadic-utf8)")
     run = subprocess.run(["mecab"], input="\n".join(sentences) + "\n", capture_output=True,
@@ -305,12 +350,17 @@ def mecab_tokens(sentences):
             current = []
         elif line:
             surface, features = line.split("\t")
-            fields = features.split(",")
-            reading = fields[7] if len(fields) > 7 and fields[7] != "*" else None
-            current.append((surface, reading, fields[0]))
+            current.append((surface, features.split(",")))
     if len(result) != len(sentences):
         raise ContentError("mecab gave an unexpected answer")
     return result
+
+
+def mecab_tokens(sentences):
+    """MeCab's (surface, reading or None, part of speech) tokens for each sentence."""
+    return [[(surface, fields[7] if len(fields) > 7 and fields[7] != "*" else None, fields[0])
+             for surface, fields in tokens]
+            for tokens in mecab_analysis(sentences)]
 
 
 def with_fixes(sentence):
@@ -380,17 +430,41 @@ def key_count(romaji):
     return len(romaji) + sum(c in SHIFTED for c in romaji)
 
 
+def doubles(letter, syllable):
+    """Whether letter before syllable is read as っ: the syllable's own first
+    letter doubled, or t before ch (matcha)."""
+    return syllable[:1] == letter or (letter == "t" and syllable.startswith("ch"))
+
+
 def check_respelling(record, segments, errors):
     """Under every spelling setting, respelling the whole guide must give what
     respelling each kana on its own gives, with the ASCII text unchanged: no
-    replacement may reach across a kana border or into ASCII text."""
+    replacement may reach across a kana border or into ASCII text. And every っ
+    must still double the consonant after it: the respelling leaves っ's letter
+    as it is, so っちゃ (ttya) turns into a lone t before cya."""
     for values in ALL_SETTINGS:
         whole = respell(record.romaji, values)
-        apart = "".join(s if isinstance(s, str) else respell(s[1], values) for s in segments)
-        if whole != apart:
+        apart = [s if isinstance(s, str) else ("kana", respell(s[1], values)) for s in segments]
+        if whole != joined(apart):
             errors.append(f"{record.where}: the respelling {values} turns {record.romaji} "
-                          f"into {whole}, not {apart}")
+                          f"into {whole}, not {joined(apart)}")
             return
+        for a, b in zip(apart, apart[1:]):
+            if not isinstance(a, str) and not isinstance(b, str) and is_doubling(a[1]) \
+                    and not doubles(a[1], b[1]):
+                errors.append(f"{record.where}: the respelling {values} turns {record.romaji} "
+                              f"into {whole}, where {a[1]}{b[1]} no longer reads as っ")
+                return
+
+
+def check_guide_width(record, errors):
+    """The guide in the longest spellings a player may choose must fit on one line."""
+    longest = record.romaji
+    for short, long in LONGEST_SPELLINGS:
+        longest = longest.replace(short, long)
+    if len(longest) > MAX_GUIDE_CHARS:
+        errors.append(f"{record.where}: the guide {longest} takes {len(longest)} characters, "
+                      f"more than the {MAX_GUIDE_CHARS} that fit on the play screen")
 
 
 def check_course(course, records, sides, errors):
@@ -444,6 +518,9 @@ def check_course(course, records, sides, errors):
             errors.append(f"{r.where}: symbols {missing} are not typed")
         check_safe(r, sentence, errors)
 
+    for r in records:
+        check_guide_width(r, errors)
+
     keys = [key_count(r.romaji) for r in records]
     for a, b, ka, kb in zip(records, records[1:], keys, keys[1:]):
         if kb < ka:
@@ -464,7 +541,14 @@ def check_course(course, records, sides, errors):
         for r in records:
             if not any(c in SHIFTED or c == " " for c in r.romaji):
                 errors.append(f"{r.where}: a mania sentence needs Shift or Space")
+    unit_lists = [units_by_record.get(id(r), []) for r in records]
+    if course == EASY_COURSE:
+        check_easy_start(course, records, unit_lists, keys, errors)
+    themes, clocks = check_variety(course, [strip_ending(s) for s in sentences], errors)
     return {
+        "units": unit_lists,
+        "themes": max(themes.values(), default=0),
+        "clocks": clocks,
         "keys": keys,
         "shifted": [sum(c in SHIFTED for c in r.romaji) for r in records],
         "spaces": [r.romaji.count(" ") for r in records],
@@ -491,18 +575,128 @@ def check_safe(record, sentence, errors):
         errors.append(f"{record.where}: a weekday needs a date with its year")
 
 
+@functools.cache
+def syllable_table():
+    """The units to cover, romaji -> kana, in the order of tools/romaji.py."""
+    table = {}
+    for k, r in list(kana.BASIC.items()) + list(kana.PAIRS.items()):
+        if k not in UNITS_LEFT_OUT:
+            table[r] = k
+    for k in DOUBLED_UNITS:
+        table[kana.romaji(k)] = k
+    return table
+
+
+def is_doubling(unit):
+    """A unit that is the doubled consonant of ッ."""
+    return len(unit) == 1 and unit not in "aiueon-"
+
+
+def syllables_in(units):
+    """The syllable-table units of a sentence's romaji units: each unit as it
+    stands, and a ッ joined with the unit after it (t + ti = tti)."""
+    found = set(units)
+    for a, b in zip(units, units[1:]):
+        if is_doubling(a):
+            found.add(a + b)
+    return found & syllable_table().keys()
+
+
+def coverage(unit_lists):
+    """For every unit of the syllable table, the number of sentences holding it."""
+    table = syllable_table()
+    counts = dict.fromkeys(table, 0)
+    for units in unit_lists:
+        for u in syllables_in(units):
+            counts[u] += 1
+    return counts
+
+
+def check_coverage(counts, errors):
+    table = syllable_table()
+    thin = [f"{u} ({table[u]}) {n}" for u, n in counts.items() if n < MIN_UNIT_SENTENCES]
+    if thin:
+        errors.append(f"syllables in fewer than {MIN_UNIT_SENTENCES} sentences: " + ", ".join(thin))
+
+
+def print_coverage(counts):
+    table = syllable_table()
+    print(f"syllable coverage: {len(counts)} units, sentences holding each "
+          f"(want at least {MIN_UNIT_SENTENCES}):")
+    cells = [f"{u}({table[u]}) {n}" for u, n in counts.items()]
+    for i in range(0, len(cells), 8):
+        print("  " + "  ".join(f"{c:14}" for c in cells[i:i + 8]).rstrip())
+    thin = [u for u, n in counts.items() if n < MIN_UNIT_SENTENCES]
+    print(f"  under {MIN_UNIT_SENTENCES}: " + (", ".join(thin) if thin else "none"))
+
+
+def check_easy_start(course, records, unit_lists, keys, errors):
+    """The easy course's rules: its mean, and a first stretch without traps."""
+    low, high = EASY_MEAN_KEYS
+    mean = statistics.mean(keys) if keys else 0
+    if not low <= mean <= high:
+        errors.append(f"{course}: mean {mean:.1f} keys a sentence, want {low:g} to {high:g}")
+    youon = {r for k, r in kana.PAIRS.items() if k[-1] in "ャュョ"}
+    for r, units, n in list(zip(records, unit_lists, keys))[:EASY_START]:
+        if n > EASY_START_MAX_KEYS:
+            errors.append(f"{r.where}: {n} keys among the first {EASY_START}, "
+                          f"want at most {EASY_START_MAX_KEYS}")
+        traps = []
+        if any(u in youon for u in units):
+            traps.append("ゃゅょ")
+        if any(is_doubling(u) for u in units):
+            traps.append("っ")
+        if any(u == "nn" for u in units[:-1]):
+            traps.append("ん before a vowel, y or n")
+        if traps:
+            errors.append(f"{r.where}: among the first {EASY_START}, but holds " + ", ".join(traps))
+
+
+def theme_words(sentences):
+    """The theme words (see THEME_NOUN_KINDS) of each sentence, as a set."""
+    result = []
+    for tokens in mecab_analysis(sentences):
+        words = set()
+        for surface, fields in tokens:
+            if fields[0] == "名詞" and len(fields) > 1 and fields[1] in THEME_NOUN_KINDS \
+                    and len(surface) >= 2:
+                words.add(fields[6] if len(fields) > 6 and fields[6] != "*" else surface)
+        result.append(words)
+    return result
+
+
+def check_variety(course, sentences, errors):
+    """No theme word in more than MAX_THEME_SENTENCES sentences, and at most
+    MAX_CLOCK_SENTENCES sentences with a clock time."""
+    counts = {}
+    for words in theme_words(sentences):
+        for w in words:
+            counts[w] = counts.get(w, 0) + 1
+    for w, n in sorted(counts.items()):
+        if n > MAX_THEME_SENTENCES:
+            errors.append(f"{course}: '{w}' in {n} sentences, want at most {MAX_THEME_SENTENCES}")
+    clocks = [s for s in sentences if CLOCK_TIME.search(s)]
+    if len(clocks) > MAX_CLOCK_SENTENCES:
+        errors.append(f"{course}: clock times in {len(clocks)} sentences, want at most "
+                      f"{MAX_CLOCK_SENTENCES}: " + " / ".join(clocks))
+    return counts, len(clocks)
+
+
 def print_stats(stats):
     print(f"{'course':8} {'sent.':>5} {'keys min':>8} {'mean':>6} {'max':>5} "
-          f"{'shifted':>8} {'spaces':>7}")
+          f"{'shifted':>8} {'spaces':>7} {'theme':>6} {'clock':>6}")
     for course in DIFFICULTY_ORDER:
         if course not in stats:
             continue
         s = stats[course]
         print(f"{course:8} {len(s['keys']):5} {min(s['keys']):8} {statistics.mean(s['keys']):6.1f} "
-              f"{max(s['keys']):5} {statistics.mean(s['shifted']):8.1f} {statistics.mean(s['spaces']):7.1f}")
+              f"{max(s['keys']):5} {statistics.mean(s['shifted']):8.1f} {statistics.mean(s['spaces']):7.1f} "
+              f"{s['themes']:6} {s['clocks']:6}")
 
 
 def check_across(stats, errors):
+    if len(stats) == len(DIFFICULTY_ORDER):
+        check_coverage(coverage([u for c in DIFFICULTY_ORDER for u in stats[c]["units"]]), errors)
     seen = {}
     for course, s in stats.items():
         for sentence in s["sentences"]:
@@ -584,6 +778,8 @@ def main(argv):
             out.write_bytes(data)
         print(line)
     print_stats(stats)
+    if len(stats) == len(DIFFICULTY_ORDER):
+        print_coverage(coverage([u for c in DIFFICULTY_ORDER for u in stats[c]["units"]]))
     sys.stdout.flush()
     for e in errors:
         print("make_courses: " + e, file=sys.stderr)

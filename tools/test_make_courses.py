@@ -61,6 +61,19 @@ class RespellingTest(unittest.TestCase):
         segments = [("kana", u) for u in units]
         self.assertEqual(self.check("x。", "".join(units), segments), [])
 
+    def test_small_tu_must_double_the_respelled_consonant(self):
+        cases = [
+            # reading, broken: ttya becomes tcya under the cya setting
+            ("マッチャ", True), ("シュッチョウ", True), ("ハッチュウ", True),
+            ("マッチ", False),  # tchi, as matcha is typed
+            ("キップ", False), ("ザッシ", False), ("ミッツ", False),
+        ]
+        for reading, broken in cases:
+            with self.subTest(reading=reading):
+                units = romaji.romaji_units(reading)
+                errors = self.check("x。", "".join(units), [("kana", u) for u in units])
+                self.assertEqual(bool(errors), broken, errors)
+
 
     def test_the_sya_setting_is_the_last_step(self):
         # Every setting at its second value: "syufu" becomes "syuhu", then "shuhu".
@@ -129,7 +142,149 @@ class ShippedCoursesTest(unittest.TestCase):
         return [line.split(",")[0] for line in text.split("\r\n") if line]
 
     def test_sentences_show_the_kanji_of_their_words(self):
-        self.assertEqual(self.sentences("normal")[5], "猿も木から落ちる！")
+        self.assertIn("猿も木から落ちる！", self.sentences("normal"))
+
+
+class CoverageTest(unittest.TestCase):
+    def test_the_table_holds_the_rare_syllables_and_leaves_out_the_spelling_helpers(self):
+        table = mc.syllable_table()
+        for unit in ["pi", "nya", "nyu", "nyo", "mya", "myu", "myo", "rya", "ryu", "hya", "hyu", "hyo",
+                     "bya", "byu", "byo", "pya", "pyu", "pyo", "kyu", "gyu", "gyo", "di", "du",
+                     "fi", "fe", "vu", "she", "che", "je", "tti", "ttya", "ttyu", "ttyo"]:
+            with self.subTest(unit=unit):
+                self.assertIn(unit, table)
+        for unit in ["la", "lya", "-", "dya", "n", "nn"]:
+            with self.subTest(unit=unit):
+                self.assertNotIn(unit, table)
+
+    def test_syllables_of_a_reading(self):
+        cases = [
+            # reading, units it must give, units it must not give
+            ("マッチャ", {"ma", "tya", "ttya"}, {"t"}),
+            ("ハッチュウ", {"ttyu", "tyu"}, set()),
+            ("イッチ", {"tti", "ti"}, set()),
+            ("キップ", {"ki", "pu"}, {"ppu", "tti"}),
+            ("コンニャク", {"nya", "ku"}, {"ttya"}),
+            ("ショッチュウ", {"syo", "ttyu"}, {"ttyo"}),
+        ]
+        for reading, want, unwanted in cases:
+            with self.subTest(reading=reading):
+                found = mc.syllables_in(romaji.romaji_units(reading))
+                self.assertLessEqual(want, found)
+                self.assertFalse(found & unwanted)
+
+    def test_coverage_counts_sentences_not_occurrences(self):
+        counts = mc.coverage([romaji.romaji_units("ピッピ"), romaji.romaji_units("ピアノ"),
+                              romaji.romaji_units("ギュウニュウ")])
+        self.assertEqual(counts["pi"], 2)
+        self.assertEqual(counts["gyu"], 1)
+        self.assertEqual(counts["vu"], 0)
+        errors = []
+        mc.check_coverage(counts, errors)
+        self.assertEqual(len(errors), 1)
+        self.assertIn("gyu", errors[0])
+        self.assertIn("vu", errors[0])
+        self.assertNotIn("pi (", errors[0])
+
+
+class EasyStartTest(unittest.TestCase):
+    """The first sentences of the easy course: short, and none of the syllables a
+    beginner trips over."""
+
+    def problems(self, reading, position=0, keys_each=15):
+        romaji_ = romaji.romaji(reading)
+        records = [mc.Record("apply", n + 1, "x。", "a") for n in range(mc.SENTENCES_PER_COURSE)]
+        units = [["a"]] * len(records)
+        keys = [keys_each] * len(records)
+        records[position] = mc.Record("apply", position + 1, "x。", romaji_)
+        units[position] = romaji.romaji_units(reading)
+        keys[position] = mc.key_count(romaji_)
+        errors = []
+        mc.check_easy_start("apply", records, units, keys, errors)
+        return [e for e in errors if e.startswith(records[position].where + ":")]
+
+    def test_readings_among_the_first_ten(self):
+        cases = [
+            ("ソラガアオイ", []),
+            ("サンポ", []),  # ん before a consonant is a single n
+            ("ホン", []),  # nn at the end of the sentence
+            ("キョウハハレ", ["ゃゅょ"]),
+            ("キップヲカウ", ["っ"]),
+            ("サンイン", ["ん before"]),
+            ("キンヨウ", ["ん before"]),
+            ("コンニチハ", ["ん before"]),
+            ("ソラガアオクテヒロイ", ["keys"]),  # 13 keys
+            ("マッチャ", ["ゃゅょ", "っ"]),
+        ]
+        for reading, wanted in cases:
+            with self.subTest(reading=reading):
+                problems = " / ".join(self.problems(reading))
+                for w in wanted:
+                    self.assertIn(w, problems)
+                if not wanted:
+                    self.assertEqual(problems, "")
+
+    def test_the_rules_hold_only_for_the_first_ten(self):
+        self.assertTrue(self.problems("マッチャ", position=mc.EASY_START - 1))
+        self.assertEqual(self.problems("マッチャ", position=mc.EASY_START), [])
+
+    def test_the_mean_key_count(self):
+        for keys_each, bad in [(14, True), (15, False), (16, False), (17, True)]:
+            with self.subTest(keys=keys_each):
+                records = [mc.Record("apply", n + 1, "x。", "a") for n in range(40)]
+                errors = []
+                mc.check_easy_start("apply", records, [["a"]] * 40, [keys_each] * 40, errors)
+                self.assertEqual(any("mean" in e for e in errors), bad, errors)
+
+
+class VarietyTest(unittest.TestCase):
+    def test_clock_times(self):
+        cases = [
+            ("朝6:30に起きる", True), ("バスは10:45に出る", True), ("午後5時の夕焼け", True),
+            ("九時に集合", True), ("2時間待った", False), ("江戸時代の話", False),
+            ("1/3は約33.3%だ", False), ("試合は2-1だった", False),
+        ]
+        for sentence, clock in cases:
+            with self.subTest(sentence=sentence):
+                self.assertEqual(bool(mc.CLOCK_TIME.search(sentence)), clock)
+
+    def test_theme_words_are_general_and_proper_nouns_of_two_characters(self):
+        # 公園 and 東京 count; 旅行 (a verbal noun), 茶 (one character) and the verb do not.
+        self.assertEqual(mc.theme_words(["東京の公園で旅行の茶を飲む"]), [{"東京", "公園"}])
+
+    def test_a_theme_word_in_three_sentences_is_too_many(self):
+        two = ["公園で遊ぶ", "公園を歩く", "海で泳ぐ"]
+        errors = []
+        mc.check_variety("apply", two, errors)
+        self.assertEqual(errors, [])
+        mc.check_variety("apply", two + ["公園が広い"], errors)
+        self.assertEqual(len(errors), 1)
+        self.assertIn("'公園' in 3 sentences", errors[0])
+
+    def test_at_most_three_sentences_with_a_clock_time(self):
+        sentences = ["朝6:30に起きる", "バスは10:45に出る", "2時間待った", "午後5時に帰る"]
+        errors = []
+        mc.check_variety("special", sentences, errors)
+        self.assertEqual(errors, [])
+        mc.check_variety("special", sentences + ["夜9時に寝る"], errors)
+        self.assertEqual(len(errors), 1)
+        self.assertIn("clock times in 4 sentences", errors[0])
+
+
+class GuideWidthTest(unittest.TestCase):
+    def test_guides_are_measured_in_their_longest_spellings(self):
+        cases = [
+            ("a" * 42, False), ("a" * 43, True),
+            ("si" * 14, False),  # shi: 42 characters
+            ("ti" * 14 + "a", True),  # chi: 43
+            ("tu" * 14 + "a", True),  # tsu: 43
+            ("zi" * 21, False),  # zi is not lengthened
+        ]
+        for guide, too_long in cases:
+            with self.subTest(guide=guide):
+                errors = []
+                mc.check_guide_width(mc.Record("mania", 1, "x。", guide), errors)
+                self.assertEqual(bool(errors), too_long, errors)
 
 
 class KeyOrderTest(unittest.TestCase):

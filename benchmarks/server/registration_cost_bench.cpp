@@ -1,6 +1,6 @@
 // What a registration costs the ranking server, the fourteen-field request against the
 // verified one with its key log, for the same finished course (APPLY typed through the
-// game's own course run, 785 keys):
+// game's own course run):
 // - the checks alone, on one thread: reading the request, the game's evaluation and
 //   check code worked out again, the plausibility of the counts; for the verified
 //   request also the re-play of its key log over the course and the timing checks;

@@ -178,7 +178,7 @@ TEST_P(PracticeCourseCommonUnits, HoldsTheWeakestAtLeastThreeTimesAsOftenAsTheBu
 INSTANTIATE_TEST_SUITE_P(
     Sets, PracticeCourseCommonUnits,
     testing::Values(
-        CommonUnitsCase{"OneToThreePercent", {u"ら"_s, u"え"_s, u"も"_s, u"な"_s, u"お"_s, u"く"_s, u"り"_s}, 7},
+        CommonUnitsCase{"OneToThreePercent", {u"ら"_s, u"え"_s, u"ま"_s, u"な"_s, u"お"_s, u"く"_s, u"り"_s}, 7},
         CommonUnitsCase{"ThreeToFourPercent", {u"で"_s, u"た"_s, u"る"_s, u"に"_s, u"は"_s, u"か"_s, u"し"_s}, 4},
         CommonUnitsCase{"TheCommonestFiveFirst", {u"い"_s, u"う"_s, u"ん"_s, u"の"_s, u"は"_s, u"か"_s, u"し"_s}, 2}),
     caseName);
