@@ -78,7 +78,8 @@ DIFFICULTY_ORDER = ["apply", "normal", "special", "mania"]
 RESPELLED_COURSES = {"normal", "special", "apply"}
 
 # The game's respelling: per setting, the replacements of each value, applied
-# in this order to the whole guide as plain substring replacements.
+# in this order to the whole guide as substring replacements; the letter of a っ
+# before a replaced syllable follows the syllable's new first letter (see replaced).
 RESPELLING = [
     [[("ji", "zi")], [("zi", "ji")]],
     [[("chi", "ti")], [("ti", "chi")]],
@@ -97,10 +98,33 @@ RESPELLING = [
 ALL_SETTINGS = list(itertools.product(*[range(len(step)) for step in RESPELLING]))
 
 
+def doubling_letter(before, syllable):
+    """The letter of a っ before syllable, as the game writes it: t stays before ch
+    (matcha), any other っ doubles the syllable's first letter."""
+    return before if before == "t" and syllable.startswith("ch") else syllable[:1]
+
+
+def replaced(text, old, new):
+    """Every old replaced by new, left to right without overlaps, as the game does:
+    a っ's letter just before a match (old's first letter, or t before ch) turns into
+    doubling_letter of new, so mattya under the cya spelling is maccya, not matcya."""
+    out, copied = [], 0
+    at = text.find(old)
+    while at >= 0:
+        out.append(text[copied:at])
+        if at > copied and doubles(text[at - 1], old):
+            out[-1] = out[-1][:-1] + doubling_letter(text[at - 1], new)
+        out.append(new)
+        copied = at + len(old)
+        at = text.find(old, copied)
+    out.append(text[copied:])
+    return "".join(out)
+
+
 def respell(text, values):
     for step, value in zip(RESPELLING, values):
         for old, new in step[value]:
-            text = text.replace(old, new)
+            text = replaced(text, old, new)
     return text
 
 
@@ -439,12 +463,17 @@ def doubles(letter, syllable):
 def check_respelling(record, segments, errors):
     """Under every spelling setting, respelling the whole guide must give what
     respelling each kana on its own gives, with the ASCII text unchanged: no
-    replacement may reach across a kana border or into ASCII text. And every っ
-    must still double the consonant after it: the respelling leaves っ's letter
-    as it is, so っちゃ (ttya) turns into a lone t before cya."""
+    replacement may reach across a kana border or into ASCII text; a っ's letter
+    follows the syllable after it, as the game writes it. And every っ must still
+    double the consonant after it."""
     for values in ALL_SETTINGS:
         whole = respell(record.romaji, values)
         apart = [s if isinstance(s, str) else ("kana", respell(s[1], values)) for s in segments]
+        for k in range(len(apart) - 1):
+            a, b, before = apart[k], apart[k + 1], segments[k + 1]
+            if not isinstance(a, str) and not isinstance(b, str) and is_doubling(a[1]) \
+                    and b[1] != before[1]:
+                apart[k] = ("kana", doubling_letter(a[1], b[1]))
         if whole != joined(apart):
             errors.append(f"{record.where}: the respelling {values} turns {record.romaji} "
                           f"into {whole}, not {joined(apart)}")

@@ -61,18 +61,39 @@ class RespellingTest(unittest.TestCase):
         segments = [("kana", u) for u in units]
         self.assertEqual(self.check("x。", "".join(units), segments), [])
 
-    def test_small_tu_must_double_the_respelled_consonant(self):
-        cases = [
-            # reading, broken: ttya becomes tcya under the cya setting
-            ("マッチャ", True), ("シュッチョウ", True), ("ハッチュウ", True),
-            ("マッチ", False),  # tchi, as matcha is typed
-            ("キップ", False), ("ザッシ", False), ("ミッツ", False),
-        ]
-        for reading, broken in cases:
+    def test_small_tu_follows_the_respelled_consonant(self):
+        # Every っ still reads as っ under every setting: its letter follows the
+        # syllable's new first letter, as the game respells it.
+        for reading in ["マッチャ", "シュッチョウ", "ハッチュウ", "マッチ", "キップ", "ザッシ", "ミッツ", "モッジ"]:
             with self.subTest(reading=reading):
                 units = romaji.romaji_units(reading)
-                errors = self.check("x。", "".join(units), [("kana", u) for u in units])
-                self.assertEqual(bool(errors), broken, errors)
+                self.assertEqual(self.check("x。", "".join(units), [("kana", u) for u in units]), [])
+
+    def test_respelling_moves_the_letter_of_small_tu(self):
+        cya = tuple(2 if k == 7 else 0 for k in range(len(mc.RESPELLING)))
+        second = tuple(1 for _ in mc.RESPELLING)
+        cases = [
+            ("mattya", cya, "maccya"), ("matcha", cya, "maccya"),
+            ("maccha matcha", tuple(0 for _ in mc.RESPELLING), "mattya mattya"),
+            ("matti", second, "matchi"), ("uffu kozzya", second, "uhhu kojjya"),
+        ]
+        for guide, values, expected in cases:
+            with self.subTest(guide=guide, values=values):
+                self.assertEqual(mc.respell(guide, values), expected)
+
+    def test_a_small_tu_that_no_longer_doubles_is_refused(self):
+        # Under a plain replacement that leaves the っ's letter behind, ttya
+        # becomes tcya: the check must see that.
+        record = mc.Record("normal", 1, "x。", "ttya")
+        segments = [("kana", "t"), ("kana", "tya")]
+        original = mc.respell
+        try:
+            mc.respell = lambda text, values: text.replace("tya", "cya")
+            errors = []
+            mc.check_respelling(record, segments, errors)
+        finally:
+            mc.respell = original
+        self.assertTrue(errors)
 
 
     def test_the_sya_setting_is_the_last_step(self):
