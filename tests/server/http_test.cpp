@@ -234,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
         UntypableCase{"LineFeedInTheComment", withTexts(QStringLiteral("sora"), QStringLiteral("よろ\nしく")),
                       "コメントに制御文字（U+000A）は使えません"},
         UntypableCase{"FiveKeysOnNormal", {QStringLiteral("sora"), QStringLiteral("normal"), 5, 0, 100},
-                      "正打数が少なすぎます（5打。このコースは最も短いつづりでも884打です）"},
+                      "正打数が少なすぎます（5打。このコースは最も短いつづりでも831打です）"},
         UntypableCase{"KeysIn1s181", {QStringLiteral("sora"), QStringLiteral("normal"), 181, 0, 100},
                       "タイプ速度が速すぎます（181[打/sec]。20[打/sec]を超える記録は登録できません）"},
         UntypableCase{"KeysPerSecond1800OnOwnFile", {QStringLiteral("sora"), QStringLiteral("file"), 18, 0, 1},
@@ -381,6 +381,7 @@ TEST_F(HttpTest, RegistPostStoresWhatTheGameWouldSend)
     start();
     GameResult result;
     result.course = QStringLiteral("apply");
+    result.allType = 800; // within what APPLY can take
     const httplib::Result answer = post(manualForm(result) + "&HiScore=1");
 
     ASSERT_TRUE(answer);
@@ -394,8 +395,8 @@ TEST_F(HttpTest, RegistPostStoresWhatTheGameWouldSend)
     ASSERT_EQ(stored.size(), 1);
     const Submission &s = stored[0].submission;
     EXPECT_EQ(s.course, QStringLiteral("apply"));
-    EXPECT_EQ(s.allType, 900);
-    EXPECT_EQ(s.point, 4280);
+    EXPECT_EQ(s.allType, 800);
+    EXPECT_FLOAT_EQ(s.point, 3356.64f);
     EXPECT_EQ(s.comment, QStringLiteral("よろしく"));
     EXPECT_TRUE(s.hiScore);
     EXPECT_EQ(s.version, QStringLiteral("1.5.0"));
