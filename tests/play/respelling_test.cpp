@@ -2,6 +2,7 @@
 #include "input/kanaunits.h"
 #include "play/respelling.h"
 #include "casename.h"
+#include "spellingchoices.h"
 
 #include <gtest/gtest.h>
 
@@ -266,26 +267,7 @@ TEST_F(DataLoadTest, RowOutsideTheListChangesNothing)
 // a rare う, has "hu" in it) are left out: that is not a matter of the っ.
 TEST(Respelling, KeepsTheSokuonOfEverySyllable)
 {
-    std::vector<SpellingChoices> combinations;
-    for (int combination = 0; combination < 2 * 2 * 2 * 2 * 2 * 2 * 3 * 3 * 2; ++combination) {
-        int rest = combination;
-        const auto next = [&rest](int values) {
-            const int value = rest % values;
-            rest /= values;
-            return qint16(value);
-        };
-        SpellingChoices c;
-        c.intZi = next(2);
-        c.intTi = next(2);
-        c.intTu = next(2);
-        c.intSi = next(2);
-        c.intFu = next(2);
-        c.intLa = next(2);
-        c.intZya = next(3);
-        c.intTya = next(3);
-        c.intSya = next(2);
-        combinations.push_back(c);
-    }
+    const std::vector<SpellingChoices> combinations = everySpellingChoice();
     const auto keepsItsReading = [&combinations](const QString &guide) {
         const QString reading = kanaReading(guide);
         return std::ranges::all_of(combinations,

@@ -4,6 +4,7 @@
 #include "play/questionfile.h"
 #include "play/respelling.h"
 #include "casename.h"
+#include "spellingchoices.h"
 
 #include <QDir>
 #include <QStringList>
@@ -205,24 +206,6 @@ TEST_P(ShippedCourse, RespelledGuideIsTypeable)
                   return choices ? respellGuide(fileRomaji.at(row), *choices) : fileRomaji.at(row);
               }),
               0);
-}
-
-// Every combination of the spelling choices, each choice over all its values.
-std::vector<SpellingChoices> everySpellingChoice()
-{
-    std::vector<SpellingChoices> all;
-    SpellingChoices c;
-    for (c.intZi = 0; c.intZi < 2; ++c.intZi)
-        for (c.intTi = 0; c.intTi < 2; ++c.intTi)
-            for (c.intTu = 0; c.intTu < 2; ++c.intTu)
-                for (c.intSi = 0; c.intSi < 2; ++c.intSi)
-                    for (c.intFu = 0; c.intFu < 2; ++c.intFu)
-                        for (c.intLa = 0; c.intLa < 2; ++c.intLa)
-                            for (c.intZya = 0; c.intZya < 3; ++c.intZya)
-                                for (c.intTya = 0; c.intTya < 3; ++c.intTya)
-                                    for (c.intSya = 0; c.intSya < 2; ++c.intSya)
-                                        all.push_back(c);
-    return all;
 }
 
 // The rewrite replaces letters without knowing where a kana begins. On the built-in
