@@ -334,15 +334,18 @@ void MenuScreen::playOwnFile()
     dialog.selectNameFilter(kFileFilter);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    // The folder of the last file chosen; before any, the practice library shipped with
-    // the game, so that a new player finds question files at once.
-    if (!m_g.strFilePath.isEmpty())
-        dialog.setDirectory(QFileInfo(m_g.strFilePath).absolutePath());
+    // The folder of the last file chosen here; before any, the practice library shipped
+    // with the game, so that a new player finds question files at once. The files the
+    // game writes itself (daily challenge, random order, practice course) are not the
+    // player's choice and do not count.
+    if (!m_chosenFile.isEmpty())
+        dialog.setDirectory(QFileInfo(m_chosenFile).absolutePath());
     else if (QFileInfo(m_files.practiceLibrary()).isDir())
         dialog.setDirectory(m_files.practiceLibrary());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    playFile(dialog.selectedFiles().constFirst());
+    m_chosenFile = dialog.selectedFiles().constFirst();
+    playFile(m_chosenFile);
 }
 
 void MenuScreen::playFile(const QString &path)

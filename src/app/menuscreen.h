@@ -84,6 +84,7 @@ private:
     PlayScreen::Services m_playServices;
     // The ranking entry's run to race in the course that the statistics window starts.
     std::optional<Ghost> m_rival;
+    QString m_chosenFile; // the last file chosen in FILE's dialog, for its folder
     // The play window's size and place when the last course ended, so that a window the
     // player made larger stays so for the next course; empty before the first.
     QByteArray m_playGeometry;

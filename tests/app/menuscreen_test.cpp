@@ -338,6 +338,8 @@ TEST_F(OwnFileTest, OpensInThePracticeLibraryUntilAFileIsChosen)
     const QString mine = QDir(folder.file(QStringLiteral("mine"))).canonicalPath();
     ASSERT_FALSE(library.isEmpty());
     ASSERT_FALSE(mine.isEmpty());
+    // A course the game wrote itself (the daily challenge) is not the player's choice.
+    g.strFilePath = folder.write(QStringLiteral("settings/daily.txt"), "x,y\r\n終わり\r\n");
 
     QTest::mouseClick(button(QStringLiteral("FileBtn")), Qt::LeftButton); // cancelled
     choose = ownFile;
