@@ -18,6 +18,19 @@ struct BuiltIn
 constexpr BuiltIn kBuiltIn[] = {
     {"normal", "NORMAL"}, {"special", "SPECIAL"}, {"apply", "APPLY"}, {"mania", "MANIA"}};
 
+// The records written as the question file at path, or why they could not be.
+DailyCourses::Made written(const std::vector<CourseRecord> &records, const QString &path)
+{
+    DailyCourses::Made made;
+    if (!writeQuestionFile(records, path)) {
+        made.error = QStringLiteral("問題ファイルを書けません: %1").arg(QDir::toNativeSeparators(path));
+        return made;
+    }
+    made.path = path;
+    made.records = int(records.size());
+    return made;
+}
+
 } // namespace
 
 DailyCourses::DailyCourses(GameFiles files)
@@ -76,14 +89,7 @@ DailyCourses::Made DailyCourses::makeRandom(const Source &source, int count, qui
                                      : QStringLiteral("%1\r\n(%2)").arg(error, QDir::toNativeSeparators(from));
         return made;
     }
-    const std::vector<CourseRecord> drawn = randomDraw(records, count, seed);
-    if (!writeQuestionFile(drawn, randomCoursePath())) {
-        made.error = QStringLiteral("問題ファイルを書けません: %1").arg(QDir::toNativeSeparators(randomCoursePath()));
-        return made;
-    }
-    made.path = randomCoursePath();
-    made.records = int(drawn.size());
-    return made;
+    return written(randomDraw(records, count, seed), randomCoursePath());
 }
 
 DailyCourses::Made DailyCourses::makeDaily(QDate day) const
@@ -94,13 +100,7 @@ DailyCourses::Made DailyCourses::makeDaily(QDate day) const
         made.error = QStringLiteral("練習用の問題ファイルがありません: %1").arg(QDir::toNativeSeparators(libraryFolder()));
         return made;
     }
-    if (!writeQuestionFile(challenge, dailyCoursePath())) {
-        made.error = QStringLiteral("問題ファイルを書けません: %1").arg(QDir::toNativeSeparators(dailyCoursePath()));
-        return made;
-    }
-    made.path = dailyCoursePath();
-    made.records = int(challenge.size());
-    return made;
+    return written(challenge, dailyCoursePath());
 }
 
 std::optional<std::vector<QDate>> DailyCourses::doneDays() const

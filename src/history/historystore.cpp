@@ -159,6 +159,17 @@ QString columnText(sqlite3_stmt *statement, int column)
     return QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
 }
 
+// Puts the guide of one sentence of a run into its place. Sentence numbers are 16-bit; a
+// row with another number is not a guide of this game and is passed over.
+void placeGuide(std::vector<QString> &guides, qint64 sentence, QString guide)
+{
+    if (sentence < 0 || sentence > std::numeric_limits<qint16>::max())
+        return;
+    if (std::size_t(sentence) >= guides.size())
+        guides.resize(std::size_t(sentence) + 1);
+    guides[std::size_t(sentence)] = std::move(guide);
+}
+
 // Brings the file to the current schema. Another copy of the game may be doing the
 // same: the version is read again inside the write transaction.
 bool migrate(sqlite3 *db, QString *error)
@@ -456,14 +467,7 @@ std::optional<std::vector<RunRecord>> HistoryStore::runs()
             const auto index = indexOfId.constFind(sqlite3_column_int64(s, 0));
             if (index == indexOfId.cend())
                 continue;
-            std::vector<QString> &guides = runs[*index].guides;
-            const qint64 sentence = sqlite3_column_int64(s, 1);
-            // Sentence numbers are 16-bit; a larger one is not a guide of this game.
-            if (sentence < 0 || sentence > std::numeric_limits<qint16>::max())
-                continue;
-            if (std::size_t(sentence) >= guides.size())
-                guides.resize(std::size_t(sentence) + 1);
-            guides[std::size_t(sentence)] = columnText(s, 2);
+            placeGuide(runs[*index].guides, sqlite3_column_int64(s, 1), columnText(s, 2));
         }
         if (status != SQLITE_DONE)
             return failRead(lastError(db));
@@ -533,12 +537,7 @@ std::optional<std::optional<RunRecord>> HistoryStore::bestRun(const QString &cou
         sqlite3_bind_int64(s, 1, run.id);
         int status;
         while ((status = sqlite3_step(s)) == SQLITE_ROW) {
-            const qint64 sentence = sqlite3_column_int64(s, 0);
-            if (sentence < 0 || sentence > std::numeric_limits<qint16>::max())
-                continue;
-            if (std::size_t(sentence) >= run.guides.size())
-                run.guides.resize(std::size_t(sentence) + 1);
-            run.guides[std::size_t(sentence)] = columnText(s, 1);
+            placeGuide(run.guides, sqlite3_column_int64(s, 0), columnText(s, 1));
         }
         if (status != SQLITE_DONE)
             return failRead(lastError(db));

@@ -205,25 +205,17 @@ bool save(const Globals &g)
         write(k.key, g.*k.field);
     write(u"InputView", g.intInputView);
     write(u"NetRanking", g.intNetRanking);
-    // The input-method spellings are written when the file does not already say the
-    // same: a file without the key reads as off, and while the switch stays off it keeps
-    // without it, as the file of a player who never saw the switch.
-    const QString imeSpellings = QString::number(g.imeSpellings);
-    if (ReadIni(g.strIniPath, kSection, kImeSpellingsKey, QStringLiteral("0")) != imeSpellings)
-        write(kImeSpellingsKey, g.imeSpellings);
-    // The status strip likewise, on by default: a file without the key keeps without it
-    // while the strip stays on.
-    const QString playInfo = QString::number(g.playInfo);
-    if (ReadIni(g.strIniPath, kSection, kPlayInfoKey, QStringLiteral("1")) != playInfo)
-        write(kPlayInfoKey, g.playInfo);
-    // And the kana line, on by default too.
-    const QString kanaLine = QString::number(g.kanaLine);
-    if (ReadIni(g.strIniPath, kSection, kKanaLineKey, QStringLiteral("1")) != kanaLine)
-        write(kKanaLineKey, g.kanaLine);
-    // And the ghost, on by default as well.
-    const QString ghost = QString::number(g.ghost);
-    if (ReadIni(g.strIniPath, kSection, kGhostKey, QStringLiteral("1")) != ghost)
-        write(kGhostKey, g.ghost);
+    // The switches added to the game are written only when the file does not already say
+    // the same, read with the switch's default: a file without the key keeps without it
+    // while the switch stays at its default, as the file of a player who never saw it.
+    const auto writeWhenChanged = [&](const QString &key, qint16 value, QStringView byDefault) {
+        if (ReadIni(g.strIniPath, kSection, key, byDefault.toString()) != QString::number(value))
+            write(key, value);
+    };
+    writeWhenChanged(kImeSpellingsKey, g.imeSpellings, u"0");
+    writeWhenChanged(kPlayInfoKey, g.playInfo, u"1");
+    writeWhenChanged(kKanaLineKey, g.kanaLine, u"1");
+    writeWhenChanged(kGhostKey, g.ghost, u"1");
     ok = Profile::writeString(g.strIniPath, kSection, QStringLiteral("username"), g.strUserName) && ok;
     ok = saveRandomOrder(g) && ok;
 

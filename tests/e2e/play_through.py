@@ -56,6 +56,18 @@ def key_log_posts(log):
     return [line for line in open(log).read().splitlines() if " POST /api/v2/results " in line]
 
 
+def varint(data, at):
+    """The unsigned LEB128 number at data[at], and the place after it."""
+    value, shift = 0, 0
+    while True:
+        byte = data[at]
+        at += 1
+        value |= (byte & 0x7F) << shift
+        shift += 7
+        if byte < 0x80:
+            return value, at
+
+
 def key_log_keys(encoded):
     """The key codes of a key log, read by its documented layout: a version byte, then a
     zlib stream of records, each a tag byte (a printable key, 0 an escaped key with its
@@ -63,29 +75,18 @@ def key_log_keys(encoded):
     assert encoded[0] == 1, encoded[:4]
     events = zlib.decompress(encoded[1:])
     at = 0
-
-    def varint():
-        nonlocal at
-        value, shift = 0, 0
-        while True:
-            byte = events[at]
-            at += 1
-            value |= (byte & 0x7F) << shift
-            shift += 7
-            if byte < 0x80:
-                return value
-
     keys = []
     while at < len(events):
         tag = events[at]
         at += 1
         if tag == 0:
-            keys.append(varint())
+            code, at = varint(events, at)
+            keys.append(code)
         elif 0x20 <= tag <= 0x7E:
             keys.append(tag)
         else:
             assert tag in (1, 2), tag
-        varint()  # the delay
+        _, at = varint(events, at)  # the delay
     return keys
 
 

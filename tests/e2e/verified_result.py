@@ -30,7 +30,7 @@ import urllib.request
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from play_through import TIMEOUT, course_guides, key, wait_for_window, xdotool  # noqa: E402
+from play_through import TIMEOUT, course_guides, key, varint, wait_for_window, xdotool  # noqa: E402
 
 SERVER_PORT = 18771
 PROXY_PORT = 18772
@@ -95,17 +95,6 @@ def type_like_a_person(guides, seed=7):
         for c in guide:
             xdotool("type", "--delay", "0", c)
             time.sleep(min(0.6, max(0.07, rng.lognormvariate(-2.3, 0.35))))
-
-
-def varint(data, at):
-    value, shift = 0, 0
-    while True:
-        byte = data[at]
-        at += 1
-        value |= (byte & 0x7F) << shift
-        shift += 7
-        if byte < 0x80:
-            return value, at
 
 
 def write_varint(value):
